@@ -1,0 +1,42 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jade {
+
+// A picture on disk. The core knows only its name, file and size; a drawing backend attaches its
+// texture through `backendData` on first use.
+struct Sprite {
+  std::string name;
+  std::filesystem::path file;
+  int width = 0;
+  int height = 0;
+  float pixelsPerUnit = 200.0f;  // world size = pixels / pixelsPerUnit; the pivot is the centre
+  mutable std::shared_ptr<void> backendData;
+};
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+// Loads resources by path ("Shapes/Shape0", "Sprites/Tileset0") from the assets folder.
+// Text resources are looked up as the path itself, then with ".xml" and ".txt"; sprites as
+// path + ".png"; a sprite group is the folder at the path, one sprite per PNG, sorted by name.
+class Resources {
+ public:
+  static void SetRoot(std::filesystem::path root);
+  static const std::filesystem::path& Root();
+  // The folder named by JADE_ASSETS, else `fallback`.
+  static std::filesystem::path RootFromEnvironment(const std::filesystem::path& fallback);
+
+  static std::optional<std::string> LoadText(std::string_view path);
+  static SpritePtr LoadSprite(std::string_view path);
+  static std::vector<SpritePtr> LoadSprites(std::string_view group);
+  // Width and height from a PNG header; nullopt when the file is no PNG.
+  static std::optional<std::pair<int, int>> PngSize(const std::filesystem::path& file);
+
+  static void ClearCache();
+};
+
+}  // namespace jade
