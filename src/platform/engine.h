@@ -1,0 +1,111 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/node.h"
+
+namespace jade {
+
+class Camera;
+class Engine;
+
+// What a drawing/windowing backend does for the engine. The headless backend does nothing; the
+// SDL one owns the window.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Collect this frame's input into Input (called at the start of every frame).
+  virtual void PollInput() {}
+  virtual void Draw(Engine&) {}
+};
+
+// The small engine: scene graph roots, component lifecycle, frame loop, scenes and templates.
+// One engine exists at a time; Engine::Current() reaches it.
+class Engine {
+ public:
+  explicit Engine(Backend* backend = nullptr);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  static Engine& Current();
+  static bool Exists();
+
+  void SetBackend(Backend* backend) { backend_ = backend; }
+  Backend* backend() const { return backend_; }
+
+  // Screen size in pixels (the window's drawable size).
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  void SetScreenSize(int w, int h);
+
+  // Nodes.
+  NodePtr CreateNode(std::string name, Node* parent = nullptr);
+  const std::vector<NodePtr>& roots() const { return roots_; }
+  // First node with the name (depth first over the roots), active or not.
+  Node* Find(std::string_view name) const;
+  std::vector<Node*> FindAllWithTag(std::string_view tag) const;
+
+  // Scenes: a builder makes the scene's nodes. LoadScene asks for a load at the end of the frame;
+  // every node not marked to survive is destroyed first.
+  using SceneBuilder = std::function<void(Engine&)>;
+  void RegisterScene(std::string name, SceneBuilder builder);
+  bool HasScene(std::string_view name) const;
+  void LoadScene(std::string name);
+  void LoadSceneNow(std::string name);
+  const std::string& activeScene() const { return activeScene_; }
+  const std::string& pendingScene() const { return pendingScene_; }
+  int sceneLoads() const { return sceneLoads_; }
+
+  // Node templates by resource path ("Templates/Tile").
+  using TemplateBuilder = std::function<NodePtr(Engine&)>;
+  void RegisterTemplate(std::string path, TemplateBuilder builder);
+  bool HasTemplate(std::string_view path) const;
+  // A fresh instance at a world position, as a root node (callers re-parent it).
+  NodePtr Instantiate(std::string_view path, Vec3 position = {}, float rotation = 0);
+
+  // The main camera: the first enabled camera found, preferring one tagged "MainCamera".
+  Camera* mainCamera() const;
+
+  // UI selection (the currently selected element), set by the UI pass.
+  Node* selected() const { return selected_.lock().get(); }
+  void SetSelected(Node* n);
+
+  // One frame: input, UI pass, starts, frame steps, timed tasks, draw, end-of-frame tasks,
+  // deferred destroys, scene load. `deltaSeconds` is unscaled real time.
+  void Frame(float deltaSeconds);
+  long frameCount() const;
+
+  // Engine-internal, used by Node.
+  void RegisterComponent(Component* c);
+  void UnregisterComponent(Component* c);
+  void QueueDestroy(NodePtr n);
+  void AddRoot(NodePtr n);
+  void RemoveRoot(Node* n);
+  bool inFrame() const { return inFrame_; }
+
+ private:
+  void RunDestroys();
+  void DoLoadScene(const std::string& name);
+  void DestroyAll(bool keepSurvivors);
+
+  Backend* backend_;
+  int screenWidth_ = 1280;
+  int screenHeight_ = 800;
+  std::vector<NodePtr> roots_;
+  std::vector<Component*> components_;
+  std::vector<NodePtr> destroyQueue_;
+  std::map<std::string, SceneBuilder, std::less<>> scenes_;
+  std::map<std::string, TemplateBuilder, std::less<>> templates_;
+  std::string activeScene_;
+  std::string pendingScene_;
+  int sceneLoads_ = 0;
+  NodeWeak selected_;
+  bool inFrame_ = false;
+};
+
+}  // namespace jade

@@ -1,0 +1,470 @@
+#include "platform/preferences.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <type_traits>
+#include <optional>
+#include <variant>
+
+#include "platform/log.h"
+
+// File format, one record per line, every line ending in '\n':
+//   jade-prefs 1
+//   i <key> <int>          f <key> <float>          s <key> <string>
+//   end <record count> <FNV-1a of every byte before this line, 8 hex digits>
+// Keys and strings are escaped so that neither holds a blank, a line break or another control
+// byte; everything else (including bytes that are not valid UTF-8) is kept as it is. The trailer
+// catches a truncated or edited file, so a bad file is never half-loaded.
+
+namespace jade {
+
+namespace {
+
+using Value = std::variant<std::int32_t, float, std::string>;
+using Table = std::map<std::string, Value, std::less<>>;
+
+constexpr std::string_view kHeader = "jade-prefs 1\n";
+
+struct Store {
+  std::filesystem::path file;
+  Table values;
+};
+
+Store& TheStore() {
+  static Store store;
+  return store;
+}
+
+std::uint32_t Fnv1a(std::string_view bytes) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+std::string Hex8(std::uint32_t v) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out(8, '0');
+  for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<size_t>(i)] = digits[v & 15];
+  return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  static const char digits[] = "0123456789ABCDEF";
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case ' ': out += "\\s"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\x";
+          out += digits[c >> 4];
+          out += digits[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> Unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f || c == ' ') return std::nullopt;  // never written raw
+    if (c != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case '\\': out += '\\'; break;
+      case 's': out += ' '; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'x': {
+        if (i + 2 >= text.size()) return std::nullopt;
+        int hi = HexDigit(text[i + 1]);
+        int lo = HexDigit(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default: return std::nullopt;
+    }
+  }
+  return out;
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  std::from_chars_result r;
+  if constexpr (std::is_floating_point_v<Number>)
+    r = std::from_chars(text.data(), end, out, std::chars_format::general);
+  else
+    r = std::from_chars(text.data(), end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+template <typename Number>
+void AppendNumber(std::string& out, Number value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);  // shortest text that reads back exactly
+  out.append(buf, r.ptr);
+}
+
+std::string Serialize(const Table& table) {
+  std::string out(kHeader);
+  for (const auto& [key, value] : table) {
+    if (const auto* i = std::get_if<std::int32_t>(&value)) {
+      out += "i ";
+      AppendEscaped(out, key);
+      out += ' ';
+      AppendNumber(out, *i);
+    } else if (const auto* f = std::get_if<float>(&value)) {
+      out += "f ";
+      AppendEscaped(out, key);
+      out += ' ';
+      AppendNumber(out, *f);
+    } else {
+      out += "s ";
+      AppendEscaped(out, key);
+      out += ' ';
+      AppendEscaped(out, std::get<std::string>(value));
+    }
+    out += '\n';
+  }
+  std::uint32_t sum = Fnv1a(out);
+  out += "end ";
+  AppendNumber(out, table.size());
+  out += ' ';
+  out += Hex8(sum);
+  out += '\n';
+  return out;
+}
+
+// Fills `table` from `text`; on failure returns the reason and leaves `table` in any state.
+std::optional<std::string> Parse(std::string_view text, Table& table) {
+  if (text.substr(0, kHeader.size()) != kHeader) return "bad header";
+  size_t pos = kHeader.size();
+  size_t records = 0;
+  while (true) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string_view::npos) return "truncated (no end line)";
+    std::string_view line = text.substr(pos, eol - pos);
+    if (line.substr(0, 4) == "end ") {
+      if (eol + 1 != text.size()) return "data after the end line";
+      std::string_view rest = line.substr(4);
+      size_t blank = rest.find(' ');
+      if (blank == std::string_view::npos) return "bad end line";
+      size_t count = 0;
+      if (!ParseNumber(rest.substr(0, blank), count) || count != records)
+        return "record count does not match";
+      if (rest.substr(blank + 1) != Hex8(Fnv1a(text.substr(0, pos)))) return "checksum mismatch";
+      return std::nullopt;
+    }
+    if (line.size() < 2 || line[1] != ' ') return "bad record line";
+    size_t keyEnd = line.find(' ', 2);
+    if (keyEnd == std::string_view::npos) return "record without a value";
+    auto key = Unescape(line.substr(2, keyEnd - 2));
+    std::string_view valueText = line.substr(keyEnd + 1);
+    if (!key) return "bad key";
+    Value value;
+    switch (line[0]) {
+      case 'i': {
+        std::int32_t i = 0;
+        if (!ParseNumber(valueText, i)) return "bad int for key " + *key;
+        value = i;
+        break;
+      }
+      case 'f': {
+        float f = 0;
+        if (!ParseNumber(valueText, f)) return "bad float for key " + *key;
+        value = f;
+        break;
+      }
+      case 's': {
+        auto s = Unescape(valueText);
+        if (!s) return "bad string for key " + *key;
+        value = std::move(*s);
+        break;
+      }
+      default: return "unknown record kind";
+    }
+    if (!table.emplace(std::move(*key), std::move(value)).second) return "duplicate key";
+    ++records;
+    pos = eol + 1;
+  }
+}
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+// Reads the whole file. nullopt with err = ENOENT when there is no file.
+std::optional<std::string> ReadFile(const std::filesystem::path& file, int& err) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return std::nullopt;
+  }
+  std::string data;
+  char buf[8192];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+// Renames the bad file to <file>.corrupt-<n> with the first n not taken, never replacing one.
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file) {
+  for (int n = 1; n < 100000; ++n) {
+    std::filesystem::path aside = file;
+    aside += ".corrupt-" + std::to_string(n);
+    // link() fails on an existing name, so no earlier copy can be replaced.
+    if (::link(file.c_str(), aside.c_str()) == 0) {
+      ::unlink(file.c_str());
+      return aside;
+    }
+    if (errno == EEXIST) continue;
+    // Folders without hard links (some removable media): check, then rename.
+    std::error_code ec;
+    if (std::filesystem::exists(aside, ec)) continue;
+    if (::rename(file.c_str(), aside.c_str()) == 0) return aside;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void RemoveStaleTempFiles(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::string prefix = file.filename().string() + ".tmp-";
+  std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      std::filesystem::remove(entry.path(), ec);
+  }
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+template <typename T>
+const T* Find(std::string_view key) {
+  const auto& values = TheStore().values;
+  auto it = values.find(key);
+  if (it == values.end()) return nullptr;
+  return std::get_if<T>(&it->second);
+}
+
+void Put(std::string_view key, Value value) {
+  auto& values = TheStore().values;
+  auto it = values.find(key);
+  if (it == values.end())
+    values.emplace(std::string(key), std::move(value));
+  else
+    it->second = std::move(value);
+}
+
+}  // namespace
+
+void Preferences::Open(const std::filesystem::path& file) {
+  Close();
+  Store& store = TheStore();
+  store.file = file;
+  std::error_code ec;
+  if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
+  RemoveStaleTempFiles(file);  // left by a save that was cut off; the real file is intact
+
+  int err = 0;
+  auto text = ReadFile(file, err);
+  std::optional<std::string> problem;
+  if (!text) {
+    if (err == ENOENT) return;  // first run
+    problem = "cannot read: " + ErrnoText(err);
+  } else {
+    Table table;
+    problem = Parse(*text, table);
+    if (!problem) {
+      store.values = std::move(table);
+      return;
+    }
+  }
+  auto aside = MoveAside(file);
+  Log::Write("Preferences: " + file.string() + " is unreadable (" + *problem + "), " +
+             (aside ? "moved to " + aside->string() : std::string("could not be moved aside")) +
+             "; starting from defaults");
+}
+
+void Preferences::Close() {
+  Store& store = TheStore();
+  store.file.clear();
+  store.values.clear();
+}
+
+const std::filesystem::path& Preferences::File() { return TheStore().file; }
+
+int Preferences::GetInt(std::string_view key, int def) {
+  const auto* v = Find<std::int32_t>(key);
+  return v ? *v : def;
+}
+
+float Preferences::GetFloat(std::string_view key, float def) {
+  const auto* v = Find<float>(key);
+  return v ? *v : def;
+}
+
+std::string Preferences::GetString(std::string_view key) { return GetString(key, {}); }
+
+std::string Preferences::GetString(std::string_view key, std::string_view def) {
+  const auto* v = Find<std::string>(key);
+  return v ? *v : std::string(def);
+}
+
+void Preferences::SetInt(std::string_view key, int value) {
+  Put(key, static_cast<std::int32_t>(value));
+}
+void Preferences::SetFloat(std::string_view key, float value) { Put(key, value); }
+void Preferences::SetString(std::string_view key, std::string_view value) {
+  Put(key, std::string(value));
+}
+
+bool Preferences::HasKey(std::string_view key) {
+  return TheStore().values.find(key) != TheStore().values.end();
+}
+
+void Preferences::DeleteKey(std::string_view key) {
+  auto& values = TheStore().values;
+  if (auto it = values.find(key); it != values.end()) values.erase(it);
+}
+
+Preferences::Kind Preferences::KindOf(std::string_view key) {
+  auto& values = TheStore().values;
+  auto it = values.find(key);
+  if (it == values.end()) return Kind::None;
+  switch (it->second.index()) {
+    case 0: return Kind::Int;
+    case 1: return Kind::Float;
+    default: return Kind::String;
+  }
+}
+
+std::vector<std::string> Preferences::Keys() {
+  std::vector<std::string> keys;
+  for (const auto& entry : TheStore().values) keys.push_back(entry.first);
+  return keys;
+}
+
+bool Preferences::Save() {
+  const Store& store = TheStore();
+  if (store.file.empty()) {
+    Log::Write("Preferences: save without an open file");
+    return false;
+  }
+  const std::filesystem::path& file = store.file;
+  std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+
+  auto fail = [&](const std::string& what, int err) {
+    Log::Write("Preferences: cannot save " + file.string() + ": " + what + ": " + ErrnoText(err));
+    return false;
+  };
+
+  // The temp file lives in the same folder so that the rename below is atomic.
+  std::string tempName = file.string() + ".tmp-XXXXXX";
+  int fd = ::mkstemp(tempName.data());
+  if (fd < 0) return fail("create temp file", errno);
+  std::string data = Serialize(store.values);
+  bool ok = WriteAll(fd, data);
+  int err = errno;
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(tempName.c_str());
+    return fail("write", err);
+  }
+  if (::rename(tempName.c_str(), file.c_str()) != 0) {
+    err = errno;
+    ::unlink(tempName.c_str());
+    return fail("rename", err);
+  }
+  // The rename itself is only durable once the folder entry is on disk.
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return fail("open folder", errno);
+  int syncResult = ::fsync(dirFd);
+  err = errno;
+  ::close(dirFd);
+  if (syncResult != 0 && err != EINVAL && err != ENOTSUP) return fail("sync folder", err);
+  return true;
+}
+
+std::filesystem::path Preferences::DefaultDataDir() {
+  auto env = [](const char* name) -> std::string {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+  };
+  if (std::string dir = env("JADE_DATA_DIR"); !dir.empty()) return dir;
+  // XDG says a relative XDG_DATA_HOME is invalid and to be ignored.
+  if (std::string xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg[0] == '/')
+    return std::filesystem::path(xdg) / "jade-mahjong";
+  std::string home = env("HOME");
+  if (home.empty()) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  }
+  if (home.empty()) {
+    std::error_code ec;
+    home = std::filesystem::current_path(ec).string();
+  }
+  return std::filesystem::path(home) / ".local" / "share" / "jade-mahjong";
+}
+
+}  // namespace jade

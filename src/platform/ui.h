@@ -1,0 +1,164 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/node.h"
+#include "platform/resources.h"
+
+namespace jade {
+
+class Engine;
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+};
+
+// A UI rectangle: anchors in the parent rectangle, a pivot, a size, and the anchored position
+// (the pivot's offset from the anchor reference point). Positions are canvas units; under a
+// canvas with scale factor 1 they are screen pixels, origin bottom-left, y up.
+class RectTransform : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 sizeDelta{100, 100};
+
+  bool WantsUpdate() const override { return false; }
+  Vec2 anchoredPosition() const;
+  void SetAnchoredPosition(Vec2 p);
+  Vec2 size() const;
+  // The rectangle in the node's local space.
+  Rect rect() const;
+  // The rectangle in world space (screen pixels on a screen-space canvas); rotation ignored.
+  Rect WorldRect() const;
+  // Anchors at a point of the parent (min = max) with the given pivot and size.
+  void Anchor(Vec2 anchor, Vec2 newPivot, Vec2 newSize);
+  // Stretch over the whole parent with insets (left, bottom, right, top).
+  void Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
+
+ private:
+  Vec2 ReferencePoint() const;
+  const RectTransform* ParentRect() const;
+};
+
+// Root of a UI tree drawn in screen space. The canvas rectangle is the screen divided by the
+// scale factor; its node carries the scale.
+class Canvas : public Component {
+ public:
+  float scaleFactor = 1.0f;
+  int sortOrder = 0;
+  // When set, the scale factor follows the screen: min(W / reference.x, H / reference.y).
+  Vec2 referenceResolution{0, 0};
+  bool WantsUpdate() const override { return false; }
+  void Layout(int screenW, int screenH);
+};
+
+class Image : public Component {
+ public:
+  enum class Type { Simple, Tiled };
+  SpritePtr sprite;
+  SpritePtr overrideSprite;
+  Color color;
+  bool raycastTarget = true;
+  bool preserveAspect = false;
+  Type type = Type::Simple;
+  bool WantsUpdate() const override { return false; }
+  SpritePtr activeSprite() const { return overrideSprite ? overrideSprite : sprite; }
+};
+
+class TextLabel : public Component {
+ public:
+  enum class Align { Left, Center, Right };
+  std::string text;
+  Color color{0.1f, 0.1f, 0.1f, 1};
+  int fontSize = 32;
+  Align align = Align::Center;
+  bool bold = false;
+  bool raycastTarget = false;
+  bool WantsUpdate() const override { return false; }
+};
+
+// Click listeners, removable by the id AddListener returns.
+class ClickEvent {
+ public:
+  int AddListener(std::function<void()> f);
+  void RemoveListener(int id);
+  void RemoveAllListeners() { listeners_.clear(); }
+  void Invoke();
+  size_t size() const { return listeners_.size(); }
+
+ private:
+  std::vector<std::pair<int, std::function<void()>>> listeners_;
+  int next_ = 1;
+};
+
+// Selectable: pointer down on it selects it; a release over it clicks it.
+class Button : public Component {
+ public:
+  ClickEvent onClick;
+  bool interactable = true;
+  bool WantsUpdate() const override { return false; }
+};
+
+class Slider : public Component {
+ public:
+  float minValue = 0, maxValue = 1;
+  bool interactable = true;
+  std::vector<std::function<void(float)>> onValueChanged;
+  float value() const { return value_; }
+  // Clamps; calls the listeners when the value changes.
+  void SetValue(float v);
+  void SetValueWithoutNotify(float v);
+  float normalizedValue() const;
+  bool WantsUpdate() const override { return false; }
+
+ private:
+  float value_ = 0;
+};
+
+// A burst emitter: Play() spawns `burstCount` particles that fly, fall and fade. Positions are in
+// the space of the node's parent (world units for board effects, pixels on a canvas).
+class ParticleSystem : public Component {
+ public:
+  struct Particle {
+    Vec3 position, velocity;
+    float age = 0, life = 1, size = 1, spin = 0, rotation = 0;
+  };
+  SpritePtr sprite;
+  Color color;
+  int burstCount = 12;
+  float lifetime = 0.6f;
+  float speed = 2.0f;
+  float gravity = 0;
+  float startSize = 0.3f;
+  float endSize = 0.0f;
+  bool loop = false;  // re-burst when the last particle dies
+  int sortingOrder = 1000;
+
+  void Play();
+  void Stop();
+  bool isPlaying() const { return playing_; }
+  int playCount() const { return playCount_; }
+  const std::vector<Particle>& particles() const { return particles_; }
+  void Update() override;
+
+ private:
+  void Burst();
+  std::vector<Particle> particles_;
+  bool playing_ = false;
+  int playCount_ = 0;
+  unsigned seed_ = 12345;
+};
+
+// Lays out canvases and handles the pointer: hit-tests raycast targets top-down, keeps the
+// selected element, clicks buttons and drags sliders. Called by the frame loop.
+void RunUiPass(Engine& engine);
+// The UI nodes in drawing order (canvases by sort order, then depth first).
+std::vector<Node*> UiDrawOrder(Engine& engine);
+// The topmost raycast target under a screen point, or null.
+Node* UiRaycast(Engine& engine, Vec2 screenPoint);
+
+}  // namespace jade
