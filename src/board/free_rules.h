@@ -1,0 +1,27 @@
+#pragma once
+#include "board/tile.h"
+
+namespace jade {
+
+// The free-tile rules over tiles and their boxes as they stand on screen. The play screen and
+// the layout checker both call these, so a layout is proven winnable by the rules the game uses.
+namespace rules {
+
+inline constexpr float kSideProbe = 0.6f;       // times the tile width
+inline constexpr float kVerticalProbe = 0.3f;   // above and below the centre
+inline constexpr Color kFogColor{0.7f, 0.7f, 0.7f, 1};
+
+// True when no tile of m_tiles on the layer directly above m_tile overlaps it (touching counts).
+bool IsOpenAbove(const Tile& m_tile, const TileList& m_tiles);
+// The first tile of m_tiles on m_tile's layer whose box contains the point, or null.
+Tile* GetTileAtPosition(Vec3 m_position, const Tile& m_tile, const TileList& m_tiles);
+// The free test against the board list; logs "Closed above" / "Closed at side".
+bool IsOpen(const Tile& tile, const TileList& tiles, Vec2 tileSize);
+// The first free tile with a free match, and its first free match; empty when none.
+TileList SearchOpenPair(const TileList& tiles, Vec2 tileSize);
+// Greys closed tiles, whitens free ones that carry no selection or hint tint; with fog off
+// whitens everything.
+void Fog(const TileList& tiles, bool fogging, Color selectedColor, Color hintColor, Vec2 tileSize);
+
+}  // namespace rules
+}  // namespace jade

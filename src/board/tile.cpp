@@ -1,0 +1,57 @@
+#include "board/tile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+namespace jade {
+
+Tile::Tile(std::string m_type, int32_t m_layer, NodePtr m_node)
+    : type(std::move(m_type)), layer(m_layer), node(std::move(m_node)) {
+  if (node) {
+    collider = node->GetComponent<BoxCollider2D>();
+    renderer = node->GetComponent<SpriteRenderer>();
+  }
+}
+
+bool IsFaceName(std::string_view name) {
+  return std::find(kFaceNames.begin(), kFaceNames.end(), name) != kFaceNames.end();
+}
+
+std::string GroupOf(std::string_view faceName) {
+  auto cut = faceName.rfind('_');
+  return std::string(cut == std::string_view::npos ? faceName : faceName.substr(0, cut));
+}
+
+bool TilesMatch(const Tile& a, const Tile& b) {
+  if (a.type == b.type) return true;
+  if (!a.group || !b.group) return false;
+  return (*a.group == "flower" && *b.group == "flower") || (*a.group == "season" && *b.group == "season");
+}
+
+int CompareTiles(const Tile& a, const Tile& b) { return (b.layer > a.layer) - (b.layer < a.layer); }
+
+void SortBoardOrder(TileList& tiles) {
+  std::sort(tiles.begin(), tiles.end(),
+            [](const TilePtr& a, const TilePtr& b) { return CompareTiles(*a, *b) < 0; });
+}
+
+uint32_t ShuffleSeed() {
+  // Two calls in the same clock tick must still differ.
+  static std::atomic<uint32_t> salt{0};
+  auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  return static_cast<uint32_t>(ticks) ^ static_cast<uint32_t>(ticks >> 32) ^ (salt.fetch_add(0x9e3779b9u));
+}
+
+std::map<std::string, std::string> ChangeTypes() {
+  std::map<std::string, std::string> map;
+  for (auto name : kFaceNames) map.emplace(std::string(name), std::string(name));
+  std::vector<std::string> values;
+  for (auto& [k, v] : map) values.push_back(v);
+  values = ShuffleList(values);
+  size_t k = 0;
+  for (auto& [key, value] : map) value = values[k++];
+  return map;
+}
+
+}  // namespace jade

@@ -1,0 +1,16 @@
+#include "scenes/tile_template.h"
+
+#include "platform/sprite.h"
+
+namespace jade {
+
+void RegisterTileTemplate(Engine& engine) {
+  engine.RegisterTemplate("Templates/Tile", [](Engine& e) {
+    NodePtr n = e.CreateNode("Tile");
+    n->AddComponent<SpriteRenderer>();
+    n->AddComponent<BoxCollider2D>()->size = kTileColliderSize;
+    return n;
+  });
+}
+
+}  // namespace jade
