@@ -89,9 +89,10 @@ TEST_F(TaskTest, WaitingOnAnotherTask) {
   host->StartTask(Waiter(trace, host->tasks(), 2));
   EXPECT_EQ(trace, (std::vector<std::string>{"child:begin"}));
   app.Step();
-  app.Step();
-  EXPECT_EQ(trace.back(), "child:end");
-  app.Step();  // the waiter resumes in the frame after the child ended at end of frame
+  EXPECT_EQ(trace.back(), "child:0");
+  app.Step();  // the child ends at the end of this frame and hands over to its waiter at once
+  ASSERT_GE(trace.size(), 2u);
+  EXPECT_EQ(trace[trace.size() - 2], "child:end");
   EXPECT_EQ(trace.back(), "parent:after");
 }
 

@@ -191,6 +191,24 @@ void TaskScheduler::RunEndOfFramePhase(long frame) {
     if (s->done || s->stopped || s->running) continue;
     if (s->wait == WaitKind::EndOfFrame && s->waitFrame <= frame) Resume(*s);
   }
+  // A task that ended here hands over to its waiters now, so the next step of a chain starts
+  // in the frame the previous one ended.
+  ResumeTaskWaiters();
+}
+
+void TaskScheduler::ResumeTaskWaiters() {
+  for (int pass = 0; pass < 64; ++pass) {
+    bool progressed = false;
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+      std::shared_ptr<TaskState> s = tasks_[i];
+      if (s->done || s->stopped || s->running || s->wait != WaitKind::Task) continue;
+      if (!s->waitingOn || s->waitingOn->done || s->waitingOn->stopped) {
+        Resume(*s);
+        progressed = true;
+      }
+    }
+    if (!progressed) break;
+  }
 }
 
 void TaskScheduler::Sweep() {

@@ -155,6 +155,7 @@ class TaskScheduler {
 
  private:
   void Resume(TaskState& state);
+  void ResumeTaskWaiters();
   std::vector<std::shared_ptr<TaskState>> tasks_;
 };
 

@@ -38,16 +38,36 @@ Vec2 RectTransform::ReferencePoint() const {
   return {r.x + ax * r.width, r.y + ay * r.height};
 }
 
-Vec2 RectTransform::anchoredPosition() const {
+void RectTransform::SyncFromNode() const {
   Vec3 lp = node().localPosition();
+  if (hasApplied_ && lp == applied_) return;
   Vec2 ref = ReferencePoint();
-  return {lp.x - ref.x, lp.y - ref.y};
+  anchored_ = {lp.x - ref.x, lp.y - ref.y};
+  applied_ = lp;
+  hasApplied_ = true;
+}
+
+Vec2 RectTransform::anchoredPosition() const {
+  SyncFromNode();
+  return anchored_;
 }
 
 void RectTransform::SetAnchoredPosition(Vec2 p) {
   Vec2 ref = ReferencePoint();
   Vec3 lp = node().localPosition();
-  node().SetLocalPosition({ref.x + p.x, ref.y + p.y, lp.z});
+  anchored_ = p;
+  applied_ = {ref.x + p.x, ref.y + p.y, lp.z};
+  hasApplied_ = true;
+  node().SetLocalPosition(applied_);
+}
+
+void RectTransform::Relayout() {
+  SyncFromNode();
+  Vec2 ref = ReferencePoint();
+  Vec3 lp = node().localPosition();
+  Vec3 want{ref.x + anchored_.x, ref.y + anchored_.y, lp.z};
+  applied_ = want;
+  if (want != lp) node().SetLocalPosition(want);
 }
 
 Rect RectTransform::WorldRect() const {
@@ -71,6 +91,11 @@ void RectTransform::Stretch(float left, float bottom, float right, float top) {
   pivot = {0.5f, 0.5f};
   sizeDelta = {-(left + right), -(bottom + top)};
   SetAnchoredPosition({(left - right) * 0.5f, (bottom - top) * 0.5f});
+}
+
+void Canvas::Awake() {
+  if (!node().GetComponent<RectTransform>()) node().AddComponent<RectTransform>();
+  Layout(node().engine().screenWidth(), node().engine().screenHeight());
 }
 
 void Canvas::Layout(int w, int h) {
@@ -244,6 +269,8 @@ Node* UiRaycast(Engine& engine, Vec2 p) {
 void RunUiPass(Engine& engine) {
   for (auto& root : engine.roots())
     if (auto* c = root->GetComponent<Canvas>()) c->Layout(engine.screenWidth(), engine.screenHeight());
+  for (Node* n : UiDrawOrder(engine))
+    if (auto* rt = n->GetComponent<RectTransform>(); rt && !n->GetComponent<Canvas>()) rt->Relayout();
 
   PointerState& ptr = Pointer();
   Vec2 p = Input::mousePosition();

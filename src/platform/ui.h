@@ -38,10 +38,17 @@ class RectTransform : public Component {
   void Anchor(Vec2 anchor, Vec2 newPivot, Vec2 newSize);
   // Stretch over the whole parent with insets (left, bottom, right, top).
   void Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
+  // Re-applies the anchored position after the parent rectangle changed (the UI pass does this
+  // every frame, parents first). A node moved directly keeps its new place.
+  void Relayout();
 
  private:
   Vec2 ReferencePoint() const;
   const RectTransform* ParentRect() const;
+  void SyncFromNode() const;
+  mutable Vec2 anchored_{0, 0};
+  mutable Vec3 applied_{};
+  mutable bool hasApplied_ = false;
 };
 
 // Root of a UI tree drawn in screen space. The canvas rectangle is the screen divided by the
@@ -53,6 +60,8 @@ class Canvas : public Component {
   // When set, the scale factor follows the screen: min(W / reference.x, H / reference.y).
   Vec2 referenceResolution{0, 0};
   bool WantsUpdate() const override { return false; }
+  // Lays out at once, so a scene builder can place children against the real screen.
+  void Awake() override;
   void Layout(int screenW, int screenH);
 };
 
