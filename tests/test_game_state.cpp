@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "board/free_rules.h"
+#include "board_fixture.h"
+#include "game/game_scene.h"
+
+namespace jade {
+
+// Reads the play screen's private state.
+class GameSceneTestAccess {
+ public:
+  explicit GameSceneTestAccess(GameScene& g) : g(g) {}
+  GameScene& g;
+  TileList& tiles() { return g.tiles; }
+  bool& fogging() { return g.fogging; }
+  void CheckInitialState(int screenWidth) {
+    EXPECT_EQ(g.first, nullptr);
+    EXPECT_TRUE(g.tiles.empty());
+    EXPECT_TRUE(g.sprites.empty());
+    EXPECT_EQ(g.tileSize, Vec2(0.82f, 1.0f));
+    EXPECT_TRUE(g.collected_tiles.empty());
+    EXPECT_EQ(g.selectedColor, Color(0.7f, 0.85f, 0.7f, 1));
+    EXPECT_EQ(g.hintColor, g.selectedColor);
+    EXPECT_TRUE(g.fogging);
+    EXPECT_FALSE(g.shuffling);
+    EXPECT_EQ(g.hintTiles[0], nullptr);
+    EXPECT_EQ(g.hintTiles[1], nullptr);
+    EXPECT_EQ(g.timer, 0);
+    EXPECT_FALSE(g.pause);
+    EXPECT_FALSE(g.finish);
+    EXPECT_FALSE(g.soundPanelOpened);
+    EXPECT_EQ(g.screenWidth, static_cast<float>(screenWidth));
+    EXPECT_FALSE(g.zoomCorotine);
+    EXPECT_EQ(g.finishDialogLabels.size(), 4u);
+    EXPECT_EQ(g.ChangeTypes().size(), 42u);
+  }
+};
+
+namespace {
+
+TEST(GameState, InitialValues) {
+  jade::testing::BoardFixture b;
+  b.app.Resize(1081, 700);
+  NodePtr n = b.app.engine().CreateNode("GameScene");
+  auto* g = n->AddComponent<GameScene>();
+  GameSceneTestAccess(*g).CheckInitialState(1081);
+}
+
+TEST(GameState, FoggingDoesItsWorkInsideTheStartCall) {
+  jade::testing::BoardFixture b;
+  NodePtr n = b.app.engine().CreateNode("GameScene");
+  auto* g = n->AddComponent<GameScene>();
+  GameSceneTestAccess access(*g);
+  b.AddAll({{0, 0, 0}, {0, 0, 1}});
+  access.tiles() = b.tiles;
+  TaskHandle h = g->StartTask(g->Fogging());
+  EXPECT_TRUE(h.Done());
+  EXPECT_EQ(b.tiles[1]->color(), rules::kFogColor);
+  EXPECT_TRUE(g->IsOpen(*b.tiles[0]));
+  EXPECT_FALSE(g->IsOpen(*b.tiles[1]));
+  access.fogging() = false;
+  g->StartTask(g->Fogging());
+  EXPECT_EQ(b.tiles[1]->color(), Color::White());
+}
+
+}  // namespace
+}  // namespace jade
