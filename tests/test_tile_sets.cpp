@@ -1,0 +1,100 @@
+// The generated tile sets: every set holds exactly the 42 faces at tile size, and no image is
+// a copy of another (a motif routine falling through to a shared default would show up here).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kAssets = JADE_TEST_ASSETS;
+
+std::set<std::string> FaceFileNames() {
+  std::set<std::string> names;
+  const std::array<std::pair<const char*, int>, 7> groups = {{{"bamboo", 9},
+                                                               {"dot", 9},
+                                                               {"simbol", 9},
+                                                               {"wind", 4},
+                                                               {"dragon", 3},
+                                                               {"flower", 4},
+                                                               {"season", 4}}};
+  for (const auto& [prefix, count] : groups) {
+    for (int n = 1; n <= count; ++n) {
+      names.insert(std::string(prefix) + "_" + std::to_string(n) + ".png");
+    }
+  }
+  return names;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Width and height from the IHDR chunk, which a valid PNG carries first.
+std::optional<std::pair<int, int>> PngSize(const std::string& bytes) {
+  static const std::string kSignature = "\x89PNG\r\n\x1a\n";
+  if (bytes.size() < 24 || bytes.compare(0, 8, kSignature) != 0 ||
+      bytes.compare(12, 4, "IHDR") != 0) {
+    return std::nullopt;
+  }
+  const auto be32 = [&bytes](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return static_cast<int>(v);
+  };
+  return std::pair{be32(16), be32(20)};
+}
+
+fs::path SetFolder(int set) { return kAssets / "Sprites" / ("Tileset" + std::to_string(set)); }
+
+class TileSetTest : public testing::TestWithParam<int> {};
+
+TEST_P(TileSetTest, HoldsExactlyTheFacesAtTileSize) {
+  const fs::path dir = SetFolder(GetParam());
+  ASSERT_TRUE(fs::is_directory(dir)) << dir;
+  std::set<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    found.insert(name);
+    const auto size = PngSize(ReadAll(entry.path()));
+    ASSERT_TRUE(size.has_value()) << name << " is no PNG";
+    EXPECT_EQ(*size, std::pair(192, 228)) << name;
+  }
+  EXPECT_EQ(found, FaceFileNames());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSets, TileSetTest, testing::Values(0, 1, 2));
+
+// Across all three sets at once: also catches two sets that came out the same.
+TEST(TileSets, NoTwoImagesAreIdentical) {
+  std::map<std::string, std::string> ownerOf;
+  for (int set = 0; set < 3; ++set) {
+    for (const std::string& name : FaceFileNames()) {
+      const fs::path file = SetFolder(set) / name;
+      const std::string bytes = ReadAll(file);
+      ASSERT_FALSE(bytes.empty()) << file;
+      const auto [it, fresh] = ownerOf.emplace(bytes, file.string());
+      EXPECT_TRUE(fresh) << file << " is identical to " << it->second;
+    }
+  }
+}
+
+TEST(TileSets, EachSetHasAPickerThumbnail) {
+  for (int set = 0; set < 3; ++set) {
+    const fs::path file = kAssets / "TilesThumbs" / ("TilesThumb" + std::to_string(set) + ".png");
+    EXPECT_EQ(PngSize(ReadAll(file)), std::optional(std::pair(360, 300))) << file;
+  }
+}
+
+}  // namespace

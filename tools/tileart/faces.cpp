@@ -1,0 +1,33 @@
+#include "faces.h"
+
+namespace tileart {
+
+const std::vector<Face>& AllFaces() {
+  static const std::vector<Face> faces = [] {
+    std::vector<Face> list;
+    const auto add = [&list](const char* prefix, Suit suit, int count) {
+      for (int n = 1; n <= count; ++n) {
+        list.push_back({std::string(prefix) + "_" + std::to_string(n), suit, n});
+      }
+    };
+    add("bamboo", Suit::Bamboo, 9);
+    add("dot", Suit::Dot, 9);
+    add("simbol", Suit::Character, 9);
+    add("wind", Suit::Wind, 4);
+    add("dragon", Suit::Dragon, 3);
+    add("flower", Suit::Flower, 4);
+    add("season", Suit::Season, 4);
+    return list;
+  }();
+  return faces;
+}
+
+std::string IndexLabel(const Face& face) {
+  switch (face.suit) {
+    case Suit::Wind: return std::string(1, "ESWN"[face.number - 1]);
+    case Suit::Dragon: return std::string(1, "RGW"[face.number - 1]);
+    default: return std::to_string(face.number);
+  }
+}
+
+}  // namespace tileart

@@ -1,0 +1,20 @@
+#pragma once
+// The 42 tile faces, named as the game's sprite groups name them.
+#include <string>
+#include <vector>
+
+namespace tileart {
+
+enum class Suit { Bamboo, Dot, Character, Wind, Dragon, Flower, Season };
+
+struct Face {
+  std::string name;  // "bamboo_3", also the PNG's file name
+  Suit suit;
+  int number;  // 1..9 for suits, 1..4 winds (E S W N), 1..3 dragons (R G W), 1..4 bonus tiles
+};
+
+const std::vector<Face>& AllFaces();
+// The corner index a player reads without knowing the glyphs: "7", "E", "R".
+std::string IndexLabel(const Face& face);
+
+}  // namespace tileart
