@@ -7,57 +7,53 @@ namespace jade::rules {
 namespace {
 // The free test builds its two lists anew on every call; keep their storage between calls and
 // hold plain pointers, which the board list keeps alive for the call.
-std::vector<Tile*>& Scratch() {
-  thread_local std::vector<Tile*> list;
+struct Entry {
+  Tile* tile;
+  Bounds box;  // taken once per call: the boxes do not move during it
+};
+std::vector<Entry>& Scratch() {
+  thread_local std::vector<Entry> list;
   return list;
 }
-Tile* Raw(const TilePtr& t) { return t.get(); }
-Tile* Raw(Tile* t) { return t; }
+}  // namespace
 
-template <class List>
-bool OpenAbove(const Tile& m_tile, const List& m_tiles) {
+bool IsOpenAbove(const Tile& m_tile, const TileList& m_tiles) {
   const Bounds mine = m_tile.box();
   const int above = m_tile.layer + 1;
-  for (const auto& t : m_tiles)
+  for (const TilePtr& t : m_tiles)
     if (t->layer == above && t->box().Intersects(mine)) return false;
   return true;
 }
 
-template <class List>
-Tile* AtPosition(Vec3 m_position, const Tile& m_tile, const List& m_tiles) {
-  for (const auto& t : m_tiles) {
+Tile* GetTileAtPosition(Vec3 m_position, const Tile& m_tile, const TileList& m_tiles) {
+  for (const TilePtr& t : m_tiles) {
     if (t->layer != m_tile.layer) continue;
-    if (t->box().Contains(m_position)) return Raw(t);
+    if (t->box().Contains(m_position)) return t.get();
   }
   return nullptr;
 }
-}  // namespace
-
-bool IsOpenAbove(const Tile& m_tile, const TileList& m_tiles) { return OpenAbove(m_tile, m_tiles); }
-
-Tile* GetTileAtPosition(Vec3 m_position, const Tile& m_tile, const TileList& m_tiles) {
-  return AtPosition(m_position, m_tile, m_tiles);
-}
 
 bool IsOpen(const Tile& tile, const TileList& tiles, Vec2 tileSize) {
-  std::vector<Tile*>& list = Scratch();
+  std::vector<Entry>& list = Scratch();
   list.clear();
+  const Bounds mine = tile.box();
   for (const TilePtr& t : tiles)
-    if (t->layer == tile.layer + 1) list.push_back(t.get());
-  if (!OpenAbove(tile, list)) {
-    list.clear();
-    Log::Write("Closed above");
-    return false;
-  }
-  list.clear();
+    if (t->layer == tile.layer + 1 && t->box().Intersects(mine)) {
+      Log::Write("Closed above");
+      return false;
+    }
   for (const TilePtr& t : tiles)
-    if (t->layer == tile.layer && t.get() != &tile) list.push_back(t.get());
+    if (t->layer == tile.layer && t.get() != &tile) list.push_back({t.get(), t->box()});
 
   const Vec3 p = tile.node->position();
   const float d = kSideProbe * tileSize.x;
+  auto hit = [&](Vec3 q) {
+    for (const Entry& e : list)
+      if (e.box.Contains(q)) return true;
+    return false;
+  };
   auto hits = [&](float dx) {
-    return AtPosition(p + Vec3(dx, kVerticalProbe, 0), tile, list) != nullptr ||
-           AtPosition(p + Vec3(dx, -kVerticalProbe, 0), tile, list) != nullptr;
+    return hit(p + Vec3(dx, kVerticalProbe, 0)) || hit(p + Vec3(dx, -kVerticalProbe, 0));
   };
   bool open = !hits(-d) || !hits(d);
   list.clear();

@@ -57,8 +57,7 @@ void Node::MarkDirty() {
   for (auto& c : children_) c->MarkDirty();
 }
 
-const Node::World& Node::world() const {
-  if (!dirty_) return world_;
+const Node::World& Node::RecomputeWorld() const {
   World local;
   float rad = localRotation_ * kDegToRad;
   float cs = localRotation_ == 0 ? 1.0f : std::cos(rad);
@@ -87,9 +86,6 @@ const Node::World& Node::world() const {
   return world_;
 }
 
-Vec3 Node::position() const { return world().t; }
-float Node::rotation() const { return world().rotation; }
-Vec3 Node::lossyScale() const { return world().scale; }
 
 Vec3 Node::TransformPoint(Vec3 p) const {
   const World& w = world();

@@ -77,10 +77,10 @@ class Node : public std::enable_shared_from_this<Node> {
   void SetLocalRotation(float degrees);
   void SetLocalScale(Vec3 s);
 
-  // World transform.
-  Vec3 position() const;
-  float rotation() const;
-  Vec3 lossyScale() const;
+  // World transform (cached; recomputed after a change of this node or an ancestor).
+  Vec3 position() const { return world().t; }
+  float rotation() const { return world().rotation; }
+  Vec3 lossyScale() const { return world().scale; }
   void SetPosition(Vec3 world);
   void SetRotation(float worldDegrees);
   Vec3 TransformPoint(Vec3 local) const;
@@ -136,7 +136,8 @@ class Node : public std::enable_shared_from_this<Node> {
     float rotation = 0;
     Vec3 scale{1, 1, 1};
   };
-  const World& world() const;
+  const World& world() const { return dirty_ ? RecomputeWorld() : world_; }
+  const World& RecomputeWorld() const;
   void MarkDirty();
   void Attach(std::unique_ptr<Component> c);
   void PropagateActive(bool wasActive);
