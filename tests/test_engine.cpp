@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/headless/headless_app.h"
+#include "platform/input.h"
+#include "platform/sprite.h"
+#include "platform/ui.h"
+
+using namespace jade;
+
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+void ExpectNear(Vec3 a, Vec3 b) {
+  EXPECT_NEAR(a.x, b.x, kEps);
+  EXPECT_NEAR(a.y, b.y, kEps);
+  EXPECT_NEAR(a.z, b.z, kEps);
+}
+
+struct Recorder : Component {
+  std::vector<std::string>* log;
+  explicit Recorder(std::vector<std::string>* l) : log(l) {}
+  void Awake() override { log->push_back("awake"); }
+  void OnEnable() override { log->push_back("enable"); }
+  void Start() override { log->push_back("start"); }
+  void Update() override { log->push_back("update"); }
+  void OnDisable() override { log->push_back("disable"); }
+  void OnDestroy() override { log->push_back("destroy"); }
+};
+
+TEST(Engine, WorldTransformsComposeAndReparentingKeepsThePlacement) {
+  HeadlessApp app;
+  NodePtr parent = app.engine().CreateNode("parent");
+  parent->SetLocalPosition({2, 1, 0});
+  parent->SetLocalRotation(90);
+  parent->SetLocalScale({2, 2, 1});
+  NodePtr child = app.engine().CreateNode("child", parent.get());
+  child->SetLocalPosition({1, 0, 0});
+  ExpectNear(child->position(), {2, 3, 0});  // (1,0) scaled by 2, turned 90 degrees, moved
+  EXPECT_NEAR(child->rotation(), 90, kEps);
+  ExpectNear(child->lossyScale(), {2, 2, 1});
+
+  child->SetPosition({5, 5, 0});
+  ExpectNear(child->position(), {5, 5, 0});
+
+  NodePtr other = app.engine().CreateNode("other");
+  other->SetLocalPosition({-3, 0, 7});
+  child->SetParent(other.get(), true);
+  ExpectNear(child->position(), {5, 5, 0});
+  EXPECT_NEAR(child->rotation(), 90, kEps);
+  ExpectNear(child->lossyScale(), {2, 2, 1});
+  EXPECT_EQ(child->parent(), other.get());
+  EXPECT_TRUE(parent->children().empty());
+
+  child->SetParent(nullptr, false);
+  ExpectNear(child->position(), child->localPosition());
+
+  // Moving an ancestor moves the cached world placement of its subtree.
+  NodePtr a = app.engine().CreateNode("a");
+  NodePtr b = app.engine().CreateNode("b", a.get());
+  NodePtr c = app.engine().CreateNode("c", b.get());
+  c->SetLocalPosition({1, 1, 0});
+  ExpectNear(c->position(), {1, 1, 0});
+  a->SetLocalPosition({10, 0, 0});
+  ExpectNear(c->position(), {11, 1, 0});
+}
+
+TEST(Engine, ComponentLifecycleRunsInOrder) {
+  HeadlessApp app;
+  std::vector<std::string> log;
+  NodePtr n = app.engine().CreateNode("n");
+  n->AddComponent<Recorder>(&log);
+  EXPECT_EQ(log, (std::vector<std::string>{"awake", "enable"}));
+  app.Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"awake", "enable", "start", "update"}));
+  app.Step();
+  EXPECT_EQ(log.back(), "update");
+  n->SetActive(false);
+  EXPECT_EQ(log.back(), "disable");
+  size_t before = log.size();
+  app.Step();
+  EXPECT_EQ(log.size(), before) << "no frame step while inactive";
+  n->SetActive(true);
+  EXPECT_EQ(log.back(), "enable");
+  n->Destroy();
+  EXPECT_EQ(log.back(), "enable") << "destroy is deferred";
+  app.Step();
+  EXPECT_EQ(log[log.size() - 2], "disable");
+  EXPECT_EQ(log.back(), "destroy");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "start"), 1);
+}
+
+TEST(Engine, InactiveParentKeepsChildrenOffAndDestroyTakesTheSubtree) {
+  HeadlessApp app;
+  std::vector<std::string> log;
+  NodePtr root = app.engine().CreateNode("root");
+  NodePtr kid = app.engine().CreateNode("kid", root.get());
+  kid->AddComponent<Recorder>(&log);
+  root->SetActive(false);
+  EXPECT_FALSE(kid->activeInHierarchy());
+  EXPECT_EQ(log.back(), "disable");
+  root->SetActive(true);
+  EXPECT_EQ(log.back(), "enable");
+  EXPECT_EQ(app.engine().Find("kid"), kid.get());
+  root->Destroy();
+  app.Step();
+  EXPECT_EQ(log.back(), "destroy");
+  EXPECT_EQ(app.engine().Find("kid"), nullptr);
+  EXPECT_TRUE(kid->destroyed());
+}
+
+TEST(Engine, SceneLoadKeepsSurvivorsAndTemplatesMakeFreshCopies) {
+  HeadlessApp app;
+  Engine& e = app.engine();
+  e.RegisterTemplate("Templates/Thing", [](Engine& en) {
+    NodePtr n = en.CreateNode("Thing");
+    en.CreateNode("Part", n.get());
+    return n;
+  });
+  e.RegisterScene("A", [](Engine& en) {
+    en.CreateNode("a");
+    en.Instantiate("Templates/Thing", {1, 2, 0});
+  });
+  e.RegisterScene("B", [](Engine& en) { en.CreateNode("b"); });
+  e.LoadSceneNow("A");
+  NodePtr keeper = e.CreateNode("keeper");
+  keeper->DontDestroyOnLoad();
+  Node* thing = e.Find("Thing");
+  ASSERT_NE(thing, nullptr);
+  ExpectNear(thing->position(), {1, 2, 0});
+  ASSERT_NE(thing->FindChild("Part"), nullptr);
+  NodePtr second = e.Instantiate("Templates/Thing", {});
+  EXPECT_NE(second.get(), thing);
+  EXPECT_EQ(e.Instantiate("Templates/Missing", {}), nullptr);
+
+  e.LoadScene("B");
+  app.Step();
+  EXPECT_EQ(e.Find("a"), nullptr);
+  EXPECT_EQ(e.Find("Thing"), nullptr);
+  EXPECT_NE(e.Find("b"), nullptr);
+  EXPECT_EQ(e.Find("keeper"), keeper.get());
+  EXPECT_EQ(e.activeScene(), "B");
+}
+
+TEST(Engine, ColliderFollowsItsNode) {
+  HeadlessApp app;
+  NodePtr n = app.engine().CreateNode("box");
+  auto* col = n->AddComponent<BoxCollider2D>();
+  col->size = {0.8f, 1};
+  n->SetPosition({1, 1, 0});
+  EXPECT_TRUE(col->Contains({1.4f, 1.5f, 0})) << "edges count as inside";
+  EXPECT_FALSE(col->Contains({1.41f, 1, 0}));
+  n->SetLocalScale({2, 1, 1});
+  EXPECT_TRUE(col->Contains({1.79f, 1, 0}));
+  n->SetLocalScale({1, 1, 1});
+  n->SetRotation(90);
+  Bounds b = col->bounds();
+  EXPECT_NEAR(b.Size().x, 1, kEps);
+  EXPECT_NEAR(b.Size().y, 0.8f, kEps);
+  EXPECT_TRUE(b.Intersects({{1.5f, 0, 0}, {2, 1, 0}})) << "touching along an edge intersects";
+  EXPECT_FALSE(b.Intersects({{1.51f, 0, 0}, {2, 1, 0}}));
+}
+
+TEST(Engine, CameraMapsScreenToWorldAndBack) {
+  HeadlessApp app(1000, 500);
+  NodePtr camNode = app.engine().CreateNode("Main Camera");
+  camNode->tag = "MainCamera";
+  auto* cam = camNode->AddComponent<Camera>();
+  cam->orthographicSize = 5;
+  camNode->SetPosition({1, 2, -10});
+  EXPECT_EQ(app.engine().mainCamera(), cam);
+  ExpectNear(cam->ScreenToWorldPoint({500, 250}), {1, 2, -10});
+  ExpectNear(cam->ScreenToWorldPoint({0, 0}), {-9, -3, -10});
+  Vec2 s = cam->WorldToScreenPoint({11, 7, 0});
+  EXPECT_NEAR(s.x, 1000, 1e-3);
+  EXPECT_NEAR(s.y, 500, 1e-3);
+  Bounds v = cam->VisibleBounds();
+  EXPECT_NEAR(v.Size().x, 20, kEps);
+  EXPECT_NEAR(v.Size().y, 10, kEps);
+  app.Resize(500, 1000);
+  EXPECT_EQ(Input::deviceOrientation(), Orientation::Portrait);
+  EXPECT_NEAR(cam->VisibleBounds().Size().x, 5, kEps);
+}
+
+struct UiFixture : ::testing::Test {
+  HeadlessApp app{800, 600};
+  NodePtr canvas = app.engine().CreateNode("Canvas");
+  Canvas* c = canvas->AddComponent<Canvas>();
+
+  Node* Widget(const char* name, Vec2 pos, Vec2 size, Node* parent = nullptr) {
+    NodePtr n = app.engine().CreateNode(name, parent ? parent : canvas.get());
+    auto* rt = n->AddComponent<RectTransform>();
+    rt->Anchor({0, 0}, {0.5f, 0.5f}, size);
+    rt->SetAnchoredPosition(pos);
+    n->AddComponent<Image>();
+    return n.get();
+  }
+};
+
+TEST_F(UiFixture, ClickGoesToTheTopmostButtonOnRelease) {
+  int under = 0, over = 0;
+  Node* a = Widget("under", {100, 100}, {100, 100});
+  a->AddComponent<Button>()->onClick.AddListener([&] { ++under; });
+  Node* b = Widget("over", {120, 100}, {100, 100});
+  int id = b->AddComponent<Button>()->onClick.AddListener([&] { ++over; });
+  app.PointerDown({110, 100});
+  app.Step();
+  EXPECT_EQ(app.engine().selected(), b) << "pointer down selects";
+  EXPECT_EQ(over, 0) << "clicks fire on release";
+  app.PointerUp({110, 100});
+  app.Step();
+  EXPECT_EQ(over, 1);
+  EXPECT_EQ(under, 0);
+
+  // Pressing empty space clears the selection; releasing off the button is no click.
+  app.Click({700, 500});
+  EXPECT_EQ(app.engine().selected(), nullptr);
+  app.PointerDown({60, 100});
+  app.Step();
+  app.PointerUp({700, 500});
+  app.Step();
+  EXPECT_EQ(under, 0);
+
+  b->GetComponent<Button>()->onClick.RemoveListener(id);
+  app.Click({160, 100});
+  EXPECT_EQ(over, 1);
+
+  // A raycast-catching image over the buttons (the fade) stops them.
+  Node* fade = Widget("fade", {400, 300}, {800, 600});
+  app.Click({60, 100});
+  EXPECT_EQ(under, 0);
+  fade->GetComponent<Image>()->raycastTarget = false;
+  app.Click({60, 100});
+  EXPECT_EQ(under, 1);
+}
+
+TEST_F(UiFixture, SliderFollowsThePointerAndAnchorsSurviveAResize) {
+  Node* s = Widget("slider", {400, 300}, {200, 20});
+  auto* slider = s->AddComponent<Slider>();
+  std::vector<float> seen;
+  slider->onValueChanged.push_back([&](float v) { seen.push_back(v); });
+  app.PointerDown({350, 300});
+  app.Step();
+  EXPECT_NEAR(slider->value(), 0.25f, 1e-5);
+  Input::PointerMove({500, 300});
+  app.Step();
+  EXPECT_NEAR(slider->value(), 1.0f, 1e-5) << "clamped to the maximum";
+  app.PointerUp({500, 300});
+  app.Step();
+  EXPECT_EQ(seen.size(), 2u);
+  slider->SetValueWithoutNotify(0.5f);
+  EXPECT_EQ(seen.size(), 2u);
+
+  // A top-right anchored widget stays at the corner when the window grows.
+  NodePtr corner = app.engine().CreateNode("corner", canvas.get());
+  auto* rt = corner->AddComponent<RectTransform>();
+  rt->Anchor({1, 1}, {1, 1}, {50, 50});
+  rt->SetAnchoredPosition({-10, -10});
+  app.Step();
+  EXPECT_NEAR(corner->position().x, 790, kEps);
+  app.Resize(1000, 900);
+  app.Step();
+  EXPECT_NEAR(corner->position().x, 990, kEps);
+  EXPECT_NEAR(corner->position().y, 890, kEps);
+  EXPECT_EQ(rt->anchoredPosition(), Vec2(-10, -10));
+}
+
+TEST(Engine, BackKeyAndPointerDownLastOneFrame) {
+  HeadlessApp app;
+  Input::BackKey();
+  EXPECT_TRUE(Input::GetBackKeyDown());
+  app.Step();
+  EXPECT_FALSE(Input::GetBackKeyDown());
+  app.PointerDown({1, 1});
+  EXPECT_TRUE(Input::GetMouseButtonDown());
+  app.Step();
+  EXPECT_FALSE(Input::GetMouseButtonDown());
+  EXPECT_TRUE(Input::GetMouseButton());
+}
+
+}  // namespace
