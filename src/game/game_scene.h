@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/tile.h"
+#include "platform/camera.h"
 #include "platform/frame_task.h"
 #include "platform/node.h"
 #include "platform/resources.h"
@@ -35,6 +36,55 @@ class GameScene : public Component {
 
   bool finish = false;
 
+  // Engine hooks: start-up, frame step, end step.
+  void Start() override;
+  void Update() override;
+  void OnDisable() override;
+
+  // Button and slider handlers.
+  void OnHint();
+  void OnShuffle();
+  void OnZoomIn();
+  void OnZooOut();
+  void OnFogging();
+  void OnMain();
+  void OnPause();
+  void OnSound();
+  void OnSoundSlider();
+  void OnMusicSlider();
+  void OnContinue();
+  void OnReplay();
+  void OnRateYes();
+  void OnRateNo();
+
+  // A press on the board at a world point.
+  void OnTouch(Vec3 position);
+
+  // Hint and shuffle.
+  void Hint();
+  void Shuffle();
+
+  // Camera.
+  void UpdateCameraSize();
+  void CameraAutoSize();
+  Bounds CameraBounds() const;
+
+  // Game time and its text ("m:ss").
+  void Timer();
+  static std::string TimeText(float seconds);
+
+  // Timed behaviour.
+  FrameTask LoadXML();
+  FrameTask MoveOnPositions();
+  FrameTask FinishCorotine();
+  FrameTask HintTileCorotine(TilePtr tile, float sigma);
+  FrameTask ShuffleCorotine(bool hintAfter);
+  FrameTask ZoomTo(float startZoom, float endZoom);
+  FrameTask CollectEffect(TilePtr tile, TilePtr second);
+  FrameTask ShakeEffect(TilePtr tile);
+  FrameTask Rate();
+  void LoadSprites();
+
   // Free-tile rules on this board.
   bool IsOpen(const Tile& tile) const;
   static bool IsOpenAbove(const Tile& m_tile, const TileList& m_tiles);
@@ -50,6 +100,13 @@ class GameScene : public Component {
 
  private:
   friend class GameSceneTestAccess;
+
+  void IsTilesPair(const TilePtr& second);
+  // Stops a hinted tile's sway and puts it back at rest.
+  void ClearHintSlot(int slot, bool whiten);
+  Camera* camera() const;
+  Node* FindSceneNode(std::string_view name) const;
+  void LeaveTo(const char* scene, float fadeFrom);
 
   std::map<std::string, std::string> ChangeTypes() const { return jade::ChangeTypes(); }
 
