@@ -177,6 +177,7 @@ void Engine::Frame(float deltaSeconds) {
   Time::Advance(deltaSeconds);
   const long frame = Time::frameCount();
   if (backend_) backend_->PollInput();
+  Input::ApplyInjected();
 
   RunUiPass(*this);
 

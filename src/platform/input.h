@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/math.h"
 
 namespace jade {
@@ -34,18 +36,37 @@ class Input {
   static void Scroll(float amount) { scroll_ += amount; }
   static void BackKey() { back_ = true; }
   static void SetOrientation(Orientation o) { orientation_ = o; }
+  // Synthetic pointer events (the attract mode, end-to-end drivers) go through the same path as
+  // the backend's: queued now, applied at the start of the next frame, one event per frame.
+  static void InjectPointerDown(Vec2 p) { injected_.push_back({p, true}); }
+  static void InjectPointerUp(Vec2 p) { injected_.push_back({p, false}); }
+  static void ApplyInjected() {
+    if (injected_.empty()) return;
+    Injected e = injected_.front();
+    injected_.erase(injected_.begin());
+    if (e.down)
+      PointerDown(e.position);
+    else
+      PointerUp(e.position);
+  }
   static void EndFrame() {
     down_ = up_ = back_ = false;
     scroll_ = 0;
   }
   static void Reset() {
     EndFrame();
+    injected_.clear();
     held_ = false;
     position_ = {};
     orientation_ = Orientation::Landscape;
   }
 
  private:
+  struct Injected {
+    Vec2 position;
+    bool down;
+  };
+  static inline std::vector<Injected> injected_;
   static inline bool down_ = false, up_ = false, held_ = false, back_ = false;
   static inline float scroll_ = 0;
   static inline Vec2 position_{};
