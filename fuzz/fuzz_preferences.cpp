@@ -1,0 +1,137 @@
+// Arbitrary bytes as a preferences file: Open must never crash, and whatever it loaded (plus a
+// key and values made from the input) must come back exactly after Save and a second Open.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <variant>
+
+#include "platform/log.h"
+#include "platform/preferences.h"
+
+namespace fs = std::filesystem;
+using jade::Preferences;
+
+namespace {
+
+fs::path& DirRef() {
+  static fs::path dir;
+  return dir;
+}
+
+void RemoveDir() {
+  std::error_code ec;
+  fs::remove_all(DirRef(), ec);
+}
+
+const fs::path& Dir() {
+  if (DirRef().empty()) {
+    // tmpfs when there is one: every Save syncs, and a disk would make each run slow.
+    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "jade-fuzz-prefs-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    DirRef() = pattern;
+    std::atexit(RemoveDir);
+  }
+  return DirRef();
+}
+
+// The bytes with a correct trailer appended, so that mutations reach the record parser instead
+// of stopping at the checksum.
+std::string WithTrailer(const std::string& body) {
+  std::uint32_t h = 2166136261u;
+  int lines = 0;
+  for (unsigned char c : body) {
+    h ^= c;
+    h *= 16777619u;
+    lines += c == '\n';
+  }
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", h);
+  return body + "end " + std::to_string(lines > 0 ? lines - 1 : 0) + " " + hex + "\n";
+}
+
+using Snapshot = std::map<std::string, std::variant<int, float, std::string>>;
+
+Snapshot Take() {
+  Snapshot s;
+  for (const auto& key : Preferences::Keys()) {
+    switch (Preferences::KindOf(key)) {
+      case Preferences::Kind::Int: s[key] = Preferences::GetInt(key); break;
+      case Preferences::Kind::Float: s[key] = Preferences::GetFloat(key); break;
+      case Preferences::Kind::String: s[key] = Preferences::GetString(key); break;
+      case Preferences::Kind::None: std::abort();
+    }
+  }
+  return s;
+}
+
+bool SameFloat(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  std::uint32_t x, y;
+  std::memcpy(&x, &a, 4);
+  std::memcpy(&y, &b, 4);
+  return x == y;
+}
+
+bool Same(const Snapshot& a, const Snapshot& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (i->first != j->first || i->second.index() != j->second.index()) return false;
+    if (const float* f = std::get_if<float>(&i->second)) {
+      if (!SameFloat(*f, std::get<float>(j->second))) return false;
+    } else if (i->second != j->second) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void RoundTrip(const std::string& fileText, const std::uint8_t* data, std::size_t size) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(Dir(), ec)) fs::remove_all(entry.path(), ec);
+  const fs::path file = Dir() / "prefs.txt";
+  std::ofstream(file, std::ios::binary) << fileText;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+  Preferences::Open(file);
+  // A file that loads stays where it is; one that does not is moved aside.
+  bool loaded = fs::exists(file);
+  if (!loaded && !Preferences::Keys().empty()) std::abort();
+
+  // The input itself as key and values: every byte sequence must survive escaping.
+  Preferences::SetString(bytes, bytes);
+  if (size >= 4) {
+    float f;
+    std::int32_t i;
+    std::memcpy(&f, data, 4);
+    std::memcpy(&i, data, 4);
+    Preferences::SetFloat("f" + bytes, f);
+    Preferences::SetInt("i" + bytes, i);
+  }
+  Snapshot before = Take();
+  if (!Preferences::Save()) std::abort();
+  Preferences::Close();
+  Preferences::Open(file);
+  if (!fs::exists(file)) std::abort();  // our own file must never be judged unreadable
+  if (!Same(before, Take())) std::abort();
+  Preferences::Close();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static jade::DiscardLogSink sink;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  RoundTrip(bytes, data, size);
+  RoundTrip(WithTrailer(bytes), data, size);
+  return 0;
+}

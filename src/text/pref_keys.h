@@ -1,0 +1,49 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Every preference key the game stores, with the defaults its readers use. Keys are
+// case-sensitive and spelled exactly as on disk.
+namespace jade::PrefKeys {
+
+inline constexpr std::string_view SHAPE = "shape";  // string: chosen layout, "Shape" + number
+inline constexpr std::string_view TILES = "Tiles";  // int: tile set number
+inline constexpr std::string_view BACKGROUND = "Background";  // int: theme number
+inline constexpr std::string_view SOUND_VOLUME = "SoundVolume";      // float 0..1
+inline constexpr std::string_view MUSIC_VOLUME = "MusicVolume";      // float 0..1
+inline constexpr std::string_view SCROLL_POSITION = "scrollposition";  // float, 1 = top
+inline constexpr std::string_view RATE = "Rate";                // int: counted starts, -1 = never
+inline constexpr std::string_view ADS_COUNTER = "AdsCounter";   // int: counted starts
+inline constexpr std::string_view UID = "UID";                  // string: escaped GUID
+
+// Per-layout results: layout name followed directly by the suffix.
+inline constexpr std::string_view BEST_TIME_SUFFIX = "BST";  // float seconds, 0 = none yet
+inline constexpr std::string_view PLAYED_SUFFIX = "PLD";     // int: finished games
+
+inline constexpr std::string_view SHAPE_PREFIX = "Shape";
+inline constexpr std::string_view SHAPE_DEFAULT = "Shape0";
+inline constexpr int TILES_DEFAULT = 0;
+inline constexpr int BACKGROUND_DEFAULT = 0;
+// The play screen and the main menu read the sound volume with different defaults.
+inline constexpr float SOUND_VOLUME_GAME_DEFAULT = 0.7f;
+inline constexpr float SOUND_VOLUME_MENU_DEFAULT = 1.0f;
+inline constexpr float MUSIC_VOLUME_DEFAULT = 0.7f;
+inline constexpr float SCROLL_POSITION_DEFAULT = 1.0f;
+inline constexpr int RATE_DEFAULT = 0;
+inline constexpr int RATE_NEVER = -1;
+inline constexpr int ADS_COUNTER_DEFAULT = 0;
+inline constexpr float BEST_TIME_DEFAULT = 0.0f;
+inline constexpr int PLAYED_DEFAULT = 0;
+
+// "Shape" + number, the name the layout picker stores for its thumbnail `number`.
+inline std::string LayoutName(int number) {
+  return std::string(SHAPE_PREFIX) + std::to_string(number);
+}
+inline std::string BestTimeKey(std::string_view layoutName) {
+  return std::string(layoutName) + std::string(BEST_TIME_SUFFIX);
+}
+inline std::string PlayedKey(std::string_view layoutName) {
+  return std::string(layoutName) + std::string(PLAYED_SUFFIX);
+}
+
+}  // namespace jade::PrefKeys

@@ -1,0 +1,66 @@
+// The shipped string files, read by the real loader: every id the screens ask for must be there
+// in every language.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/log.h"
+#include "platform/os.h"
+#include "platform/resources.h"
+#include "text/strings.h"
+
+namespace jade {
+namespace {
+
+using L = Os::SystemLanguage;
+
+const char* const kCatalogue[] = {
+    "play",     "tiles",          "themes",    "back",     "games_played",
+    "sound_volume", "music_volume", "congratulation", "your_time", "best_time",
+    "continue", "replay",         "rate",      "not_now",  "rate_messge",
+};
+
+class StringsShippedTest : public ::testing::TestWithParam<std::pair<L, const char*>> {
+ protected:
+  void SetUp() override {
+    oldRoot_ = Resources::Root();
+    Resources::SetRoot(JADE_SOURCE_ASSETS);
+    Strings::Reset();
+  }
+  void TearDown() override {
+    Strings::Reset();
+    Os::SetSystemLanguageOverride(std::nullopt);
+    Resources::SetRoot(oldRoot_);
+  }
+  std::filesystem::path oldRoot_;
+};
+
+TEST_P(StringsShippedTest, DefinesEveryCatalogueId) {
+  auto [language, code] = GetParam();
+  ASSERT_TRUE(Resources::LoadText(std::string("XML/Strings/") + code).has_value())
+      << "no string file for " << code;
+  Os::SetSystemLanguageOverride(language);
+  CapturingLogSink log;
+  Strings::Init();
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+  for (const char* id : kCatalogue) {
+    std::string text = Strings::Get(id);
+    EXPECT_NE(text, "Missing string (" + std::string(id) + ")") << code << " lacks " << id;
+    EXPECT_FALSE(text.empty()) << code << " " << id;
+  }
+  // The store's name is appended with no separator, so the message must end in a blank
+  // (an ordinary or a no-break space).
+  std::string rate = Strings::Get("rate_messge");
+  bool endsInBlank = (!rate.empty() && rate.back() == ' ') ||
+                     (rate.size() >= 2 && rate.compare(rate.size() - 2, 2, "\xc2\xa0") == 0);
+  EXPECT_TRUE(endsInBlank) << code << ": \"" << rate << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, StringsShippedTest,
+                         ::testing::Values(std::pair{L::English, "EN"}, std::pair{L::Russian, "RU"},
+                                           std::pair{L::Spanish, "SP"}, std::pair{L::French, "FR"},
+                                           std::pair{L::Italian, "IT"}),
+                         [](const auto& info) { return std::string(info.param.second); });
+
+}  // namespace
+}  // namespace jade
