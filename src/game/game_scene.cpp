@@ -1,10 +1,145 @@
 #include "game/game_scene.h"
 
+#include "ads/ads_manager.h"
+#include "anim/ui_helpers.h"
+#include "audio/event_manager.h"
 #include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/preferences.h"
+#include "platform/resources.h"
+#include "text/pref_keys.h"
+#include "text/strings.h"
 
 namespace jade {
 
 GameScene::GameScene()
     : screenWidth(Engine::Exists() ? static_cast<float>(Engine::Current().screenWidth()) : 0.0f) {}
+
+Camera* GameScene::camera() const { return node().engine().mainCamera(); }
+
+Node* GameScene::FindSceneNode(std::string_view name) const { return node().engine().Find(name); }
+
+namespace {
+float ImageRectHeight(Node* n) {
+  auto* rt = n ? n->GetComponent<RectTransform>() : nullptr;
+  return rt ? rt->rect().height : 0.0f;
+}
+}  // namespace
+
+void GameScene::Start() {
+  Engine& e = node().engine();
+  const int w = e.screenWidth(), h = e.screenHeight();
+
+  if (starsParticles) starsParticles->SetActive(false);
+  for (Node* n : {rateDialog, finishDialog, pauseLabel}) {
+    if (!n) continue;
+    n->SetPosition({static_cast<float>(w / 2), static_cast<float>(w + h), 0});
+    n->SetActive(false);
+  }
+  if (soundPanel)
+    if (auto* rt = soundPanel->GetComponent<RectTransform>())
+      rt->SetAnchoredPosition({rt->anchoredPosition().x, -1 - ImageRectHeight(soundPanel)});
+
+  LoadSprites();
+  UpdateCameraSize();
+  StartTask(LoadXML());
+
+  if (background)
+    if (auto* img = background->GetComponent<Image>())
+      img->sprite = Resources::LoadSprite("UI/Backgrounds/theme" +
+                                          std::to_string(Preferences::GetInt(PrefKeys::BACKGROUND, 0)));
+
+  // Setting the sliders sends nothing: the volumes reach the sound manager from the main menu.
+  if (Node* n = FindSceneNode("SoundSlider"))
+    if (auto* s = n->GetComponent<Slider>())
+      s->SetValueWithoutNotify(Preferences::GetFloat(PrefKeys::SOUND_VOLUME, PrefKeys::SOUND_VOLUME_GAME_DEFAULT));
+  if (Node* n = FindSceneNode("MusicSlider"))
+    if (auto* s = n->GetComponent<Slider>())
+      s->SetValueWithoutNotify(Preferences::GetFloat(PrefKeys::MUSIC_VOLUME, PrefKeys::MUSIC_VOLUME_DEFAULT));
+  if (Node* n = FindSceneNode("SoundLabel"))
+    if (auto* l = n->GetComponent<TextLabel>()) l->text = Strings::Get("sound_volume");
+  if (Node* n = FindSceneNode("MusicLabel"))
+    if (auto* l = n->GetComponent<TextLabel>()) l->text = Strings::Get("music_volume");
+
+  if (fade) StartTask(UIHelpers::FadeTo(fade, 1, 0, 0.2f));
+
+  if (ADSManager* ads = ADSManager::GetInstance()) ads->Show();
+  if (!ADSManager::advertisementTime) StartTask(Rate());
+}
+
+void GameScene::Update() {
+  Engine& e = node().engine();
+  if (screenWidth != static_cast<float>(e.screenWidth())) {
+    CameraAutoSize();
+    screenWidth = static_cast<float>(e.screenWidth());
+  }
+  if (Input::GetBackKeyDown()) {
+    StartTask(UIHelpers::Sequence(
+        this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("ShapesScene", 0))));
+  }
+  if (finish) return;
+  const bool pressed = Input::GetMouseButtonDown();
+  if (pause && !soundPanelOpened && pressed && !e.selected()) OnPause();
+  if (soundPanelOpened && pressed && !e.selected() && Input::mousePosition().y > 1.5f * ImageRectHeight(soundPanel))
+    OnSound();
+  if (pause) return;
+  Timer();
+  if (pressed)
+    if (Camera* cam = camera()) OnTouch(cam->ScreenToWorldPoint(Input::mousePosition()));
+}
+
+void GameScene::OnDisable() {
+  if (ADSManager* ads = ADSManager::GetInstance()) ads->Clean();
+}
+
+void GameScene::OnTouch(Vec3 position) {
+  TilePtr touched;
+  for (const TilePtr& t : tiles)
+    if (t->box().Contains({position.x, position.y, t->node->position().z})) {
+      touched = t;
+      break;
+    }
+  if (!touched) return;
+  const bool open = IsOpen(*touched);
+  if (first) {
+    if (open)
+      IsTilesPair(touched);
+    else
+      StartTask(ShakeEffect(touched));
+    return;
+  }
+  if (open) {
+    first = touched;
+    first->SetColor(selectedColor);
+  } else {
+    StartTask(ShakeEffect(touched));
+  }
+}
+
+void GameScene::IsTilesPair(const TilePtr& second) {
+  if (second == first) {
+    first->SetColor(Color::White());
+    first.reset();
+    return;
+  }
+  if (IsOpen(*second) && TilesMatch(*second, *first)) {
+    for (int slot = 0; slot < 2; ++slot)
+      if (hintTiles[slot] && (hintTiles[slot] == first || hintTiles[slot] == second)) ClearHintSlot(slot, true);
+    first->SetColor(Color::White());
+    second->SetColor(Color::White());
+    EventManager::Sound("shuh");
+    TilePtr a = first;
+    StartTask(CollectEffect(a, second));
+    StartTask(CollectEffect(second, a));
+    collected_tiles.push_back(a);
+    collected_tiles.push_back(second);
+    std::erase(tiles, a);
+    std::erase(tiles, second);
+    first.reset();
+    return;
+  }
+  first->SetColor(Color::White());
+  first.reset();
+}
 
 }  // namespace jade

@@ -85,6 +85,9 @@ class GameScene : public Component {
   FrameTask Rate();
   void LoadSprites();
 
+  // The board list, read-only (the attract mode and tests read it).
+  const TileList& boardTiles() const { return tiles; }
+
   // Free-tile rules on this board.
   bool IsOpen(const Tile& tile) const;
   static bool IsOpenAbove(const Tile& m_tile, const TileList& m_tiles);

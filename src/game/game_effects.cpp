@@ -1,0 +1,103 @@
+#include "anim/bezier.h"
+#include "anim/ui_helpers.h"
+#include "audio/event_manager.h"
+#include "game/game_scene.h"
+#include "platform/time.h"
+
+namespace jade {
+
+namespace {
+constexpr float kFlightSpeed = 1.2f;    // curve time per second
+constexpr float kIntoBox = 0.31f;       // seconds
+constexpr float kBoxScale = 84.0f;      // local scale of a tile inside the box
+constexpr float kShakePhase = 0.12f;    // seconds
+}  // namespace
+
+FrameTask GameScene::CollectEffect(TilePtr tile, TilePtr second) {
+  Node& t = *tile->node;
+  const Vec3 tp = t.position();
+  const Vec3 sp = second->node->position();
+  const Vec3 m = tp + (sp - tp).Normalized() * (Vec3::Distance(tp, sp) * 0.5f);
+
+  float signX = tp.x < m.x ? -1.0f : 1.0f;
+  float v = tp.y < m.y ? -1.0f : 1.0f;
+  if (tp.y == m.y) signX = v = tp.x > m.x ? 1.0f : -1.0f;
+  if (tp.x == m.x) signX = v = tp.y > m.y ? -1.0f : 1.0f;
+
+  Bezier curve(tp, {signX, v, tp.z}, {0, 0, 0}, {m.x + signX * 0.36f * t.lossyScale().x, m.y, m.z});
+  if (tile->renderer) tile->renderer->sortingOrder = signX < 0 ? 9999 : 10000;
+
+  float curveTime = 0;
+  while (true) {
+    curveTime += Time::deltaTime() * kFlightSpeed;
+    t.SetPosition(curve.GetPointAtTime(curveTime));
+    co_await NextFrame();
+    if (curveTime >= 1) break;
+  }
+
+  Node* target = signX > 0 ? boxPoint2 : boxPoint1;
+  StartTask(UIHelpers::ScaleTo(&t, 1, kIntoBox));
+  TaskHandle move = StartTask(UIHelpers::MoveTo(&t, target ? target->position() : t.position(), kIntoBox));
+  co_await move;
+  if (box) t.SetParent(box, true);
+  TaskHandle grow = StartTask(UIHelpers::ScaleTo(&t, kBoxScale, 0.05f));
+  co_await grow;
+  if (signX < 0) co_return;
+
+  // The right-hand tile finishes the pair's landing for both.
+  if (collected_tiles.size() >= 4) {
+    for (size_t i : {size_t{1}, size_t{0}}) {
+      collected_tiles[i]->node->Destroy();
+      collected_tiles.erase(collected_tiles.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (tile->renderer) tile->renderer->sortingOrder = 901;
+  if (second->renderer) second->renderer->sortingOrder = 900;
+  TaskHandle fog = StartTask(Fogging());
+  co_await fog;
+  EventManager::Sound("box");
+  if (boxParticles) boxParticles->Play();
+
+  if (tiles.empty() && !finish) {
+    finish = true;
+    StartTask(FinishCorotine());
+  }
+  if (tiles.size() == 2) {
+    TileList upper;
+    for (const TilePtr& r : tiles)
+      if (r->layer > tile->layer) upper.push_back(r);
+    if (IsOpenAbove(*tiles[0], upper) && IsOpenAbove(*tiles[1], upper)) co_return;
+    // Two tiles stacked: neither can ever be taken, so the game ends without them.
+    const Bounds view = CameraBounds();
+    StartTask(UIHelpers::MoveTo(tiles[0]->node.get(), {tiles[0]->node->position().x, view.max.y + 1, 0}, 1));
+    StartTask(UIHelpers::MoveTo(tiles[1]->node.get(), {tiles[1]->node->position().x, view.min.y - 1, 0}, 1));
+    if (!finish) {
+      finish = true;
+      StartTask(FinishCorotine());
+    }
+  }
+}
+
+FrameTask GameScene::ShakeEffect(TilePtr tile) {
+  struct Phase {
+    float from, to;
+    bool world;
+  };
+  static constexpr Phase phases[] = {{0, -10, true}, {-10, 10, false}, {10, 0, false}};
+  Node& n = *tile->node;
+  float angle = 0;
+  for (const Phase& p : phases) {
+    const double start = Time::timeExact();
+    while (angle != p.to) {
+      float f = Clamp01(static_cast<float>((Time::timeExact() - start) / kShakePhase));
+      angle = f >= 1 ? p.to : p.from + (p.to - p.from) * f;
+      if (p.world)
+        n.SetRotation(angle);
+      else
+        n.SetLocalRotation(angle);
+      co_await NextFrame();
+    }
+  }
+}
+
+}  // namespace jade

@@ -1,0 +1,76 @@
+#include <algorithm>
+
+#include "anim/ui_helpers.h"
+#include "audio/event_manager.h"
+#include "game/game_scene.h"
+#include "platform/time.h"
+
+namespace jade {
+
+namespace {
+constexpr int kMaxDraws = 200;
+
+struct Place {
+  int layer;
+  Vec3 position;
+  int sortingOrder;
+};
+}  // namespace
+
+void GameScene::OnShuffle() {
+  if (Time::timeScale() == 0) return;
+  EventManager::Sound("touch");
+  Shuffle();
+}
+
+void GameScene::Shuffle() {
+  if (!shuffling) StartTask(ShuffleCorotine(false));
+}
+
+FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
+  shuffling = true;
+  for (int slot = 0; slot < 2; ++slot) ClearHintSlot(slot, true);
+
+  std::vector<Place> places;
+  places.reserve(tiles.size());
+  for (const TilePtr& t : tiles)
+    places.push_back({t->layer, {t->normal_position.x, t->normal_position.y, 0},
+                      t->renderer ? t->renderer->sortingOrder : 0});
+
+  // The places stay where they are, so a place is free after a draw exactly when it is free
+  // now: find the free places once, then a draw passes when two of them get matching tiles.
+  std::vector<size_t> freePlaces;
+  for (size_t k = 0; k < tiles.size(); ++k)
+    if (IsOpen(*tiles[k])) freePlaces.push_back(k);
+  auto passes = [&](const TileList& draw) {
+    for (size_t i = 0; i < freePlaces.size(); ++i)
+      for (size_t j = i + 1; j < freePlaces.size(); ++j)
+        if (TilesMatch(*draw[freePlaces[i]], *draw[freePlaces[j]])) return true;
+    return false;
+  };
+  for (int draw = 0; draw < kMaxDraws; ++draw) {
+    tiles = ShuffleList(tiles);
+    if (passes(tiles)) break;
+  }
+
+  for (size_t k = 0; k < tiles.size(); ++k) {
+    Tile& t = *tiles[k];
+    t.layer = places[k].layer;
+    t.normal_position = places[k].position;
+    if (t.renderer) t.renderer->sortingOrder = places[k].sortingOrder;
+  }
+  float longest = 0;
+  for (const TilePtr& t : tiles) {
+    float d = Vec3::Distance(t->node->position(), t->normal_position);
+    float duration = std::clamp(0.9f - d / 20.0f, 0.3f, 0.6f);
+    StartTask(UIHelpers::MoveTo(t->node.get(), t->normal_position, duration));
+    longest = std::max(longest, duration);
+  }
+  co_await WaitSeconds(longest + 0.05f);
+  TaskHandle fog = StartTask(Fogging());
+  co_await fog;
+  if (hintAfter) Hint();
+  shuffling = false;
+}
+
+}  // namespace jade

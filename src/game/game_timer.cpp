@@ -1,0 +1,69 @@
+#include "anim/ui_helpers.h"
+#include "game/game_scene.h"
+#include "platform/engine.h"
+#include "platform/preferences.h"
+#include "platform/time.h"
+#include "text/pref_keys.h"
+#include "text/strings.h"
+
+namespace jade {
+
+std::string GameScene::TimeText(float seconds) {
+  const long t = static_cast<long>(seconds);  // toward zero
+  const long s = t % 60;
+  return std::to_string(t / 60) + ":" + (s < 10 ? "0" : "") + std::to_string(s);
+}
+
+void GameScene::Timer() {
+  timer += Time::deltaTime();
+  if (timerLabel) timerLabel->text = TimeText(timer);
+}
+
+FrameTask GameScene::FinishCorotine() {
+  if (finishDialog) finishDialog->SetActive(true);
+  if (finishDialogRibbon) finishDialogRibbon->SetActive(false);
+  if (Node* n = FindSceneNode("ButtonContinueLabel"))
+    if (auto* l = n->GetComponent<TextLabel>()) l->text = Strings::Get("continue");
+  if (Node* n = FindSceneNode("ButtonReplayLabel"))
+    if (auto* l = n->GetComponent<TextLabel>()) l->text = Strings::Get("replay");
+
+  // Results are stored before anything is shown: leaving during the pop-in loses nothing.
+  const std::string layout = Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
+  float best_time = Preferences::GetFloat(PrefKeys::BestTimeKey(layout), 0);
+  const int count = Preferences::GetInt(PrefKeys::PlayedKey(layout), 0) + 1;
+  Preferences::SetInt(PrefKeys::PlayedKey(layout), count);
+  if (timer < best_time || best_time == 0) {
+    best_time = timer;
+    if (finishDialogRibbon) finishDialogRibbon->SetActive(true);
+    Preferences::SetFloat(PrefKeys::BestTimeKey(layout), timer);
+  }
+  Preferences::Save();
+
+  auto setLine = [&](int i, const std::string& text) {
+    if (finishDialogLabels[static_cast<size_t>(i)]) finishDialogLabels[static_cast<size_t>(i)]->text = text;
+  };
+  setLine(0, Strings::Get("congratulation"));
+  setLine(1, Strings::Get("your_time") + " " + TimeText(timer));
+  setLine(2, Strings::Get("best_time") + " " + TimeText(best_time));
+  setLine(3, Strings::Get("games_played") + " " + std::to_string(count));
+
+  co_await WaitSeconds(0.5f);
+  if (fade) {
+    fade->raycastTarget = true;
+    StartTask(UIHelpers::FadeTo(fade, 0, 0.65f, 0.14f));
+  }
+  if (finishDialog) {
+    const Engine& e = node().engine();
+    finishDialog->SetLocalScale({1, 1, 1});
+    finishDialog->SetPosition(
+        {static_cast<float>(e.screenWidth() / 2), static_cast<float>(e.screenHeight() / 2 + 50), 0});
+    TaskHandle pop = StartTask(UIHelpers::ScaleDialogEffect(this, finishDialog));
+    co_await pop;
+  }
+  if (best_time == timer && starsParticles) {
+    starsParticles->SetActive(true);
+    if (auto* ps = starsParticles->GetComponent<ParticleSystem>()) ps->Play();
+  }
+}
+
+}  // namespace jade
