@@ -26,15 +26,21 @@ NodePtr Alive(const NodeWeak& w) {
 NodeWeak WeakOf(Node* n) { return n ? n->weak_from_this() : NodeWeak(); }
 NodeWeak WeakOf(Component* c) { return c ? c->node().weak_from_this() : NodeWeak(); }
 
+// The equality-ended routines also end one step after they applied their end value, even when
+// another routine changed the value since: two fades of one image would otherwise hold each
+// other off the end value for ever and a screen change waiting on one would never come.
 FrameTask ScaleFrom(NodeWeak target, bool hasStart, float startScale, float endScale, float duration) {
   double startTime = Time::timeExact();
   if (NodePtr n = Alive(target); n && !hasStart) startScale = n->localScale().x;
+  bool reachedEnd = false;
   while (true) {
     {
       NodePtr n = Alive(target);
-      if (!n || n->localScale().x == endScale) co_return;
-      float v = Lerp(startScale, endScale, Progress(startTime, duration));
+      if (!n || n->localScale().x == endScale || reachedEnd) co_return;
+      float t = Progress(startTime, duration);
+      float v = Lerp(startScale, endScale, t);
       n->SetLocalScale({v, v, v});
+      reachedEnd = t >= 1;
     }
     co_await NextFrame();
   }
@@ -43,11 +49,14 @@ FrameTask ScaleFrom(NodeWeak target, bool hasStart, float startScale, float endS
 FrameTask FadeImage(NodeWeak owner, Image* image, float startAlpha, float endAlpha, float duration) {
   double startTime = Time::timeExact();
   if (NodePtr n = Alive(owner)) image->color.a = startAlpha;
+  bool reachedEnd = false;
   while (true) {
     {
       NodePtr n = Alive(owner);
-      if (!n || image->color.a == endAlpha) co_return;
-      image->color.a = Lerp(startAlpha, endAlpha, Progress(startTime, duration));
+      if (!n || image->color.a == endAlpha || reachedEnd) co_return;
+      float t = Progress(startTime, duration);
+      image->color.a = Lerp(startAlpha, endAlpha, t);
+      reachedEnd = t >= 1;
     }
     co_await NextFrame();
   }

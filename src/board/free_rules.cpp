@@ -85,4 +85,28 @@ void Fog(const TileList& tiles, bool fogging, Color selectedColor, Color hintCol
   }
 }
 
+std::vector<size_t> FreeIndices(const TileList& tiles, Vec2 tileSize) {
+  std::vector<size_t> free;
+  for (size_t k = 0; k < tiles.size(); ++k)
+    if (IsOpen(*tiles[k], tiles, tileSize)) free.push_back(k);
+  return free;
+}
+
+bool DrawPasses(const TileList& draw, const std::vector<size_t>& freePlaces) {
+  for (size_t i = 0; i < freePlaces.size(); ++i)
+    for (size_t j = i + 1; j < freePlaces.size(); ++j)
+      if (TilesMatch(*draw[freePlaces[i]], *draw[freePlaces[j]])) return true;
+  return false;
+}
+
+int DrawShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, int maxDraws) {
+  int draws = 0;
+  while (draws < maxDraws) {
+    tiles = ShuffleList(tiles);
+    ++draws;
+    if (DrawPasses(tiles, freePlaces)) break;
+  }
+  return draws;
+}
+
 }  // namespace jade::rules

@@ -23,5 +23,14 @@ TileList SearchOpenPair(const TileList& tiles, Vec2 tileSize);
 // whitens everything.
 void Fog(const TileList& tiles, bool fogging, Color selectedColor, Color hintColor, Vec2 tileSize);
 
+// Indices of the free tiles of the board list.
+std::vector<size_t> FreeIndices(const TileList& tiles, Vec2 tileSize);
+// Whether a re-deal over fixed places leaves a removable pair: the places listed in freePlaces
+// stay free whatever tile lands on them, so it is enough that two of them get matching tiles.
+bool DrawPasses(const TileList& draw, const std::vector<size_t>& freePlaces);
+// Re-deals `tiles` over its own places at most `maxDraws` times, stopping at the first draw
+// that passes; the last draw stands. Returns the number of draws made.
+int DrawShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, int maxDraws);
+
 }  // namespace rules
 }  // namespace jade

@@ -2,6 +2,7 @@
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
+#include "board/free_rules.h"
 #include "game/game_scene.h"
 #include "platform/time.h"
 
@@ -38,20 +39,8 @@ FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
                       t->renderer ? t->renderer->sortingOrder : 0});
 
   // The places stay where they are, so a place is free after a draw exactly when it is free
-  // now: find the free places once, then a draw passes when two of them get matching tiles.
-  std::vector<size_t> freePlaces;
-  for (size_t k = 0; k < tiles.size(); ++k)
-    if (IsOpen(*tiles[k])) freePlaces.push_back(k);
-  auto passes = [&](const TileList& draw) {
-    for (size_t i = 0; i < freePlaces.size(); ++i)
-      for (size_t j = i + 1; j < freePlaces.size(); ++j)
-        if (TilesMatch(*draw[freePlaces[i]], *draw[freePlaces[j]])) return true;
-    return false;
-  };
-  for (int draw = 0; draw < kMaxDraws; ++draw) {
-    tiles = ShuffleList(tiles);
-    if (passes(tiles)) break;
-  }
+  // now: the free places are found once, not searched again for each of the draws.
+  rules::DrawShuffle(tiles, rules::FreeIndices(tiles, tileSize), kMaxDraws);
 
   for (size_t k = 0; k < tiles.size(); ++k) {
     Tile& t = *tiles[k];
