@@ -135,7 +135,16 @@ void Slider::SetValue(float v) {
   }
 }
 
-void Slider::SetValueWithoutNotify(float v) { value_ = std::clamp(v, minValue, maxValue); }
+void Slider::SetValueWithoutNotify(float v) {
+  value_ = std::clamp(v, minValue, maxValue);
+  SyncVisuals();
+}
+
+void Slider::SyncVisuals() {
+  float t = normalizedValue();
+  if (fillRect) fillRect->anchorMax.x = t;
+  if (handleRect) handleRect->anchorMin.x = handleRect->anchorMax.x = t;
+}
 
 float Slider::normalizedValue() const {
   return maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0.0f;
@@ -269,8 +278,10 @@ Node* UiRaycast(Engine& engine, Vec2 p) {
 void RunUiPass(Engine& engine) {
   for (auto& root : engine.roots())
     if (auto* c = root->GetComponent<Canvas>()) c->Layout(engine.screenWidth(), engine.screenHeight());
-  for (Node* n : UiDrawOrder(engine))
+  for (Node* n : UiDrawOrder(engine)) {
+    if (auto* s = n->GetComponent<Slider>()) s->SyncVisuals();  // before its children lay out
     if (auto* rt = n->GetComponent<RectTransform>(); rt && !n->GetComponent<Canvas>()) rt->Relayout();
+  }
 
   PointerState& ptr = Pointer();
   Vec2 p = Input::mousePosition();

@@ -59,6 +59,8 @@ class Canvas : public Component {
   int sortOrder = 0;
   // When set, the scale factor follows the screen: min(W / reference.x, H / reference.y).
   Vec2 referenceResolution{0, 0};
+  // Drawn before the world sprites (a background behind the board), still in sort order.
+  bool behindWorld = false;
   bool WantsUpdate() const override { return false; }
   // Lays out at once, so a scene builder can place children against the real screen.
   void Awake() override;
@@ -117,11 +119,17 @@ class Slider : public Component {
   float minValue = 0, maxValue = 1;
   bool interactable = true;
   std::vector<std::function<void(float)>> onValueChanged;
+  // Optional visuals kept in step with the value: the fill's right anchor and the handle's
+  // horizontal anchors sit at the normalised value.
+  RectTransform* fillRect = nullptr;
+  RectTransform* handleRect = nullptr;
   float value() const { return value_; }
   // Clamps; calls the listeners when the value changes.
   void SetValue(float v);
   void SetValueWithoutNotify(float v);
   float normalizedValue() const;
+  // Moves the fill and handle to the value (done on every change and by the UI pass).
+  void SyncVisuals();
   bool WantsUpdate() const override { return false; }
 
  private:

@@ -1,0 +1,56 @@
+#pragma once
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace jade {
+
+// Rendered text textures and the fonts behind them. Text is rendered white and tinted when
+// drawn, so a label fading or changing colour reuses its texture. Entries unused for a while are
+// evicted, so a ticking timer does not pile up textures.
+class TextCache {
+ public:
+  // Fonts from `fontDir` (DejaVuSans.ttf, DejaVuSans-Bold.ttf).
+  TextCache(SDL_Renderer* renderer, std::string fontDir);
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  struct Rendered {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+  };
+  // `align` is a TTF_WRAPPED_ALIGN_* value; `wrapWidth` 0 wraps at line breaks only.
+  Rendered Get(const std::string& text, int pixelSize, bool bold, int align, int wrapWidth);
+  // Ends a frame: drops what was not used recently.
+  void EndFrame();
+  size_t size() const { return entries_.size(); }
+
+  static constexpr long kKeepFrames = 120;
+  static constexpr size_t kMaxEntries = 256;
+  static constexpr size_t kMaxFonts = 16;
+
+ private:
+  TTF_Font* Font(int pixelSize, bool bold);
+
+  struct Entry {
+    Rendered rendered;
+    long lastUsed = 0;
+  };
+  struct FontEntry {
+    TTF_Font* font = nullptr;
+    long lastUsed = 0;
+  };
+  using Key = std::tuple<std::string, int, bool, int, int>;
+  SDL_Renderer* renderer_;
+  std::string fontDir_;
+  std::map<Key, Entry> entries_;
+  std::map<std::pair<int, bool>, FontEntry> fonts_;
+  bool warned_[2] = {false, false};
+  long frame_ = 0;
+};
+
+}  // namespace jade
