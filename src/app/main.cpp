@@ -1,6 +1,206 @@
-#include <cstdio>
+// The desktop app: flags, folders, the SDL window, the scenes and the frame loop.
+#include <SDL.h>
 
-int main() {
-  std::fprintf(stderr, "jade: the play screen is not built yet; run the tests with ./test.sh\n");
-  return 1;
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/os.h"
+#include "platform/preferences.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_backend.h"
+#include "scenes/app_options.h"
+#include "scenes/scenes.h"
+#include "text/pref_keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "Usage: jade [options]\n"
+    "  --assets DIR      resource folder (default: $JADE_ASSETS, else the build's assets,\n"
+    "                    else 'assets' next to the binary)\n"
+    "  --data DIR        folder for preferences.txt and jade.log (default: $JADE_DATA_DIR,\n"
+    "                    else $XDG_DATA_HOME/jade-mahjong, else ~/.local/share/jade-mahjong)\n"
+    "  --log-stderr      write the debug log to stderr instead of jade.log\n"
+    "  --size WxH        initial window size (default 1280x800)\n"
+    "  --shape N         start on the play screen with the layout ShapeN\n"
+    "  --demo            attract mode: the game plays itself\n"
+    "  --frames N        quit after N frames\n"
+    "  --screenshot PNG  save the last frame as PNG on quitting\n"
+    "  --help            this text\n";
+
+struct Flags {
+  std::string assets;
+  std::string data;
+  bool logStderr = false;
+  int width = 1280;
+  int height = 800;
+  int shape = -1;
+  bool demo = false;
+  long frames = 0;
+  std::string screenshot;
+  bool help = false;
+};
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseSize(std::string_view text, int& w, int& h) {
+  size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  return ParseNumber(text.substr(0, x), w) && ParseNumber(text.substr(x + 1), h) && w > 0 && h > 0 &&
+         w <= 16384 && h <= 16384;
+}
+
+// Null and a message on a bad command line.
+std::optional<Flags> ParseFlags(int argc, char** argv, std::string& error) {
+  Flags f;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 >= argc) {
+        error = std::string(arg) + " needs a value";
+        return std::nullopt;
+      }
+      return std::string_view(argv[++i]);
+    };
+    if (arg == "--help" || arg == "-h") {
+      f.help = true;
+    } else if (arg == "--log-stderr") {
+      f.logStderr = true;
+    } else if (arg == "--demo") {
+      f.demo = true;
+    } else if (arg == "--assets" || arg == "--data" || arg == "--screenshot") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      (arg == "--assets" ? f.assets : arg == "--data" ? f.data : f.screenshot) = std::string(*v);
+    } else if (arg == "--size") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (!ParseSize(*v, f.width, f.height)) {
+        error = "--size wants WxH, e.g. 1280x800";
+        return std::nullopt;
+      }
+    } else if (arg == "--shape") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (!ParseNumber(*v, f.shape) || f.shape < 0) {
+        error = "--shape wants a layout number";
+        return std::nullopt;
+      }
+    } else if (arg == "--frames") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (!ParseNumber(*v, f.frames) || f.frames <= 0) {
+        error = "--frames wants a positive number";
+        return std::nullopt;
+      }
+    } else {
+      error = "unknown option " + std::string(arg);
+      return std::nullopt;
+    }
+  }
+  return f;
+}
+
+fs::path AssetsFolder(const Flags& flags) {
+  if (!flags.assets.empty()) return flags.assets;
+  if (const char* env = std::getenv("JADE_ASSETS"); env && *env) return env;
+  std::error_code ec;
+  if (fs::is_directory(JADE_DEFAULT_ASSETS, ec)) return JADE_DEFAULT_ASSETS;
+  fs::path beside = "assets";
+  if (char* base = SDL_GetBasePath()) {
+    beside = fs::path(base) / "assets";
+    SDL_free(base);
+  }
+  return beside;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace jade;
+  std::string error;
+  std::optional<Flags> parsed = ParseFlags(argc, argv, error);
+  if (!parsed) {
+    std::fprintf(stderr, "jade: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  const Flags& flags = *parsed;
+  if (flags.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  fs::path data = flags.data.empty() ? Preferences::DefaultDataDir() : fs::path(flags.data);
+  std::error_code ec;
+  fs::create_directories(data, ec);
+  if (ec) std::fprintf(stderr, "jade: cannot create %s: %s\n", data.c_str(), ec.message().c_str());
+  FileLogSink logSink(flags.logStderr ? std::string() : (data / "jade.log").string());
+
+  fs::path assets = AssetsFolder(flags);
+  Resources::SetRoot(assets);
+  Log::Write("Jade Mahjong: assets " + assets.string() + ", data " + data.string());
+  if (!fs::is_directory(assets, ec)) {
+    std::fprintf(stderr, "jade: no assets folder at %s (use --assets DIR)\n", assets.c_str());
+    return 1;
+  }
+
+  Preferences::Open(data / "preferences.txt");
+  if (flags.shape >= 0) Preferences::SetString(PrefKeys::SHAPE, PrefKeys::LayoutName(flags.shape));
+  AppOptions::demo = flags.demo;
+
+  SdlOptions options;
+  options.width = flags.width;
+  options.height = flags.height;
+  SdlBackend backend(options);
+  if (!backend.ok()) {
+    std::fprintf(stderr, "jade: %s\n", backend.error().c_str());
+    return 1;
+  }
+  int rc = 0;
+  {
+    Engine engine(&backend);
+    backend.Attach(engine);
+    RegisterScenes(engine);
+    std::string first = flags.shape >= 0 ? "GameScene" : FirstScene();
+    if (!engine.HasScene(first)) {
+      std::fprintf(stderr, "jade: no scene named %s\n", first.c_str());
+      return 1;
+    }
+    engine.LoadSceneNow(first);
+
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    long frames = 0;
+    while (!Os::QuitRequested()) {
+      Uint64 now = SDL_GetPerformanceCounter();
+      // A stall (a debugger, a dragged window) must not become one giant step of game time.
+      float dt = std::min(static_cast<float>((now - last) / frequency), 0.1f);
+      last = now;
+      if (!flags.screenshot.empty() && flags.frames > 0 && frames + 1 == flags.frames) backend.CaptureNextFrame();
+      engine.Frame(dt);
+      if (flags.frames > 0 && ++frames >= flags.frames) break;
+    }
+    if (!flags.screenshot.empty() && !backend.SaveScreenshot(flags.screenshot)) {
+      std::fprintf(stderr, "jade: screenshot not saved to %s\n", flags.screenshot.c_str());
+      rc = 1;
+    }
+    Preferences::Save();  // logs its own failure; the game still ends normally
+  }
+  Log::Write("Jade Mahjong: bye");
+  return rc;
 }

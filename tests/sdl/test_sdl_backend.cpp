@@ -323,6 +323,32 @@ TEST_F(SdlBackendTest, ParticlesDrawInTheWorldAndFade) {
   EXPECT_LT(older.r + 50, young.r) << "fading: " << Show(older);
 }
 
+TEST_F(SdlBackendTest, AStillSceneIsPresentedOnceAndAnyChangeIsDrawn) {
+  MakeCamera();
+  SpriteRenderer* r = MakeSprite(Solid("white", 20, 20, {255, 255, 255, 255}), {0.5f, 0.3f});
+  for (int i = 0; i < 10; ++i) engine_->Frame(1.0f / 60);
+  EXPECT_EQ(backend_->presentedFrames(), 1);
+  r->color = {1, 0, 0, 1};
+  engine_->Frame(1.0f / 60);
+  EXPECT_EQ(backend_->presentedFrames(), 2);
+  r->node().SetPosition({0.6f, 0.3f});
+  engine_->Frame(1.0f / 60);
+  EXPECT_EQ(backend_->presentedFrames(), 3);
+  // A capture always draws, and shows the latest state.
+  DrawFrame();
+  EXPECT_EQ(backend_->presentedFrames(), 4);
+  EXPECT_TRUE(Near(At(220, 70), kRed)) << Show(At(220, 70));
+  EXPECT_TRUE(Near(At(210, 70), kBlue)) << Show(At(210, 70));
+  // The window uncovered needs the frame again.
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  exposed.window.windowID = SDL_GetWindowID(backend_->window());
+  SDL_PushEvent(&exposed);
+  engine_->Frame(1.0f / 60);
+  EXPECT_EQ(backend_->presentedFrames(), 5);
+}
+
 TEST_F(SdlBackendTest, ScreenshotIsAPngOfTheWindowSize) {
   MakeCamera();
   MakeSprite(Solid("red", 20, 20, kRed), {0.5f, 0.3f});

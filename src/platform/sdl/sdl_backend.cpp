@@ -23,6 +23,8 @@ namespace jade {
 struct SdlTexture {
   SDL_Texture* texture = nullptr;
   const SdlBackend* owner = nullptr;
+  std::uint64_t id = 0;
+  bool opaque = false;
   ~SdlTexture() {
     if (texture) SDL_DestroyTexture(texture);
   }
@@ -64,6 +66,10 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   // One press per touch: touches still make mouse events (ignored by their id), but the mouse
   // never makes touches.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // The software renderer would otherwise present through an OpenGL texture on X11, which
+  // under Mesa's llvmpipe costs more than the drawing itself.
+  if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER); driver && SDL_strcasecmp(driver, "software") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(kSubsystems) != 0) {
     error_ = std::string("SDL_Init: ") + SDL_GetError();
     Log::Write(error_);
@@ -88,6 +94,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   renderer_ = SDL_CreateRenderer(window_, -1, flags);
   if (!renderer_) {
     Log::Write(std::string("Hardware renderer unavailable: ") + SDL_GetError());
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!renderer_) {
@@ -184,10 +191,17 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) Os::Quit();
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateDrawableSize();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+        redraw_ = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      redraw_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
       DropTextures();
       text_ = std::make_unique<TextCache>(renderer_, FontDir());
+      redraw_ = true;
       break;
     case SDL_KEYDOWN:
       if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
@@ -264,12 +278,23 @@ void SdlBackend::Draw(Engine& engine) {
   if (!renderer_) return;
   bool hidden = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
   if (!hidden || captureNext_) {
-    RenderScene(engine);
-    if (captureNext_) {
-      captureNext_ = false;
-      ReadFrame();
+    Record(engine);
+    bool same = !redraw_ && !captureNext_ && commands_.size() == shown_.size() &&
+                clear_.r == shownClear_.r && clear_.g == shownClear_.g && clear_.b == shownClear_.b &&
+                std::equal(commands_.begin(), commands_.end(), shown_.begin(),
+                           [](const DrawCommand& a, const DrawCommand& b) { return a.SameAs(b); });
+    if (!same) {
+      Execute();
+      if (captureNext_) {
+        captureNext_ = false;
+        ReadFrame();
+      }
+      SDL_RenderPresent(renderer_);
+      ++presented_;
+      redraw_ = false;
+      std::swap(commands_, shown_);
+      shownClear_ = clear_;
     }
-    SDL_RenderPresent(renderer_);
   }
   text_->EndFrame();
   if (++drawCount_ % 600 == 0)
@@ -293,11 +318,45 @@ void SdlBackend::Pace() {
   nextFrameAt_ += period;
 }
 
-void SdlBackend::RenderScene(Engine& engine) {
+bool SdlBackend::DrawCommand::SameAs(const DrawCommand& o) const {
+  return textureId == o.textureId && dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w &&
+         dst.h == o.dst.h && clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w &&
+         clip.h == o.clip.h && angle == o.angle && flip == o.flip && tint.r == o.tint.r &&
+         tint.g == o.tint.g && tint.b == o.tint.b && tint.a == o.tint.a;
+}
+
+void SdlBackend::Execute() {
+  SDL_SetRenderDrawColor(renderer_, clear_.r, clear_.g, clear_.b, 255);
+  SDL_RenderClear(renderer_);
+  for (const DrawCommand& c : commands_) {
+    if (!c.texture) {
+      SDL_RenderSetClipRect(renderer_, c.clip.w > 0 ? &c.clip : nullptr);
+      continue;
+    }
+    SDL_SetTextureColorMod(c.texture, c.tint.r, c.tint.g, c.tint.b);
+    SDL_SetTextureAlphaMod(c.texture, c.tint.a);
+    // Opaque art copies straight: the software renderer blends several times slower.
+    SDL_SetTextureBlendMode(c.texture, c.opaque && c.tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (c.angle == 0 && c.flip == SDL_FLIP_NONE)
+      SDL_RenderCopyF(renderer_, c.texture, nullptr, &c.dst);
+    else
+      SDL_RenderCopyExF(renderer_, c.texture, nullptr, &c.dst, c.angle, nullptr,
+                        static_cast<SDL_RendererFlip>(c.flip));
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SdlBackend::Clip(const SDL_Rect* clip) {
+  DrawCommand c;
+  if (clip) c.clip = *clip;
+  commands_.push_back(c);
+}
+
+void SdlBackend::Record(Engine& engine) {
+  commands_.clear();
   Camera* cam = engine.mainCamera();
   Color bg = cam ? cam->background : Color{0, 0, 0, 1};
-  SDL_SetRenderDrawColor(renderer_, ToByte(bg.r), ToByte(bg.g), ToByte(bg.b), 255);
-  SDL_RenderClear(renderer_);
+  clear_ = {ToByte(bg.r), ToByte(bg.g), ToByte(bg.b), 255};
 
   // UiDrawOrder lists each top-level canvas's node followed by its subtree, canvases by sort
   // order; the ones marked behindWorld go under the world sprites.
@@ -322,12 +381,10 @@ void SdlBackend::RenderScene(Engine& engine) {
       for (size_t i = g.begin; i < g.end; ++i) DrawUiNode(*ui[i]);
 }
 
-void SdlBackend::DrawQuad(SDL_Texture* texture, const SDL_Rect* source, float cx, float cy, float w,
-                          float h, float clockwiseDegrees, const Color& tint) {
+void SdlBackend::DrawQuad(const TextureRef& texture, float cx, float cy, float w, float h,
+                          float clockwiseDegrees, const Color& tint) {
   Uint8 alpha = ToByte(tint.a);
-  if (!texture || alpha == 0 || w == 0 || h == 0) return;
-  SDL_SetTextureColorMod(texture, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
-  SDL_SetTextureAlphaMod(texture, alpha);
+  if (!texture.texture || alpha == 0 || w == 0 || h == 0) return;
   int flip = SDL_FLIP_NONE;
   if (w < 0) {
     flip |= SDL_FLIP_HORIZONTAL;
@@ -337,29 +394,35 @@ void SdlBackend::DrawQuad(SDL_Texture* texture, const SDL_Rect* source, float cx
     flip |= SDL_FLIP_VERTICAL;
     h = -h;
   }
-  SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
-  if (clockwiseDegrees == 0 && flip == SDL_FLIP_NONE)
-    SDL_RenderCopyF(renderer_, texture, source, &dst);
-  else
-    SDL_RenderCopyExF(renderer_, texture, source, &dst, clockwiseDegrees, nullptr,
-                      static_cast<SDL_RendererFlip>(flip));
+  DrawCommand c;
+  c.texture = texture.texture;
+  c.textureId = texture.id;
+  c.opaque = texture.opaque;
+  c.dst = {cx - w * 0.5f, cy - h * 0.5f, w, h};
+  c.angle = clockwiseDegrees;
+  c.flip = flip;
+  c.tint = {ToByte(tint.r), ToByte(tint.g), ToByte(tint.b), alpha};
+  commands_.push_back(c);
 }
 
-SDL_Texture* SdlBackend::TextureOf(const Sprite& sprite) {
+SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
   if (auto held = std::static_pointer_cast<SdlTexture>(sprite.backendData); held && held->owner == this)
-    return held->texture;  // null when it failed to load: logged once, not retried
+    return {held->texture, held->id, held->opaque};  // null when it failed to load: logged once
   auto held = std::make_shared<SdlTexture>();
   held->owner = this;
+  held->id = NewTextureId();
   held->texture = IMG_LoadTexture(renderer_, sprite.file.c_str());
   if (held->texture) {
-    SDL_SetTextureBlendMode(held->texture, SDL_BLENDMODE_BLEND);
+    Uint32 format = 0;
+    SDL_QueryTexture(held->texture, &format, nullptr, nullptr, nullptr);
+    held->opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
     SDL_SetTextureScaleMode(held->texture, SDL_ScaleModeLinear);
   } else {
     Log::Write("Texture unavailable: " + sprite.file.string() + ": " + IMG_GetError());
   }
   sprite.backendData = held;
   textures_.push_back(held);
-  return held->texture;
+  return {held->texture, held->id, held->opaque};
 }
 
 void SdlBackend::DrawWorld(Engine& engine) {
@@ -379,8 +442,8 @@ void SdlBackend::DrawWorld(Engine& engine) {
       DrawParticles(*particles[nextParticles++], cam);
     const Sprite& s = *r->sprite;
     if (s.pixelsPerUnit <= 0 || r->color.a <= 0) continue;
-    SDL_Texture* texture = TextureOf(s);
-    if (!texture) continue;
+    TextureRef texture = TextureOf(s);
+    if (!texture.texture) continue;
     const Node& n = r->node();
     Vec3 scale = n.lossyScale();
     float w = s.width / s.pixelsPerUnit * scale.x / upp;
@@ -390,15 +453,15 @@ void SdlBackend::DrawWorld(Engine& engine) {
     float reach = 0.5f * (std::fabs(w) + std::fabs(h));  // covers any rotation
     if (cx + reach < 0 || cx - reach > screenW || cy + reach < 0 || cy - reach > screenH) continue;
     // Ours turns counter-clockwise with y up; SDL's clockwise with y down.
-    DrawQuad(texture, nullptr, cx, cy, w, h, -n.rotation(), r->color);
+    DrawQuad(texture, cx, cy, w, h, -n.rotation(), r->color);
   }
   while (nextParticles < particles.size()) DrawParticles(*particles[nextParticles++], cam);
 }
 
 void SdlBackend::DrawParticles(const ParticleSystem& ps, const Camera* camera) {
   if (ps.particles().empty()) return;
-  SDL_Texture* texture = ps.sprite ? TextureOf(*ps.sprite) : white_;
-  if (!texture) return;
+  TextureRef texture = ps.sprite ? TextureOf(*ps.sprite) : White();
+  if (!texture.texture) return;
   float aspect = ps.sprite && ps.sprite->width > 0 ? static_cast<float>(ps.sprite->height) / ps.sprite->width : 1.0f;
   const Node* parent = ps.node().parent();
   float parentScale = parent ? std::fabs(parent->lossyScale().x) : 1.0f;
@@ -410,7 +473,7 @@ void SdlBackend::DrawParticles(const ParticleSystem& ps, const Camera* camera) {
     float size = p.size * parentScale * toPixels;
     Color c = ps.color;
     c.a *= 1.0f - Clamp01(p.life > 0 ? p.age / p.life : 1.0f);
-    DrawQuad(texture, nullptr, screen.x, drawH_ - screen.y, size, size * aspect, -(p.rotation + parentRotation), c);
+    DrawQuad(texture, screen.x, drawH_ - screen.y, size, size * aspect, -(p.rotation + parentRotation), c);
   }
 }
 
@@ -426,8 +489,8 @@ void SdlBackend::DrawImage(const Image& image) {
   const auto* rt = n.GetComponent<RectTransform>();
   if (!rt) return;
   SpritePtr sprite = image.activeSprite();
-  SDL_Texture* texture = sprite ? TextureOf(*sprite) : white_;
-  if (!texture) return;
+  TextureRef texture = sprite ? TextureOf(*sprite) : White();
+  if (!texture.texture) return;
   Rect local = rt->rect();
   Vec3 scale = n.lossyScale();
   float w = local.width * scale.x, h = local.height * scale.y;
@@ -443,10 +506,11 @@ void SdlBackend::DrawImage(const Image& image) {
       SDL_Rect clip{static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
                     static_cast<int>(std::ceil(left + aw) - std::floor(left)),
                     static_cast<int>(std::ceil(top + ah) - std::floor(top))};
-      SDL_RenderSetClipRect(renderer_, &clip);
+      Clip(&clip);
       for (float y = top; y < top + ah; y += th)
-        for (float x = left; x < left + aw; x += tw) DrawQuad(texture, nullptr, x + tw * 0.5f, y + th * 0.5f, tw, th, 0, image.color);
-      SDL_RenderSetClipRect(renderer_, nullptr);
+        for (float x = left; x < left + aw; x += tw)
+          DrawQuad(texture, x + tw * 0.5f, y + th * 0.5f, tw, th, 0, image.color);
+      Clip(nullptr);
       return;
     }
   }
@@ -457,7 +521,7 @@ void SdlBackend::DrawImage(const Image& image) {
     else
       h = std::copysign(std::fabs(w) / aspect, h);
   }
-  DrawQuad(texture, nullptr, cx, cy, w, h, -n.rotation(), image.color);
+  DrawQuad(texture, cx, cy, w, h, -n.rotation(), image.color);
 }
 
 void SdlBackend::DrawText(const TextLabel& label) {
@@ -487,7 +551,7 @@ void SdlBackend::DrawText(const TextLabel& label) {
   // Whole pixels keep the glyphs as crisp as they were rendered.
   x = std::round(x);
   y = std::round(y);
-  DrawQuad(r.texture, nullptr, x + r.width * 0.5f, y + r.height * 0.5f, static_cast<float>(r.width),
+  DrawQuad({r.texture, r.id, false}, x + r.width * 0.5f, y + r.height * 0.5f, static_cast<float>(r.width),
            static_cast<float>(r.height), -n.rotation(), label.color);
 }
 
@@ -522,7 +586,8 @@ bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
   if (captured_.empty()) {
     Engine* e = CurrentEngine();
     if (!e) return false;
-    RenderScene(*e);
+    Record(*e);
+    Execute();
     if (!ReadFrame()) return false;
   }
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(captured_.data(), capturedW_, capturedH_, 32,

@@ -77,6 +77,8 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer() const { return renderer_; }
   // Texture cache entries alive (text); for tests of the eviction.
   size_t cachedTextCount() const;
+  // Frames actually drawn and presented (a still scene is presented once).
+  long presentedFrames() const { return presented_; }
 
  private:
   struct PointerEvent {
@@ -86,17 +88,39 @@ class SdlBackend : public Backend {
   void UpdateDrawableSize();
   void HandleEvent(const SDL_Event& e);
   void ApplyPointerEvents();
-  void RenderScene(Engine& engine);
+  // A frame is recorded as a list of copies first; when it equals the frame on screen (a still
+  // scene) nothing is drawn or presented, so an idle game costs next to nothing.
+  struct DrawCommand {
+    SDL_Texture* texture = nullptr;  // null: a clip change, clip.w == 0 lifts it
+    std::uint64_t textureId = 0;     // stable identity, unlike a pointer a freed texture leaves
+    SDL_FRect dst{};
+    SDL_Rect clip{};
+    float angle = 0;
+    int flip = 0;
+    SDL_Color tint{};
+    bool opaque = false;  // the texture has no alpha channel
+    bool SameAs(const DrawCommand& o) const;
+  };
+  void Record(Engine& engine);
+  void Execute();
+  void Clip(const SDL_Rect* clip);
   void DrawWorld(Engine& engine);
   void DrawUiNode(Node& node);
   void DrawImage(const Image& image);
   void DrawText(const TextLabel& label);
   // World particles through the camera; canvas particles (camera null) in screen pixels.
   void DrawParticles(const ParticleSystem& ps, const Camera* camera);
-  // A textured quad centred at (cx, cy) in drawable pixels, origin top-left; angle clockwise.
-  void DrawQuad(SDL_Texture* texture, const SDL_Rect* source, float cx, float cy, float w, float h,
-                float clockwiseDegrees, const Color& tint);
-  SDL_Texture* TextureOf(const Sprite& sprite);
+  // Records a textured quad centred at (cx, cy) in drawable pixels, origin top-left; the angle
+  // turns clockwise; a negative size flips.
+  struct TextureRef {
+    SDL_Texture* texture = nullptr;
+    std::uint64_t id = 0;
+    bool opaque = false;
+  };
+  void DrawQuad(const TextureRef& texture, float cx, float cy, float w, float h, float clockwiseDegrees,
+                const Color& tint);
+  TextureRef TextureOf(const Sprite& sprite);
+  TextureRef White() const { return {white_, 1, true}; }
   // Forgets every texture (the renderer lost them, or it is going away).
   void DropTextures();
   bool ReadFrame();
@@ -120,6 +144,11 @@ class SdlBackend : public Backend {
   std::deque<PointerEvent> pointerQueue_;
   SDL_FingerID finger_ = 0;
   bool fingerDown_ = false;
+
+  std::vector<DrawCommand> commands_, shown_;
+  SDL_Color clear_{}, shownClear_{};
+  bool redraw_ = true;  // the window needs a fresh frame whatever the list says
+  long presented_ = 0;
 
   bool captureNext_ = false;
   std::vector<std::uint32_t> captured_;  // ARGB8888
