@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/time.h"
+#include "platform/ui_scroll.h"
 
 namespace jade {
 
@@ -269,7 +270,7 @@ Node* UiRaycast(Engine& engine, Vec2 p) {
   auto order = UiDrawOrder(engine);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     Node* n = *it;
-    if (!IsRaycastTarget(n)) continue;
+    if (!IsRaycastTarget(n) || UiMaskedOut(*n, p)) continue;
     if (n->GetComponent<RectTransform>()->WorldRect().Contains(p)) return n;
   }
   return nullptr;
@@ -296,6 +297,7 @@ void RunUiPass(Engine& engine) {
     if (auto pressed = ptr.pressed.lock(); pressed && !pressed->destroyed())
       if (auto* s = pressed->GetComponent<Slider>()) DragSlider(*s, p);
   }
+  if (RunScrollPass(engine)) ptr.pressed.reset();  // a press that drags a list is no click
   if (Input::GetMouseButtonUp()) {
     auto pressed = ptr.pressed.lock();
     ptr.pressed.reset();
