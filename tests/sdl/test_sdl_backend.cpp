@@ -13,7 +13,6 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/log.h"
 #include "platform/os.h"
 #include "platform/resources.h"
 #include "platform/sdl/sdl_backend.h"
@@ -483,29 +482,6 @@ TEST_F(SdlBackendTest, KeysWheelResizeAndClose) {
   SDL_PushEvent(&quit);
   backend_->PollInput();
   EXPECT_TRUE(Os::QuitRequested());
-}
-
-TEST(SdlAudioTest, NoDeviceMeansSilenceNotFailure) {
-  DefaultDrivers();
-  CapturingLogSink log;
-  std::string before = std::getenv("SDL_AUDIODRIVER");
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  {
-    SdlOptions options;
-    options.frameCap = 0;
-    SdlBackend silent(options);
-    EXPECT_TRUE(silent.ok());
-    EXPECT_FALSE(silent.audioAvailable());
-  }
-  EXPECT_TRUE(log.ContainsSubstring("Audio unavailable: "));
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  {
-    SdlOptions options;
-    options.frameCap = 0;
-    SdlBackend backend(options);
-    EXPECT_TRUE(backend.audioAvailable());
-  }
-  setenv("SDL_AUDIODRIVER", before.c_str(), 1);
 }
 
 }  // namespace

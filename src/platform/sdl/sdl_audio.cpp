@@ -1,11 +1,28 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/log.h"
 
 namespace jade {
+
+// What an AudioClip's backendData holds; freed by the device before it closes the mixer, even
+// while the clip lives on.
+struct SdlChunk {
+  Mix_Chunk* chunk = nullptr;
+  const SdlAudio* owner = nullptr;
+  ~SdlChunk() {
+    if (chunk) Mix_FreeChunk(chunk);
+  }
+};
+
+namespace {
+constexpr int kChannels = 32;
+constexpr int kMaxChannels = 128;
+}  // namespace
 
 SdlAudio::SdlAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -14,20 +31,130 @@ SdlAudio::SdlAudio() {
     subsystem_ = true;
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
       open_ = true;
-      Mix_AllocateChannels(32);
+      generations_.assign(static_cast<size_t>(Mix_AllocateChannels(kChannels)), 0);
     } else {
       error_ = Mix_GetError();
     }
   }
-  if (open_)
+  if (open_) {
     Log::Write("Audio: 44100 Hz, 16-bit, stereo");
-  else
+    Install(this);
+  } else {
     Log::Write("Audio unavailable: " + error_);
+    silent_ = std::make_unique<NullAudioDevice>("Audio unavailable: " + error_);
+    Install(silent_.get());
+  }
 }
 
 SdlAudio::~SdlAudio() {
-  if (open_) Mix_CloseAudio();
-  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (&Current() == this || &Current() == silent_.get()) Install(nullptr);
+  if (open_) {
+    Mix_HaltChannel(-1);
+    for (auto& weak : chunks_)
+      if (auto c = weak.lock()) {
+        if (c->chunk) Mix_FreeChunk(c->chunk);
+        c->chunk = nullptr;
+        c->owner = nullptr;
+      }
+    Mix_CloseAudio();
+  }
+  if (subsystem_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The last one out frees SDL's globals too (hints, error buffers).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
 }
+
+float SdlAudio::Gain(const AudioSource& source, float scale) {
+  return source.mute() ? 0.0f : std::clamp(source.volume() * scale, 0.0f, 1.0f);
+}
+
+std::shared_ptr<SdlChunk> SdlAudio::ChunkOf(const AudioClip& clip) {
+  if (auto held = std::static_pointer_cast<SdlChunk>(clip.backendData); held && held->owner == this)
+    return held->chunk ? held : nullptr;  // a failed load is logged once
+  auto held = std::make_shared<SdlChunk>();
+  held->owner = this;
+  // The file is closed here: SDL_mixer 2.6 leaks it when asked to close a file it cannot decode.
+  if (SDL_RWops* file = SDL_RWFromFile(clip.file.c_str(), "rb")) {
+    held->chunk = Mix_LoadWAV_RW(file, 0);
+    SDL_RWclose(file);
+  }
+  if (!held->chunk) Log::Write("Sound unavailable: " + clip.file.string() + ": " + Mix_GetError());
+  clip.backendData = held;
+  std::erase_if(chunks_, [](const std::weak_ptr<SdlChunk>& w) { return w.expired(); });
+  chunks_.push_back(held);
+  return held->chunk ? held : nullptr;
+}
+
+bool SdlAudio::Live(const Voice& v) const {
+  return v.channel >= 0 && static_cast<size_t>(v.channel) < generations_.size() &&
+         generations_[static_cast<size_t>(v.channel)] == v.generation && Mix_Playing(v.channel);
+}
+
+SdlAudio::Voice SdlAudio::Start(std::shared_ptr<SdlChunk> chunk, bool loop, float gain, float scale) {
+  int channel = Mix_GroupAvailable(-1);
+  if (channel < 0 && static_cast<int>(generations_.size()) < kMaxChannels) {
+    // Every channel busy: a burst of effects; make room rather than drop the sound.
+    generations_.resize(static_cast<size_t>(Mix_AllocateChannels(static_cast<int>(generations_.size()) * 2)), 0);
+    channel = Mix_GroupAvailable(-1);
+  }
+  if (channel < 0) return {};
+  // The volume first, so the sound never starts at the channel's previous one.
+  Mix_Volume(channel, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
+  if (Mix_PlayChannel(channel, chunk->chunk, loop ? -1 : 0) < 0) return {};
+  unsigned generation = ++generations_[static_cast<size_t>(channel)];
+  return {channel, generation, scale, std::move(chunk)};
+}
+
+void SdlAudio::PlayOneShot(const AudioSource& source, const AudioClip& clip, float volumeScale) {
+  if (!open_) return;
+  auto chunk = ChunkOf(clip);
+  if (!chunk) return;
+  Voices& v = voices_[&source];
+  std::erase_if(v.oneShots, [&](const Voice& s) { return !Live(s); });
+  Voice voice = Start(std::move(chunk), false, Gain(source, volumeScale), volumeScale);
+  if (voice.channel >= 0) v.oneShots.push_back(voice);
+}
+
+void SdlAudio::Play(const AudioSource& source) {
+  if (!open_ || !source.clip) return;
+  Stop(source);
+  auto chunk = ChunkOf(*source.clip);
+  if (!chunk) return;
+  voices_[&source].main = Start(std::move(chunk), source.loop, Gain(source, 1), 1);
+}
+
+void SdlAudio::Stop(const AudioSource& source) {
+  auto it = voices_.find(&source);
+  if (it == voices_.end()) return;
+  if (Live(it->second.main)) Mix_HaltChannel(it->second.main.channel);
+  it->second.main = {};
+  std::erase_if(it->second.oneShots, [&](const Voice& s) { return !Live(s); });
+}
+
+bool SdlAudio::IsPlaying(const AudioSource& source) const {
+  auto it = voices_.find(&source);
+  return it != voices_.end() && Live(it->second.main);
+}
+
+void SdlAudio::SourceChanged(const AudioSource& source) {
+  auto it = voices_.find(&source);
+  if (it == voices_.end()) return;
+  if (Live(it->second.main))
+    Mix_Volume(it->second.main.channel, static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
+  for (const Voice& s : it->second.oneShots)
+    if (Live(s)) Mix_Volume(s.channel, static_cast<int>(std::lround(Gain(source, s.scale) * MIX_MAX_VOLUME)));
+}
+
+void SdlAudio::SourceGone(const AudioSource& source) {
+  auto it = voices_.find(&source);
+  if (it == voices_.end()) return;
+  if (Live(it->second.main)) Mix_HaltChannel(it->second.main.channel);
+  for (const Voice& s : it->second.oneShots)
+    if (Live(s)) Mix_HaltChannel(s.channel);
+  voices_.erase(it);
+}
+
+int SdlAudio::channelsPlaying() const { return open_ ? Mix_Playing(-1) : 0; }
 
 }  // namespace jade

@@ -133,7 +133,7 @@ SdlBackend::~SdlBackend() {
   if (sdlStarted_) {
     IMG_Quit();
     SDL_QuitSubSystem(kSubsystems);
-    SDL_Quit();
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 }
 

@@ -69,6 +69,8 @@ class SdlBackend : public Backend {
   Vec2 WindowToScreen(float x, float y) const;
 
   bool audioAvailable() const;
+  // The mixer device (installed as the process's AudioDevice while the backend lives).
+  SdlAudio* audio() const { return audio_.get(); }
   const std::string& rendererName() const { return rendererName_; }
   bool vsyncActive() const { return vsync_; }
   int drawableWidth() const { return drawW_; }

@@ -1,0 +1,168 @@
+// The SDL_mixer device on SDL's dummy audio driver, which plays in real time without a card.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/audio.h"
+#include "platform/headless/headless_app.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace jade {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 16-bit stereo PCM at 44.1 kHz: a quiet tone of the given length.
+void WriteWav(const fs::path& file, double seconds) {
+  const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 44100);
+  const std::uint32_t bytes = frames * 4;
+  std::ofstream out(file, std::ios::binary);
+  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(44100);
+  u32(44100 * 4);
+  u16(4);
+  u16(16);
+  out.write("data", 4);
+  u32(bytes);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    auto s = static_cast<std::int16_t>(2000 * std::sin(i * 0.06));
+    u16(static_cast<std::uint16_t>(s));
+    u16(static_cast<std::uint16_t>(s));
+  }
+}
+
+class SdlAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    dir_ = fs::temp_directory_path() / ("jade_sdl_audio_" + std::to_string(getpid()));
+    fs::create_directories(dir_ / "Sounds");
+    WriteWav(dir_ / "Sounds" / "blip.wav", 0.05);
+    WriteWav(dir_ / "Sounds" / "loop.wav", 0.3);
+    std::ofstream(dir_ / "Sounds" / "broken.wav") << "not a wave";
+    Resources::SetRoot(dir_);
+    audio_ = std::make_unique<SdlAudio>();
+    ASSERT_TRUE(audio_->available()) << audio_->error();
+    source_ = app_.engine().CreateNode("sound")->AddComponent<AudioSource>();
+  }
+  void TearDown() override {
+    app_.engine().roots().front()->Destroy();
+    app_.Step();
+    audio_.reset();
+    Resources::ClearCache();
+    fs::remove_all(dir_);
+  }
+  // The volume of the one channel sounding, or -1.
+  static int SoundingVolume() {
+    for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+      if (Mix_Playing(ch)) return Mix_Volume(ch, -1);
+    return -1;
+  }
+
+  fs::path dir_;
+  HeadlessApp app_;
+  std::unique_ptr<SdlAudio> audio_;
+  AudioSource* source_ = nullptr;
+};
+
+TEST_F(SdlAudioTest, TheSourcesClipLoopsFollowsVolumeAndMuteAndStops) {
+  EXPECT_EQ(&AudioDevice::Current(), audio_.get());
+  source_->clip = AudioClip::Load("Sounds/loop");
+  source_->loop = true;
+  source_->SetVolume(0.5f);
+  source_->Play();
+  EXPECT_TRUE(source_->isPlaying());
+  EXPECT_EQ(SoundingVolume(), 64);
+  source_->SetMute(true);
+  EXPECT_TRUE(source_->isPlaying()) << "muting does not stop";
+  EXPECT_EQ(SoundingVolume(), 0);
+  source_->SetVolume(1);
+  EXPECT_EQ(SoundingVolume(), 0);
+  source_->SetMute(false);
+  EXPECT_EQ(SoundingVolume(), MIX_MAX_VOLUME);
+  SDL_Delay(500);  // longer than the clip: still going round
+  EXPECT_TRUE(source_->isPlaying());
+  source_->Stop();
+  EXPECT_FALSE(source_->isPlaying());
+  EXPECT_EQ(audio_->channelsPlaying(), 0);
+}
+
+TEST_F(SdlAudioTest, OneShotsOverlapEndByThemselvesAndEndWithTheirSource) {
+  AudioClipPtr blip = AudioClip::Load("Sounds/blip");
+  source_->PlayOneShot(blip, 0.5f);
+  EXPECT_EQ(SoundingVolume(), 64);
+  source_->PlayOneShot(blip);
+  source_->PlayOneShot(blip);
+  EXPECT_EQ(audio_->channelsPlaying(), 3);
+  EXPECT_FALSE(source_->isPlaying()) << "one-shots are not the source's own clip";
+  SDL_Delay(250);
+  EXPECT_EQ(audio_->channelsPlaying(), 0);
+
+  // The clip is dropped at once, its sound plays on.
+  source_->PlayOneShot(AudioClip::Load("Sounds/loop"));
+  EXPECT_EQ(audio_->channelsPlaying(), 1);
+  source_->node().Destroy();
+  app_.Step();
+  EXPECT_EQ(audio_->channelsPlaying(), 0);
+  source_ = app_.engine().CreateNode("sound")->AddComponent<AudioSource>();
+}
+
+TEST_F(SdlAudioTest, AnUnreadableClipIsLoggedAndSilent) {
+  CapturingLogSink log;
+  AudioClipPtr broken = AudioClip::Load("Sounds/broken");
+  ASSERT_TRUE(broken);
+  source_->PlayOneShot(broken);
+  source_->PlayOneShot(broken);
+  EXPECT_EQ(audio_->channelsPlaying(), 0);
+  EXPECT_EQ(log.Lines().size(), 1u) << "logged once";
+  EXPECT_TRUE(log.ContainsSubstring("Sound unavailable: "));
+}
+
+TEST(SdlAudioDevice, NoDeviceMeansSilenceNotFailure) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  CapturingLogSink log;
+  std::string before = std::getenv("SDL_AUDIODRIVER");
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  {
+    SdlOptions options;
+    options.frameCap = 0;
+    SdlBackend silent(options);
+    EXPECT_TRUE(silent.ok());
+    EXPECT_FALSE(silent.audioAvailable());
+    EXPECT_FALSE(AudioDevice::Current().available());
+    EXPECT_EQ(AudioDevice::Current().status().rfind("Audio unavailable: ", 0), 0u) << AudioDevice::Current().status();
+  }
+  EXPECT_TRUE(log.ContainsSubstring("Audio unavailable: "));
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  {
+    SdlOptions options;
+    options.frameCap = 0;
+    SdlBackend backend(options);
+    EXPECT_TRUE(backend.audioAvailable());
+    EXPECT_TRUE(AudioDevice::Current().available());
+  }
+  EXPECT_FALSE(AudioDevice::Current().available()) << "the device leaves with its backend";
+  setenv("SDL_AUDIODRIVER", before.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace jade
