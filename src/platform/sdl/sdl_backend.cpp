@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "platform/camera.h"
 #include "platform/log.h"
@@ -42,6 +44,21 @@ std::string FontDir() {
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 Engine* CurrentEngine() { return Engine::Exists() ? &Engine::Current() : nullptr; }
+
+// Mesa's CPU rasterisers behind an OpenGL renderer (Xvfb, a machine without a GPU driver) cost
+// several times what SDL's own software renderer needs for the same 2D frame.
+bool IsCpuOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name) return false;
+  std::string_view text(reinterpret_cast<const char*>(name));
+  return text.find("llvmpipe") != text.npos || text.find("softpipe") != text.npos ||
+         text.find("Software Rasterizer") != text.npos;
+}
 
 bool IsTopCanvas(const Node& n) {
   for (const Node* p = n.parent(); p; p = p->parent())
@@ -92,8 +109,15 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   }
   Uint32 flags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   renderer_ = SDL_CreateRenderer(window_, -1, flags);
-  if (!renderer_) {
+  const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (renderer_ && !(chosen && *chosen) && IsCpuOpenGl(renderer_)) {
+    Log::Write("OpenGL draws on the CPU here: using the software renderer");
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  } else if (!renderer_) {
     Log::Write(std::string("Hardware renderer unavailable: ") + SDL_GetError());
+  }
+  if (!renderer_) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
