@@ -1,0 +1,290 @@
+#include "scenes/game_scene_builder.h"
+
+#include <functional>
+#include <string>
+
+#include "game/game_scene.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/resources.h"
+#include "platform/sprite.h"
+#include "platform/ui.h"
+#include "scenes/app_options.h"
+#include "scenes/demo_driver.h"
+#include "scenes/play_layout.h"
+
+namespace jade {
+
+namespace {
+
+constexpr Color kCream{1.0f, 0.97f, 0.88f, 1};
+constexpr Color kInk{0.11f, 0.31f, 0.24f, 1};  // headings on the cream panels
+constexpr Color kBrown{0.33f, 0.23f, 0.12f, 1};  // body text on the cream panels
+
+// Sizes in canvas units (the UI art is drawn at twice these).
+constexpr Vec2 kPauseSize{150, 150};
+constexpr Vec2 kSoundPanelSize{500, 180};
+constexpr Vec2 kFinishSize{460, 360};
+constexpr Vec2 kRateSize{450, 280};
+constexpr Vec2 kRibbonSize{300, 96};
+constexpr Vec2 kTextButtonSize{184, 55};
+constexpr Vec2 kSliderSize{240, 36};  // the hit area; the track is thinner
+constexpr float kTrackHeight = 16;
+constexpr float kHandleSize = 36;
+
+// The box in its own units: a landed tile has local scale 84, so its face is 0.82 x 1 times 84.
+// The box picture (520 x 320 px at 200 px a unit) at local scale 100 is 260 x 160 units, a little
+// under twice the width of the pair, which stands on its green floor with faces touching.
+constexpr float kBoxImageScale = 100;
+constexpr float kBoxImageWidth = 520.0f / 200.0f * kBoxImageScale;
+constexpr float kBoxTileScale = 84;
+constexpr Vec3 kBoxPoint{0.41f * kBoxTileScale, 10, 0};
+constexpr int kBoxSortingOrder = 850;  // under the landed pair (900, 901)
+constexpr int kBoxParticlesOrder = 950;
+
+Node* Widget(Engine& e, const char* name, Node* parent, Vec2 anchor, Vec2 pivot, Vec2 size, Vec2 position = {}) {
+  NodePtr n = e.CreateNode(name, parent);
+  auto* rt = n->AddComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = anchor;
+  rt->pivot = pivot;
+  rt->sizeDelta = size;
+  rt->SetAnchoredPosition(position);
+  return n.get();
+}
+
+Node* Stretched(Engine& e, const char* name, Node* parent) {
+  NodePtr n = e.CreateNode(name, parent);
+  n->AddComponent<RectTransform>()->Stretch();
+  return n.get();
+}
+
+Image* AddImage(Node* n, std::string_view sprite, bool raycastTarget = true) {
+  auto* img = n->AddComponent<Image>();
+  if (!sprite.empty()) img->sprite = Resources::LoadSprite(sprite);
+  img->raycastTarget = raycastTarget;
+  return img;
+}
+
+TextLabel* AddLabel(Node* n, int fontSize, Color color, bool bold = false,
+                    TextLabel::Align align = TextLabel::Align::Center) {
+  auto* l = n->AddComponent<TextLabel>();
+  l->fontSize = fontSize;
+  l->color = color;
+  l->bold = bold;
+  l->align = align;
+  return l;
+}
+
+// A round HUD button; the layout sizes and places it.
+RectTransform* RoundButton(Engine& e, const char* name, Node* hud, std::string_view sprite, std::function<void()> onClick) {
+  Node* n = Widget(e, name, hud, {0, 1}, {0.5f, 0.5f}, {HudLayout::kButton, HudLayout::kButton});
+  AddImage(n, sprite)->preserveAspect = true;
+  n->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
+  return n->GetComponent<RectTransform>();
+}
+
+// A dialog button with its caption on a child the controller finds by name.
+Node* TextButton(Engine& e, const char* name, const char* labelName, Node* dialog, Vec2 position,
+                 std::function<void()> onClick) {
+  Node* n = Widget(e, name, dialog, {0.5f, 0.5f}, {0.5f, 0.5f}, kTextButtonSize, position);
+  AddImage(n, "UI/Buttons/button");
+  n->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
+  AddLabel(Stretched(e, labelName, n), 26, kCream, true);
+  return n;
+}
+
+void VolumeRow(Engine& e, const char* sliderName, const char* labelName, Node* panel, float y,
+               std::function<void()> onChange) {
+  AddLabel(Widget(e, labelName, panel, {0, 0}, {0, 0.5f}, {180, 40}, {36, y}), 24, kBrown, false,
+           TextLabel::Align::Left);
+
+  Node* s = Widget(e, sliderName, panel, {0, 0}, {0, 0.5f}, kSliderSize, {226, y});
+  AddImage(s, "")->color = {1, 1, 1, 0};  // an invisible hit area taller than the track
+  auto* slider = s->AddComponent<Slider>();
+  slider->minValue = 0;
+  slider->maxValue = 1;
+  slider->onValueChanged.push_back([onChange = std::move(onChange)](float) { onChange(); });
+
+  Node* track = Widget(e, (std::string(sliderName) + "Track").c_str(), s, {0, 0.5f}, {0, 0.5f}, {0, kTrackHeight});
+  {
+    auto* rt = track->GetComponent<RectTransform>();
+    rt->anchorMin = {0, 0.5f};
+    rt->anchorMax = {1, 0.5f};
+    rt->SetAnchoredPosition({0, 0});
+  }
+  AddImage(track, "UI/Slider/track", false);
+
+  Node* fill = Widget(e, (std::string(sliderName) + "Fill").c_str(), track, {0, 0}, {0, 0.5f}, {0, 0});
+  {
+    auto* rt = fill->GetComponent<RectTransform>();
+    rt->anchorMax = {slider->normalizedValue(), 1};
+    rt->SetAnchoredPosition({0, 0});
+    slider->fillRect = rt;
+  }
+  AddImage(fill, "UI/Slider/fill", false);
+
+  Node* handle = Widget(e, (std::string(sliderName) + "Handle").c_str(), s, {0, 0.5f}, {0.5f, 0.5f},
+                        {kHandleSize, kHandleSize});
+  AddImage(handle, "UI/Slider/handle");
+  slider->handleRect = handle->GetComponent<RectTransform>();
+  slider->SyncVisuals();
+}
+
+}  // namespace
+
+void BuildGameScene(Engine& e) {
+  // The controller first, so its frame step runs before the layout's: a refit of the camera on a
+  // turn of the screen is then measured in the same frame.
+  NodePtr controller = e.CreateNode("GameScene");
+  auto* game = controller->AddComponent<GameScene>();
+
+  NodePtr camNode = e.CreateNode("Main Camera");
+  camNode->tag = "MainCamera";
+  camNode->SetPosition({0, 0, -10});
+  camNode->AddComponent<Camera>()->background = {0.06f, 0.2f, 0.14f, 1};
+
+  // Background: a canvas drawn under the world, the theme picture repeated over the screen.
+  NodePtr backCanvas = e.CreateNode("BackgroundCanvas");
+  {
+    auto* c = backCanvas->AddComponent<Canvas>();
+    c->sortOrder = -100;
+    c->behindWorld = true;
+  }
+  game->background = Stretched(e, "background", backCanvas.get());
+  AddImage(game->background, "", false)->type = Image::Type::Tiled;
+
+  // HUD: buttons, timer and the box's slot along the edges, then the fade over them, then what
+  // shows on top of the fade.
+  NodePtr hud = e.CreateNode("HUD");
+  auto* canvas = hud->AddComponent<Canvas>();
+  HudLayout::Items items;
+  {
+    Node* timer = Widget(e, "Timer", hud.get(), {1, 1}, {0.5f, 0.5f}, HudLayout::kTimer);
+    game->timerLabel = AddLabel(timer, HudLayout::kTimerFont, kCream, true);
+    game->timerLabel->text = GameScene::TimeText(0);
+    items.timer = timer->GetComponent<RectTransform>();
+  }
+  items.main = RoundButton(e, "ButtonMain", hud.get(), "UI/Buttons/main", [game] { game->OnMain(); });
+  items.pause = RoundButton(e, "ButtonPause", hud.get(), "UI/Buttons/pause", [game] { game->OnPause(); });
+  items.sound = RoundButton(e, "ButtonSound", hud.get(), "UI/Buttons/sound", [game] { game->OnSound(); });
+  items.fog = RoundButton(e, "ButtonFog", hud.get(), "UI/Buttons/fog", [game] { game->OnFogging(); });
+  items.hint = RoundButton(e, "ButtonHint", hud.get(), "UI/Buttons/hint", [game] { game->OnHint(); });
+  items.shuffle = RoundButton(e, "ButtonShuffle", hud.get(), "UI/Buttons/shuffle", [game] { game->OnShuffle(); });
+  items.zoomIn = RoundButton(e, "ButtonZoomIn", hud.get(), "UI/Buttons/zoom_in", [game] { game->OnZoomIn(); });
+  items.zoomOut = RoundButton(e, "ButtonZoomOut", hud.get(), "UI/Buttons/zoom_out", [game] { game->OnZooOut(); });
+  Node* boxSlot = Widget(e, "BoxSlot", hud.get(), {0, 0}, {0.5f, 0.5f}, HudLayout::kBoxSlot);
+  items.boxSlot = boxSlot->GetComponent<RectTransform>();
+
+  {
+    Node* fade = Stretched(e, "fade", hud.get());
+    game->fade = AddImage(fade, "UI/fade", false);
+    game->fade->color = {0, 0, 0, 1};  // the start-up fades it out
+  }
+
+  game->pauseLabel = Widget(e, "pauseLabel", hud.get(), {0.5f, 0.5f}, {0.5f, 0.5f}, kPauseSize);
+  AddImage(game->pauseLabel, "UI/Panels/pause", false);
+
+  // Sound panel: slides up from the bottom edge.
+  game->soundPanel = Widget(e, "soundPanel", hud.get(), {0.5f, 0}, {0.5f, 0}, kSoundPanelSize);
+  AddImage(game->soundPanel, "UI/Panels/sound_panel");
+  VolumeRow(e, "SoundSlider", "SoundLabel", game->soundPanel, 116, [game] { game->OnSoundSlider(); });
+  VolumeRow(e, "MusicSlider", "MusicLabel", game->soundPanel, 56, [game] { game->OnMusicSlider(); });
+
+  // Finish dialog: the stars come first so the texts stay readable over them.
+  game->finishDialog = Widget(e, "finishDialog", hud.get(), {0.5f, 0.5f}, {0.5f, 0.5f}, kFinishSize);
+  AddImage(game->finishDialog, "UI/Panels/finish_dialog");
+  {
+    Node* stars = Widget(e, "starsParticles", game->finishDialog, {0.5f, 1}, {0.5f, 0.5f}, {0, 0});
+    auto* ps = stars->AddComponent<ParticleSystem>();
+    ps->sprite = Resources::LoadSprite("UI/Particles/star");
+    ps->color = {1, 0.86f, 0.4f, 1};
+    // Bursts from the ribbon, a new one as soon as the last star of the previous one is gone.
+    ps->burstCount = 20;
+    ps->lifetime = 1.0f;
+    ps->speed = 300;
+    ps->gravity = 420;
+    ps->startSize = 40;
+    ps->endSize = 18;
+    ps->loop = true;
+    stars->AddComponent<PlayOnEnable>();
+    game->starsParticles = stars;
+  }
+  game->finishDialogRibbon = Widget(e, "finishDialogRibbon", game->finishDialog, {0.5f, 1}, {0.5f, 0.5f}, kRibbonSize);
+  AddImage(game->finishDialogRibbon, "UI/Panels/ribbon", false);
+  {
+    struct Line {
+      float y, height;
+      int font;
+      Color color;
+      bool bold;
+    };
+    const Line lines[4] = {{106, 50, 38, kInk, true}, {54, 36, 26, kBrown, false}, {16, 36, 26, kBrown, false},
+                           {-22, 36, 26, kBrown, false}};
+    for (size_t i = 0; i < 4; ++i) {
+      const std::string name = "finishDialogLabel" + std::to_string(i);
+      Node* n = Widget(e, name.c_str(), game->finishDialog, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, lines[i].height},
+                       {0, lines[i].y});
+      game->finishDialogLabels[i] = AddLabel(n, lines[i].font, lines[i].color, lines[i].bold);
+    }
+  }
+  TextButton(e, "ButtonContinue", "ButtonContinueLabel", game->finishDialog, {-102, -100}, [game] { game->OnContinue(); });
+  TextButton(e, "ButtonReplay", "ButtonReplayLabel", game->finishDialog, {102, -100}, [game] { game->OnReplay(); });
+
+  // Rate prompt.
+  game->rateDialog = Widget(e, "rateDialog", hud.get(), {0.5f, 0.5f}, {0.5f, 0.5f}, kRateSize);
+  AddImage(game->rateDialog, "UI/Panels/rate_dialog");
+  AddLabel(Widget(e, "RateMessageLabel", game->rateDialog, {0.5f, 0.5f}, {0.5f, 0.5f}, {360, 110}, {0, 40}), 24, kBrown);
+  TextButton(e, "ButtonRateYes", "ButtonRateYesLabel", game->rateDialog, {-100, -62}, [game] { game->OnRateYes(); });
+  Node* rateNo =
+      TextButton(e, "ButtonRateNo", "ButtonRateNoLabel", game->rateDialog, {100, -62}, [game] { game->OnRateNo(); });
+
+  auto* layout = hud->AddComponent<HudLayout>();
+  layout->canvas = canvas;
+  layout->game = game;
+  layout->items = items;
+  layout->Apply();
+
+  // The box, in the world: it follows its HUD slot, so it keeps its place on screen whatever the
+  // camera does. Landed tiles become its children.
+  NodePtr box = e.CreateNode("box");
+  game->box = box.get();
+  {
+    NodePtr image = e.CreateNode("boxImage", box.get());
+    image->SetLocalScale({kBoxImageScale, kBoxImageScale, 1});
+    auto* r = image->AddComponent<SpriteRenderer>();
+    r->sprite = Resources::LoadSprite("UI/Box/box");
+    r->sortingOrder = kBoxSortingOrder;
+  }
+  game->boxPoint1 = e.CreateNode("boxPoint1", box.get()).get();
+  game->boxPoint1->SetLocalPosition({-kBoxPoint.x, kBoxPoint.y, 0});
+  game->boxPoint2 = e.CreateNode("boxPoint2", box.get()).get();
+  game->boxPoint2->SetLocalPosition(kBoxPoint);
+  {
+    // Particles move in the box's units, so the puff keeps its size on screen with the box.
+    NodePtr puff = e.CreateNode("boxParticles", box.get());
+    puff->SetLocalPosition({0, kBoxPoint.y, 0});
+    auto* ps = puff->AddComponent<ParticleSystem>();
+    ps->sprite = Resources::LoadSprite("UI/Particles/puff");
+    ps->color = {1, 0.96f, 0.86f, 0.85f};
+    ps->burstCount = 14;
+    ps->lifetime = 0.5f;
+    ps->speed = 110;
+    ps->startSize = 34;
+    ps->endSize = 70;
+    ps->sortingOrder = kBoxParticlesOrder;
+    game->boxParticles = ps;
+  }
+  auto* anchor = box->AddComponent<BoxAnchor>();
+  anchor->slot = boxSlot;
+  anchor->imageWidth = kBoxImageWidth;
+  anchor->Apply();
+
+  if (AppOptions::demo) {
+    auto* demo = controller->AddComponent<DemoDriver>();
+    demo->game = game;
+    demo->hintButton = &items.hint->node();
+    demo->rateNoButton = rateNo;
+  }
+}
+
+}  // namespace jade

@@ -1,0 +1,485 @@
+// The play scene as its builder makes it, on the headless engine with the real assets: every
+// field of the controller wired and reachable through real presses, the HUD clear of the board in
+// portrait and landscape windows, the draw order of the overlays, the box, and the attract mode
+// playing a whole game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "game/game_scene.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/headless/headless_app.h"
+#include "platform/log.h"
+#include "platform/os.h"
+#include "platform/preferences.h"
+#include "platform/resources.h"
+#include "platform/sprite.h"
+#include "platform/ui.h"
+#include "scenes/app_options.h"
+#include "scenes/demo_driver.h"
+#include "scenes/play_layout.h"
+#include "scenes/scenes.h"
+#include "text/strings.h"
+
+namespace fs = std::filesystem;
+
+namespace jade {
+namespace {
+
+const char* const kHudButtons[] = {"ButtonMain", "ButtonPause", "ButtonSound",  "ButtonFog",
+                                   "ButtonHint", "ButtonShuffle", "ButtonZoomIn", "ButtonZoomOut"};
+
+struct Window {
+  int width, height;
+};
+constexpr Window kPhone{480, 800}, kTallPhone{1080, 1920}, kDesktop{1280, 800}, kLargeDesktop{2560, 1440};
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::string Describe(const Rect& r) {
+  std::ostringstream s;
+  s << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+  return s.str();
+}
+
+int TileCount(const fs::path& layout) {
+  std::ifstream in(layout);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int n = 0;
+  for (size_t at = text.find("<tile"); at != std::string::npos; at = text.find("<tile", at + 1)) ++n;
+  return n;
+}
+
+// A strip four rows high and sixteen tiles long: the landscape fit, which looks at the board's
+// height only, leaves no room beside it.
+std::string WideStrip() {
+  std::string xml = "<set layers=\"1\"><layer id=\"0\">";
+  int s = 0;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 16; ++col) {
+      const int pair = (row * 16 + col) / 2;
+      xml += "<tile x=\"" + std::to_string((col - 7.5f) * 0.82f) + "\" y=\"" + std::to_string(1.5f - row) +
+             "\" s=\"" + std::to_string(s++) + "\" type=\"" + std::string(kFaceNames[pair % 42]) + "\"/>";
+    }
+  return xml + "</layer></set>";
+}
+
+// The built assets, with the shipped layouts and a few of the test's own in a Shapes folder of
+// its own; preferences in a fresh file.
+class SceneContent : public ::testing::Test {
+ protected:
+  fs::path dir;
+  std::unique_ptr<HeadlessApp> app;
+  GameScene* game = nullptr;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("jade-scene-content-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "assets/Shapes");
+    const fs::path built = JADE_TEST_ASSETS;
+    for (const fs::directory_entry& e : fs::directory_iterator(built)) {
+      const std::string name = e.path().filename().string();
+      if (name == "Shapes") {
+        for (const fs::directory_entry& s : fs::directory_iterator(e.path()))
+          if (s.path().extension() == ".xml") {
+            fs::copy_file(s.path(), dir / "assets/Shapes" / s.path().filename());
+            shipped.push_back(s.path().stem().string());
+          }
+      } else {
+        fs::create_directory_symlink(e.path(), dir / "assets" / name);
+      }
+    }
+    std::sort(shipped.begin(), shipped.end());
+    std::ofstream(dir / "assets/Shapes/WideStrip.xml") << WideStrip();
+    Resources::SetRoot(dir / "assets");
+    Resources::ClearCache();
+    Strings::Reset();
+    Preferences::Open(dir / "preferences.txt");
+    Preferences::SetInt("Rate", -1);  // no prompt unless a test asks for one
+    Os::ResetQuit();
+    AppOptions::demo = false;
+  }
+  void TearDown() override {
+    app.reset();
+    AppOptions::demo = false;
+    Os::ResetQuit();
+    Preferences::Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // The shipped layout with the fewest tiles.
+  std::string Smallest() const {
+    std::string best;
+    int fewest = 1 << 30;
+    for (const std::string& name : shipped)
+      if (int n = TileCount(dir / "assets/Shapes" / (name + ".xml")); n < fewest) fewest = n, best = name;
+    return best;
+  }
+
+  // Builds the scene as the app does and runs until the board has been dealt and has settled.
+  void Start(Window w, const std::string& layout) {
+    game = nullptr;
+    app.reset();
+    app = std::make_unique<HeadlessApp>(w.width, w.height);
+    RegisterScenes(app->engine());
+    Preferences::SetString("shape", layout);
+    app->engine().LoadSceneNow(FirstScene());
+    auto* holder = app->engine().Find("GameScene");
+    ASSERT_NE(holder, nullptr);
+    game = holder->GetComponent<GameScene>();
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 400 && !(Dealt() && Settled()); ++i) app->Step();
+    ASSERT_TRUE(Dealt()) << layout << " did not load";
+    ASSERT_TRUE(Settled()) << layout << " did not settle";
+    game->CameraAutoSize();
+    app->Step();
+  }
+  bool Dealt() const { return !game->boardTiles().empty(); }
+  bool Settled() const {
+    for (const TilePtr& t : game->boardTiles())
+      if (!Vec3::Near(t->node->position(), t->normal_position)) return false;
+    return true;
+  }
+
+  Node* Find(std::string_view name) const { return app->engine().Find(name); }
+  Camera* camera() const { return app->engine().mainCamera(); }
+  Rect ScreenRect(std::string_view name) const {
+    Node* n = Find(name);
+    return n ? n->GetComponent<RectTransform>()->WorldRect() : Rect{};
+  }
+  Vec2 Centre(std::string_view name) const {
+    Rect r = ScreenRect(name);
+    return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+  void Click(std::string_view name) { app->Click(Centre(name)); }
+
+  // The picture of a world sprite on screen.
+  Rect ScreenRect(const SpriteRenderer& r, Vec3 at) const {
+    const float upp = camera()->UnitsPerPixel();
+    const Vec3 scale = r.node().lossyScale();
+    const float w = r.sprite->width / r.sprite->pixelsPerUnit * std::fabs(scale.x) / upp;
+    const float h = r.sprite->height / r.sprite->pixelsPerUnit * std::fabs(scale.y) / upp;
+    const Vec2 c = camera()->WorldToScreenPoint(at);
+    return {c.x - w / 2, c.y - h / 2, w, h};
+  }
+
+  std::vector<std::string> shipped;
+};
+
+TEST_F(SceneContent, EveryFieldIsWiredAndTheNamedNodesExist) {
+  ASSERT_FALSE(shipped.empty()) << "no layouts in " << JADE_TEST_ASSETS << "/Shapes";
+  ASSERT_NO_FATAL_FAILURE(Start(kDesktop, Smallest()));
+  for (Node* n : {game->soundPanel, game->background, game->rateDialog, game->finishDialog, game->pauseLabel,
+                  game->box, game->boxPoint1, game->boxPoint2, game->starsParticles, game->finishDialogRibbon})
+    EXPECT_NE(n, nullptr);
+  EXPECT_NE(game->fade, nullptr);
+  EXPECT_NE(game->timerLabel, nullptr);
+  EXPECT_NE(game->boxParticles, nullptr);
+  for (TextLabel* l : game->finishDialogLabels) EXPECT_NE(l, nullptr);
+  if (::testing::Test::HasFailure()) return;
+
+  for (const char* name : {"SoundSlider", "MusicSlider"}) {
+    ASSERT_NE(Find(name), nullptr) << name;
+    EXPECT_NE(Find(name)->GetComponent<Slider>(), nullptr) << name;
+  }
+  for (const char* name : {"SoundLabel", "MusicLabel", "ButtonContinueLabel", "ButtonReplayLabel", "ButtonRateYesLabel",
+                           "ButtonRateNoLabel", "RateMessageLabel"}) {
+    ASSERT_NE(Find(name), nullptr) << name;
+    EXPECT_NE(Find(name)->GetComponent<TextLabel>(), nullptr) << name;
+  }
+  EXPECT_EQ(Find("SoundLabel")->GetComponent<TextLabel>()->text, Strings::Get("sound_volume"));
+
+  // What the controller relies on: the camera, the theme picture, the panel's image rectangle,
+  // the particle systems, and the art found on disk.
+  ASSERT_NE(camera(), nullptr);
+  EXPECT_EQ(camera()->node().tag, "MainCamera");
+  EXPECT_EQ(camera()->node().position(), Vec3(0, 0, -10));
+  auto* bg = game->background->GetComponent<Image>();
+  ASSERT_NE(bg, nullptr);
+  EXPECT_EQ(bg->type, Image::Type::Tiled);
+  ASSERT_NE(bg->sprite, nullptr) << "the start-up sets the theme picture";
+  auto* bgCanvas = game->background->parent()->GetComponent<Canvas>();
+  ASSERT_NE(bgCanvas, nullptr);
+  EXPECT_TRUE(bgCanvas->behindWorld);
+  EXPECT_EQ(game->background->GetComponent<RectTransform>()->WorldRect().width, 1280);
+  EXPECT_NE(game->soundPanel->GetComponent<RectTransform>(), nullptr);
+  EXPECT_NE(game->soundPanel->GetComponent<Image>(), nullptr);
+  EXPECT_NE(game->starsParticles->GetComponent<ParticleSystem>(), nullptr);
+  EXPECT_FALSE(game->boxParticles->loop);
+  EXPECT_TRUE(game->starsParticles->GetComponent<ParticleSystem>()->loop);
+  EXPECT_FALSE(game->fade->raycastTarget);
+  for (const char* name : kHudButtons) {
+    auto* img = Find(name)->GetComponent<Image>();
+    ASSERT_NE(img->sprite, nullptr) << name;
+    EXPECT_GT(img->sprite->width, 0) << name << ": " << img->sprite->file;
+  }
+}
+
+// Each button and slider reaches its handler: pressed where it is drawn, it does what its handler
+// does.
+TEST_F(SceneContent, ButtonsAndSlidersReachTheirHandlers) {
+  ASSERT_FALSE(shipped.empty());
+  ::setenv("JADE_URL_OPENER", "true", 1);
+  CapturingLogSink log;
+  ASSERT_NO_FATAL_FAILURE(Start(kDesktop, Smallest()));
+  Engine& e = app->engine();
+
+  const float size = camera()->orthographicSize;
+  Click("ButtonZoomIn");
+  app->RunFor(0.3f);
+  EXPECT_NEAR(camera()->orthographicSize, std::clamp(size - 0.2f, 3.0f, 7.5f), 1e-4f);
+  Click("ButtonZoomOut");
+  app->RunFor(0.3f);
+  EXPECT_NEAR(camera()->orthographicSize, std::clamp(std::clamp(size - 0.2f, 3.0f, 7.5f) + 0.2f, 3.0f, 7.5f), 1e-4f);
+
+  auto greyTiles = [&] {
+    return std::count_if(game->boardTiles().begin(), game->boardTiles().end(),
+                         [](const TilePtr& t) { return t->color() != Color::White(); });
+  };
+  ASSERT_GT(greyTiles(), 0) << "the fog marks the closed tiles";
+  Click("ButtonFog");
+  EXPECT_EQ(greyTiles(), 0);
+  Click("ButtonFog");
+
+  log.Clear();
+  Click("ButtonHint");
+  EXPECT_TRUE(log.ContainsSubstring("[1] type: ")) << "the hint names the pair it shows";
+  app->RunFor(0.7f);
+
+  std::vector<std::pair<TilePtr, Vec3>> before;
+  for (const TilePtr& t : game->boardTiles()) before.emplace_back(t, t->normal_position);
+  Click("ButtonShuffle");
+  size_t moved = 0;
+  for (const auto& [t, place] : before) moved += t->normal_position != place;
+  EXPECT_GT(moved, 0u) << "the shuffle deals the tiles to new places";
+  app->RunFor(1.0f);
+
+  Click("ButtonPause");
+  EXPECT_TRUE(game->pauseLabel->activeSelf());
+  app->Click(Centre("ButtonPause"));  // under the fade now: any press resumes
+  EXPECT_FALSE(game->pauseLabel->activeSelf());
+  app->RunFor(0.3f);
+
+  // The sound panel slides up; its sliders store the volumes.
+  Click("ButtonSound");
+  app->RunFor(0.5f);
+  EXPECT_NEAR(game->soundPanel->GetComponent<RectTransform>()->anchoredPosition().y, 0, 0.5f);
+  for (auto [slider, key] : {std::pair{"SoundSlider", "SoundVolume"}, std::pair{"MusicSlider", "MusicVolume"}}) {
+    const Rect r = ScreenRect(slider);
+    app->Click({r.x + 0.9f * r.width, r.y + r.height / 2});
+    EXPECT_NEAR(Preferences::GetFloat(key, -1), 0.9f, 0.01f) << slider;
+  }
+  Click("ButtonSound");
+  app->RunFor(0.5f);
+
+  // The dialogs' buttons, with each dialog brought on screen the way the controller shows it.
+  auto show = [&](Node* dialog) {
+    dialog->SetActive(true);
+    dialog->SetLocalScale({1, 1, 1});
+    dialog->SetPosition({static_cast<float>(e.screenWidth() / 2), static_cast<float>(e.screenHeight() / 2 + 50), 0});
+  };
+  game->finish = true;
+  show(game->rateDialog);
+  Click("ButtonRateNo");
+  EXPECT_FALSE(game->rateDialog->activeSelf());
+  EXPECT_FALSE(game->finish);
+  game->finish = true;
+  show(game->rateDialog);
+  Click("ButtonRateYes");
+  EXPECT_FALSE(game->rateDialog->activeSelf());
+  EXPECT_EQ(Preferences::GetInt("Rate", 0), -1);
+
+  show(game->finishDialog);
+  log.Clear();
+  Click("ButtonContinue");
+  EXPECT_FALSE(game->finishDialog->activeSelf());
+  app->RunFor(0.4f);
+  EXPECT_TRUE(log.Contains("Scene not found: ShapesScene"));
+
+  // Replay builds the play screen again.
+  game = Find("GameScene")->GetComponent<GameScene>();
+  game->finish = true;
+  show(game->finishDialog);
+  const int loads = e.sceneLoads();
+  Click("ButtonReplay");
+  app->RunFor(0.4f);
+  EXPECT_EQ(e.sceneLoads(), loads + 1);
+
+  game = Find("GameScene")->GetComponent<GameScene>();
+  app->RunFor(0.5f);
+  log.Clear();
+  Click("ButtonMain");
+  app->RunFor(0.4f);
+  EXPECT_TRUE(log.Contains("Scene not found: MainScene"));
+  ::unsetenv("JADE_URL_OPENER");
+}
+
+// At the fitted camera no HUD item lies over a tile of the board, in portrait and landscape
+// windows, for every shipped layout and a strip too wide for the side columns.
+TEST_F(SceneContent, HudStaysClearOfTheBoard) {
+  ASSERT_FALSE(shipped.empty());
+  std::vector<std::string> layouts = shipped;
+  layouts.push_back("WideStrip");
+  const Window windows[] = {kPhone, kTallPhone, kDesktop, kLargeDesktop};
+  for (const Window w : windows)
+    for (const std::string& layout : layouts) {
+      SCOPED_TRACE(layout + " in " + std::to_string(w.width) + "x" + std::to_string(w.height));
+      ASSERT_NO_FATAL_FAILURE(Start(w, layout));
+      const Rect screen{0, 0, static_cast<float>(w.width), static_cast<float>(w.height)};
+      const float canvasScale = Find("HUD")->GetComponent<Canvas>()->scaleFactor;
+
+      std::vector<std::pair<std::string, Rect>> hud;
+      for (const char* name : kHudButtons) hud.emplace_back(name, ScreenRect(name));
+      hud.emplace_back("Timer", ScreenRect("Timer"));
+      hud.emplace_back("BoxSlot", ScreenRect("BoxSlot"));
+      auto* boxImage = game->box->FindChild("boxImage")->GetComponent<SpriteRenderer>();
+      hud.emplace_back("box", ScreenRect(*boxImage, boxImage->node().position()));
+
+      for (size_t i = 0; i < hud.size(); ++i) {
+        const auto& [name, r] = hud[i];
+        EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= screen.width + 0.5f &&
+                    r.y + r.height <= screen.height + 0.5f)
+            << name << " " << Describe(r) << " leaves the screen";
+        EXPECT_GE(r.width, HudLayout::kMinScale * HudLayout::kButton * canvasScale - 0.5f) << name << " shrank too far";
+        for (size_t j = i + 1; j < hud.size(); ++j) {
+          if (name == "BoxSlot" && hud[j].first == "box") continue;  // the box fills its slot
+          EXPECT_FALSE(Overlap(r, hud[j].second)) << name << " overlaps " << hud[j].first;
+        }
+      }
+      int overlaps = 0;
+      for (const TilePtr& t : game->boardTiles()) {
+        const Rect tile = ScreenRect(*t->renderer, t->normal_position);
+        for (const auto& [name, r] : hud) {
+          if (!Overlap(tile, r) || ++overlaps > 3) continue;
+          ADD_FAILURE() << name << " " << Describe(r) << " lies over the tile at (" << t->normal_position.x
+                          << ", " << t->normal_position.y << ") " << Describe(tile);
+        }
+      }
+      EXPECT_EQ(overlaps, 0);
+    }
+}
+
+TEST_F(SceneContent, TheLayoutFollowsTheWindowAndTheBoard) {
+  ASSERT_FALSE(shipped.empty());
+  ASSERT_NO_FATAL_FAILURE(Start(kDesktop, Smallest()));
+  auto* layout = Find("HUD")->GetComponent<HudLayout>();
+  EXPECT_EQ(layout->arrangement(), HudLayout::Arrangement::Columns);
+  EXPECT_EQ(layout->itemScale(), 1.0f);
+
+  // Turned to portrait: the buttons move to rows on the next frame, clear of the refitted board.
+  app->Resize(480, 800);
+  app->Step();
+  EXPECT_EQ(layout->arrangement(), HudLayout::Arrangement::Rows);
+  const Rect hint = ScreenRect("ButtonHint"), main = ScreenRect("ButtonMain");
+  EXPECT_LT(hint.y + hint.height, 200) << "the hint button sits in the bottom row";
+  EXPECT_GT(main.y, 600) << "the main-menu button sits in the top row";
+  for (const TilePtr& t : game->boardTiles())
+    for (const char* name : kHudButtons)
+      EXPECT_FALSE(Overlap(ScreenRect(*t->renderer, t->normal_position), ScreenRect(name))) << name;
+
+  // A board too wide for the side columns gets rows in a landscape window too.
+  ASSERT_NO_FATAL_FAILURE(Start(kDesktop, "WideStrip"));
+  layout = Find("HUD")->GetComponent<HudLayout>();
+  EXPECT_EQ(layout->arrangement(), HudLayout::Arrangement::Rows);
+}
+
+TEST_F(SceneContent, OverlaysDrawAboveTheFadeAndTheButtonsBelowIt) {
+  app = std::make_unique<HeadlessApp>(1280, 800);
+  RegisterScenes(app->engine());
+  app->engine().LoadSceneNow("GameScene");
+  // Before the first frame everything is still active, so every node is in the order.
+  std::vector<Node*> order = UiDrawOrder(app->engine());
+  auto index = [&](std::string_view name) {
+    auto it = std::find_if(order.begin(), order.end(), [&](Node* n) { return n->name == name; });
+    EXPECT_NE(it, order.end()) << name;
+    return it - order.begin();
+  };
+  const auto fade = index("fade");
+  for (const char* name : {"pauseLabel", "soundPanel", "finishDialog", "rateDialog", "SoundSlider", "ButtonReplay",
+                           "ButtonRateNo"})
+    EXPECT_GT(index(name), fade) << name;
+  for (const char* name : kHudButtons) EXPECT_LT(index(name), fade) << name;
+  EXPECT_LT(index("Timer"), fade);
+  EXPECT_LT(index("background"), index("Timer")) << "the background canvas comes first";
+}
+
+// The box holds a landed pair at the size the builder means: a tile at local scale 84 comes out
+// at a bit over half a board tile, side by side on the two landing points.
+TEST_F(SceneContent, LandedTilesSitInTheBoxAtTheirPoints) {
+  ASSERT_FALSE(shipped.empty());
+  for (const Window w : {kPhone, kDesktop, kLargeDesktop}) {
+    SCOPED_TRACE(std::to_string(w.width) + "x" + std::to_string(w.height));
+    ASSERT_NO_FATAL_FAILURE(Start(w, Smallest()));
+    const float tileScale = 84 * game->box->lossyScale().x;
+    EXPECT_GT(tileScale, 0.35f);
+    EXPECT_LT(tileScale, 0.8f);
+
+    TileList pair = game->SearchOpenPair();
+    ASSERT_EQ(pair.size(), 2u);
+    for (const TilePtr& t : pair) {
+      std::optional<Vec3> p = DemoDriver::PressPoint(*t, game->boardTiles());
+      ASSERT_TRUE(p.has_value());
+      app->Click(camera()->WorldToScreenPoint(*p));
+    }
+    app->RunFor(1.6f);
+    std::vector<Node*> landed;
+    for (auto& child : game->box->children())
+      if (child.get() == pair[0]->node.get() || child.get() == pair[1]->node.get()) landed.push_back(child.get());
+    ASSERT_EQ(landed.size(), 2u) << "both tiles are the box's children";
+    std::sort(landed.begin(), landed.end(), [](Node* a, Node* b) { return a->position().x < b->position().x; });
+    for (auto [tile, point] : {std::pair{landed[0], game->boxPoint1}, std::pair{landed[1], game->boxPoint2}}) {
+      EXPECT_NEAR(tile->position().x, point->position().x, 1e-4f);
+      EXPECT_NEAR(tile->position().y, point->position().y, 1e-4f);
+    }
+    for (Node* n : landed) EXPECT_NEAR(n->lossyScale().x, tileScale, 1e-4f);
+    EXPECT_NEAR(game->boxPoint2->position().x - game->boxPoint1->position().x, 0.82f * tileScale, 1e-4f)
+        << "faces touching, as neighbours on the board";
+  }
+}
+
+// The attract mode plays a whole game through injected presses, answers the rate prompt on the
+// way, and asks to quit once the finish dialog is up.
+TEST_F(SceneContent, DemoPlaysAWholeGame) {
+  ASSERT_FALSE(shipped.empty());
+  const std::string layout = Smallest();
+  Preferences::SetInt("Rate", 6);  // this start is the seventh: the prompt shows
+  AppOptions::demo = true;
+  CapturingLogSink log;
+  ASSERT_NO_FATAL_FAILURE(Start(kDesktop, layout));
+  auto* demo = Find("GameScene")->GetComponent<DemoDriver>();
+  ASSERT_NE(demo, nullptr);
+  const size_t tiles = game->boardTiles().size();
+
+  constexpr float kStep = 1.0f / 32;
+  float played = 0;
+  while (!Os::QuitRequested() && played < 300) {
+    app->Step(kStep);
+    played += kStep;
+  }
+  EXPECT_TRUE(Os::QuitRequested());
+  EXPECT_TRUE(game->finish);
+  EXPECT_TRUE(game->finishDialog->activeSelf());
+  EXPECT_TRUE(log.Contains("Demo: not now to the rate prompt"));
+  EXPECT_TRUE(log.Contains("Demo: finish dialog on screen"));
+  EXPECT_EQ(Preferences::GetInt(layout + "PLD", 0), 1);
+  EXPECT_GE(demo->presses(), static_cast<int>(tiles)) << "a press per tile at least";
+  // A human pace: no faster than a press every half second of game time.
+  EXPECT_GE(played, 0.5f * static_cast<float>(tiles - 1));
+}
+
+}  // namespace
+}  // namespace jade
