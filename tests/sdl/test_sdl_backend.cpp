@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -243,6 +246,27 @@ TEST_F(SdlBackendTest, TiledImagesRepeatAtTheArtsPixelSizeAndPreserveAspectFits)
   EXPECT_TRUE(Near(At(120, 80), kRed)) << Show(At(120, 80));
   EXPECT_TRUE(Near(At(120, 65), kBlue)) << Show(At(120, 65));
   EXPECT_TRUE(Near(At(120, 95), kBlue)) << Show(At(120, 95));
+}
+
+TEST_F(SdlBackendTest, APictureFromMemoryDrawsLikeAFile) {
+  MakeCamera();
+  SpritePtr onDisk = Solid("green", 10, 10, kGreen);
+  std::ifstream in(onDisk->file, std::ios::binary);
+  auto downloaded = std::make_shared<Sprite>();
+  downloaded->name = "promo";
+  downloaded->width = downloaded->height = 10;
+  downloaded->encoded = std::make_shared<const std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
+                                                                            std::istreambuf_iterator<char>());
+  auto broken = std::make_shared<Sprite>();
+  broken->name = "broken";
+  broken->width = broken->height = 10;
+  broken->encoded = std::make_shared<const std::vector<unsigned char>>(20, 7);
+  Node* canvas = MakeCanvas();
+  MakeRect(canvas, {0, 0}, {10, 10})->AddComponent<Image>()->sprite = downloaded;
+  MakeRect(canvas, {20, 0}, {10, 10})->AddComponent<Image>()->sprite = broken;
+  DrawFrame();
+  EXPECT_TRUE(Near(At(5, 195), kGreen)) << Show(At(5, 195));
+  EXPECT_TRUE(Near(At(25, 195), kBlue)) << "undecodable: nothing drawn " << Show(At(25, 195));
 }
 
 TEST_F(SdlBackendTest, TextRendersInsideItsRectScaledWithTheCanvasAndAligned) {

@@ -435,14 +435,19 @@ SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
   auto held = std::make_shared<SdlTexture>();
   held->owner = this;
   held->id = NewTextureId();
-  held->texture = IMG_LoadTexture(renderer_, sprite.file.c_str());
+  if (sprite.encoded && !sprite.encoded->empty())  // a downloaded picture
+    held->texture = IMG_LoadTexture_RW(
+        renderer_, SDL_RWFromConstMem(sprite.encoded->data(), static_cast<int>(sprite.encoded->size())), 1);
+  else
+    held->texture = IMG_LoadTexture(renderer_, sprite.file.c_str());
   if (held->texture) {
     Uint32 format = 0;
     SDL_QueryTexture(held->texture, &format, nullptr, nullptr, nullptr);
     held->opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
     SDL_SetTextureScaleMode(held->texture, SDL_ScaleModeLinear);
   } else {
-    Log::Write("Texture unavailable: " + sprite.file.string() + ": " + IMG_GetError());
+    Log::Write("Texture unavailable: " + (sprite.file.empty() ? sprite.name : sprite.file.string()) + ": " +
+               IMG_GetError());
   }
   sprite.backendData = held;
   textures_.push_back(held);
