@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "scenes/game_scene_builder.h"
+#include "scenes/menu_builders.h"
 #include "scenes/tile_template.h"
 
 namespace jade {
@@ -9,9 +10,9 @@ namespace jade {
 void RegisterScenes(Engine& engine) {
   RegisterTileTemplate(engine);
   engine.RegisterScene("GameScene", BuildGameScene);
+  RegisterMenuScenes(engine);
 }
 
-// The play screen until the menus exist.
-const char* FirstScene() { return "GameScene"; }
+const char* FirstScene() { return "MainScene"; }
 
 }  // namespace jade

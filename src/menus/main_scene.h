@@ -1,0 +1,37 @@
+#pragma once
+#include <array>
+#include <string>
+
+#include "platform/frame_task.h"
+#include "platform/input.h"
+#include "platform/node.h"
+#include "platform/ui.h"
+
+namespace jade {
+
+// The main menu: three thumbnails that open the layout, tile-set and theme pickers. Its start-up
+// also does the app-wide work no other screen repeats: the string table and the stored volumes.
+class MainScene : public Component {
+ public:
+  MainScene();
+
+  Image* fade = nullptr;
+  Node* background = nullptr;
+  // Play, tile sets, themes; each with a UI rectangle and a button calling OnThumb(index).
+  std::array<Node*, 3> thumbs{};
+  std::array<std::string, 3> scenes;
+  TaskHandle showCorotine;
+  Orientation orientation = Orientation::Unknown;
+
+  void OnThumb(int i);
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+ private:
+  FrameTask Show();
+  void PlaceThumbs(float y);
+};
+
+}  // namespace jade

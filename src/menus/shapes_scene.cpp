@@ -1,0 +1,118 @@
+#include "menus/shapes_scene.h"
+
+#include "anim/ui_helpers.h"
+#include "audio/event_manager.h"
+#include "menus/menu_common.h"
+#include "platform/analytics.h"
+#include "platform/engine.h"
+#include "platform/preferences.h"
+#include "text/pref_keys.h"
+#include "text/settings.h"
+#include "text/strings.h"
+
+namespace jade {
+
+ShapesScene::ShapesScene() : SHAPES_COUNT(Settings::SHAPES_COUNT) {}
+
+void ShapesScene::Awake() { orientation = Input::deviceOrientation(); }
+
+void ShapesScene::Start() {
+  Engine& engine = node().engine();
+  menus::ShowStoredTheme(background);
+  menus::SetLabel(engine, "BackLabel", Strings::Get("back"));
+  menus::HideBelowScreen(engine, backButton);
+  CreateThumbs();
+  UpdateControllsSize();
+  StartTask(UIHelpers::FadeTo(fade, 1, 0, 0.2f));
+  showCorotine2 = StartTask(ShowBack());
+}
+
+void ShapesScene::CreateThumbs() {
+  Engine& engine = node().engine();
+  const std::string gamesPlayed = Strings::Get("games_played");
+  const bool portrait = engine.screenWidth() < engine.screenHeight();
+  for (int k = 0; k < SHAPES_COUNT; ++k) {
+    NodePtr thumb = engine.Instantiate(shapeThumbTemplate, {0, 0, 0}, 0);
+    if (!thumb) continue;
+    thumb->SetParent(content, true);
+    thumb->SetLocalScale({1, 1, 1});
+    const std::string number = std::to_string(k);
+    if (auto* image = thumb->GetComponent<Image>())
+      image->overrideSprite = Resources::LoadSprite("ShapesThumbs/ShapeThumb" + number);
+    thumb->name = number;
+    if (auto* button = thumb->GetComponent<Button>()) {
+      Node* raw = thumb.get();  // the listener lives on the node's own button
+      button->onClick.AddListener([this, raw] { OnThumbClickListener(raw->name); });
+    }
+    const int played = Preferences::GetInt(PrefKeys::PlayedKey(PrefKeys::LayoutName(k)), PrefKeys::PLAYED_DEFAULT);
+    Node* count = thumb->FindChild("CountLabel");
+    if (!count) continue;
+    if (played == 0) {
+      count->SetActive(false);
+      continue;
+    }
+    if (auto* label = count->GetComponent<TextLabel>()) {
+      label->text = gamesPlayed + " " + std::to_string(played);
+      if (portrait) {
+        label->fontSize = 18;
+        if (auto* rt = count->GetComponent<RectTransform>()) rt->SetAnchoredPosition(rt->anchoredPosition() + Vec2{0, 4});
+      }
+    }
+  }
+}
+
+void ShapesScene::UpdateControllsSize() {
+  Engine& engine = node().engine();
+  const bool landscape = engine.screenWidth() > engine.screenHeight();
+  const float scale = landscape ? 0.8f : 0.9f;
+  if (backButton) backButton->SetLocalScale({scale, scale, scale});
+  if (auto* grid = content ? content->GetComponent<GridLayout>() : nullptr)
+    grid->cellSize = landscape ? Vec2{185, 185} : Vec2{250, 250};
+}
+
+FrameTask ShapesScene::ShowBack() {
+  co_await WaitSeconds(0.01f);
+  if (scrollRect)
+    scrollRect->SetVerticalNormalizedPosition(
+        Preferences::GetFloat(PrefKeys::SCROLL_POSITION, PrefKeys::SCROLL_POSITION_DEFAULT));
+  if (!backButton) co_return;
+  Vec3 p = backButton->position();
+  TaskHandle slide = StartTask(UIHelpers::MoveTo(backButton, Vec3(p.x, 0, p.z), 0.5f));
+  co_await slide;
+}
+
+void ShapesScene::Update() {
+  if (Input::GetBackKeyDown()) OnBack();
+  if (Input::deviceOrientation() != orientation) {
+    orientation = Input::deviceOrientation();
+    if (showCorotine2) tasks().Stop(showCorotine2);
+    showCorotine2 = {};
+    UpdateControllsSize();
+    if (backButton) backButton->SetPosition({static_cast<float>(node().engine().screenWidth()) * 0.5f, 0, 0});
+  }
+}
+
+void ShapesScene::OnBack() {
+  EventManager::Sound("touch");
+  FrameTask sequence = UIHelpers::Sequence(
+      this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("MainScene", 0)));
+  StartTask(std::move(sequence));
+}
+
+void ShapesScene::OnThumbClickListener(const std::string& name) {
+  EventManager::Sound("touch");
+  if (scrollRect) Preferences::SetFloat(PrefKeys::SCROLL_POSITION, scrollRect->verticalNormalizedPosition());
+  Preferences::SetString(PrefKeys::SHAPE, std::string(PrefKeys::SHAPE_PREFIX) + name);
+  Preferences::Save();
+  Analytics::Send("SHAPE_SELECT", {{"id", name}});
+  FrameTask sequence = UIHelpers::Sequence(
+      this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("GameScene", 0)));
+  StartTask(std::move(sequence));
+}
+
+void ShapesScene::OnDisable() {
+  for (Node* thumb : node().engine().FindAllWithTag("Thumb"))
+    if (auto* button = thumb->GetComponent<Button>()) button->onClick.RemoveAllListeners();
+}
+
+}  // namespace jade

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+
+#include "platform/frame_task.h"
+#include "platform/input.h"
+#include "platform/node.h"
+#include "platform/ui.h"
+#include "platform/ui_scroll.h"
+
+namespace jade {
+
+// The layout picker: a scrolling grid of every layout's thumbnail with its count of finished
+// games. A tap stores the layout (and where the list stood) and starts a game on it.
+class ShapesScene : public Component {
+ public:
+  ShapesScene();
+
+  Image* fade = nullptr;
+  ScrollView* scrollRect = nullptr;
+  Node* content = nullptr;  // carries the grid; the thumbnails become its children
+  Node* backButton = nullptr;
+  Node* background = nullptr;
+  std::string shapeThumbTemplate;  // template resource path
+  int SHAPES_COUNT;
+  TaskHandle showCorotine2;
+  Orientation orientation = Orientation::Unknown;
+
+  void OnBack();
+  // Back button scale and grid cells for the current orientation.
+  void UpdateControllsSize();
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  void CreateThumbs();
+  void OnThumbClickListener(const std::string& name);
+  FrameTask ShowBack();
+};
+
+}  // namespace jade

@@ -1,0 +1,259 @@
+#include "scenes/menu_builders.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "menus/main_scene.h"
+#include "menus/shapes_scene.h"
+#include "menus/themes_scene.h"
+#include "menus/tiles_scene.h"
+#include "platform/engine.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+#include "platform/ui_scroll.h"
+#include "scenes/sound_manager_builder.h"
+#include "text/strings.h"
+
+namespace jade {
+
+namespace {
+
+constexpr Color kCream{1.0f, 0.97f, 0.88f, 1};
+constexpr Color kShade{0.05f, 0.12f, 0.09f, 0.22f};  // panels laid over the background
+
+// Canvas references: the row of each screen (its thumbnails and gaps) plus a margin fits the
+// width, in portrait and landscape alike.
+constexpr Vec2 kMenuReference{860, 720};
+constexpr Vec2 kThemesReference{980, 720};
+
+constexpr Vec2 kMenuThumb{240, 300};  // picture on top, title plate below
+constexpr float kMenuPicture = 240;
+constexpr Vec2 kTilesThumb{240, 200};  // the tile-set pictures' aspect
+constexpr Vec2 kThemesThumb{150, 150};
+constexpr Vec2 kShapeCell{185, 185};
+constexpr Vec2 kBackButton{260, 100};  // hit area; the plate inside leaves room below it
+// The frame's line runs at 11 % from the edges of its picture, a little outside the thumbnail.
+constexpr float kFrameInset = 0.11f;
+constexpr float kFrameGap = 12;
+
+Node* Widget(Engine& e, std::string name, Node* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 size,
+             Vec2 position) {
+  NodePtr n = e.CreateNode(std::move(name), parent);
+  auto* rt = n->AddComponent<RectTransform>();
+  rt->anchorMin = anchorMin;
+  rt->anchorMax = anchorMax;
+  rt->pivot = pivot;
+  rt->sizeDelta = size;
+  rt->SetAnchoredPosition(position);
+  return n.get();
+}
+
+Node* Widget(Engine& e, std::string name, Node* parent, Vec2 anchor, Vec2 pivot, Vec2 size, Vec2 position = {}) {
+  return Widget(e, std::move(name), parent, anchor, anchor, pivot, size, position);
+}
+
+Node* Stretched(Engine& e, std::string name, Node* parent, float left = 0, float bottom = 0, float right = 0,
+                float top = 0) {
+  NodePtr n = e.CreateNode(std::move(name), parent);
+  n->AddComponent<RectTransform>()->Stretch(left, bottom, right, top);
+  return n.get();
+}
+
+Image* AddImage(Node* n, std::string_view sprite, bool raycastTarget) {
+  auto* img = n->AddComponent<Image>();
+  if (!sprite.empty()) img->sprite = Resources::LoadSprite(sprite);
+  img->raycastTarget = raycastTarget;
+  return img;
+}
+
+TextLabel* AddLabel(Node* n, int fontSize, Color color, bool bold) {
+  auto* l = n->AddComponent<TextLabel>();
+  l->fontSize = fontSize;
+  l->color = color;
+  l->bold = bold;
+  return l;
+}
+
+// An image that only catches the pointer: it is never drawn.
+Image* HitArea(Node* n) {
+  Image* img = AddImage(n, "", true);
+  img->color = {1, 1, 1, 0};
+  return img;
+}
+
+Node* MakeCanvas(Engine& e, Vec2 reference) {
+  NodePtr n = e.CreateNode("Canvas");
+  auto* canvas = n->AddComponent<Canvas>();
+  canvas->referenceResolution = reference;
+  canvas->Layout(e.screenWidth(), e.screenHeight());
+  return n.get();
+}
+
+Node* Background(Engine& e, Node* canvas) {
+  Node* n = Stretched(e, "Background", canvas);
+  Image* img = AddImage(n, "", false);
+  img->type = Image::Type::Tiled;  // the theme pictures are seamless tiles
+  return n;
+}
+
+Image* Fade(Engine& e, Node* canvas) {
+  Node* n = Stretched(e, "Fade", canvas);
+  Image* img = AddImage(n, "UI/fade", false);  // never blocks a tap
+  img->color = {0, 0, 0, 1};
+  return img;
+}
+
+void Header(Engine& e, Node* canvas, const std::string& text) {
+  Node* n = Widget(e, "Header", canvas, {0.5f, 1}, {0.5f, 1}, {800, 90}, {0, -30});
+  AddLabel(n, 56, kCream, true)->text = text;
+}
+
+// Bottom centre, at half the screen width; the picker slides it up from below at its start.
+Node* BackButton(Engine& e, Node* canvas, std::function<void()> onClick) {
+  Node* b = Widget(e, "BackButton", canvas, {0, 0}, {0.5f, 0}, kBackButton);
+  b->SetPosition({static_cast<float>(e.screenWidth()) * 0.5f, 0, 0});
+  HitArea(b);
+  b->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
+  Node* plate = Widget(e, "BackPlate", b, {0.5f, 0.5f}, {0.5f, 0.5f}, {230, 70}, {0, 6});
+  AddImage(plate, "UI/Buttons/button", false);
+  Node* icon = Widget(e, "BackIcon", plate, {0, 0.5f}, {0, 0.5f}, {54, 54}, {10, 0});
+  AddImage(icon, "UI/Buttons/back", false);
+  Node* label = Stretched(e, "BackLabel", plate, 60, 0, 8, 0);
+  AddLabel(label, 32, kCream, true);
+  return b;
+}
+
+// A row thumbnail: the picture itself is the button.
+Node* RowThumb(Engine& e, Node* canvas, int i, std::string_view sprite, Vec2 size, std::function<void()> onClick) {
+  Node* t = Widget(e, "Thumb" + std::to_string(i), canvas, {0, 0}, {0.5f, 0.5f}, size);
+  t->SetPosition({static_cast<float>(e.screenWidth()) * 0.5f, static_cast<float>(e.screenHeight()) * 0.5f, 0});
+  AddImage(t, sprite, true)->preserveAspect = true;
+  t->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
+  return t;
+}
+
+Node* Border(Engine& e, Node* canvas, Vec2 thumb) {
+  const Vec2 size{(thumb.x + 2 * kFrameGap) / (1 - 2 * kFrameInset), (thumb.y + 2 * kFrameGap) / (1 - 2 * kFrameInset)};
+  Node* n = Widget(e, "Border", canvas, {0, 0}, {0.5f, 0.5f}, size);
+  AddImage(n, "UI/Frame/selection", false);
+  return n;
+}
+
+NodePtr BuildShapeThumb(Engine& e) {
+  NodePtr n = e.CreateNode("ShapeThumb");
+  n->tag = "Thumb";
+  n->AddComponent<RectTransform>()->sizeDelta = kShapeCell;
+  // The template's own picture stands in for a layout thumbnail that is missing.
+  AddImage(n.get(), "UI/Menu/play", true)->preserveAspect = true;
+  n->AddComponent<Button>();
+  Node* count = Widget(e, "CountLabel", n.get(), {0.5f, 0}, {0.5f, 0}, {176, 30}, {0, 4});
+  AddImage(count, "UI/Buttons/button", false)->color = {0.45f, 0.45f, 0.45f, 0.92f};
+  AddLabel(count, 16, kCream, true);
+  return n;
+}
+
+}  // namespace
+
+void BuildMainScene(Engine& e) {
+  CreateSoundManager(e);
+  NodePtr controller = e.CreateNode("MainScene");
+  auto* menu = controller->AddComponent<MainScene>();
+
+  Node* canvas = MakeCanvas(e, kMenuReference);
+  menu->background = Background(e, canvas);
+  Node* logo = Widget(e, "Logo", canvas, {0.5f, 1}, {0.5f, 1}, {800, 110}, {0, -36});
+  AddLabel(logo, 72, kCream, true)->text = "Jade Mahjong";
+
+  static constexpr const char* kPictures[] = {"UI/Menu/play", "UI/Menu/tiles", "UI/Menu/themes"};
+  for (int i = 0; i < 3; ++i) {
+    Node* t = Widget(e, "Thumb" + std::to_string(i), canvas, {0, 0}, {0.5f, 0.5f}, kMenuThumb);
+    HitArea(t);
+    t->AddComponent<Button>()->onClick.AddListener([menu, i] { menu->OnThumb(i); });
+    Node* picture = Widget(e, "Picture", t, {0.5f, 1}, {0.5f, 1}, {kMenuPicture, kMenuPicture});
+    AddImage(picture, kPictures[i], false)->preserveAspect = true;
+    Node* plate = Widget(e, "Plate", t, {0.5f, 0}, {0.5f, 0}, {210, 64});
+    AddImage(plate, "UI/Buttons/button", false);
+    Node* title = Stretched(e, "Title" + std::to_string(i + 1), plate, 6, 0, 6, 0);
+    AddLabel(title, 34, kCream, true);
+    menu->thumbs[static_cast<size_t>(i)] = t;
+  }
+  menu->fade = Fade(e, canvas);
+}
+
+void BuildShapesScene(Engine& e) {
+  NodePtr controller = e.CreateNode("ShapesScene");
+  auto* picker = controller->AddComponent<ShapesScene>();
+  picker->shapeThumbTemplate = "Templates/ShapeThumb";
+
+  Node* canvas = MakeCanvas(e, kMenuReference);
+  picker->background = Background(e, canvas);
+
+  // The list fills the screen above the back button; its panel also catches drags that start
+  // between two thumbnails.
+  Node* view = Stretched(e, "ScrollView", canvas, 16, kBackButton.y + 10, 16, 16);
+  AddImage(view, "", true)->color = kShade;
+  view->AddComponent<RectMask>();
+  auto* scroll = view->AddComponent<ScrollView>();
+  Node* content = Widget(e, "Content", view, {0, 1}, {0.5f, 1}, {0, 0});
+  auto* grid = content->AddComponent<GridLayout>();
+  grid->cellSize = kShapeCell;
+  grid->spacing = {16, 16};
+  grid->paddingLeft = grid->paddingRight = 8;
+  grid->paddingTop = grid->paddingBottom = 14;
+  scroll->content = content->GetComponent<RectTransform>();
+
+  Node* bar = Widget(e, "Scrollbar", view, {1, 0}, {1, 1}, {1, 0.5f}, {12, -28}, {-5, 0});
+  AddImage(bar, "", true)->color = {0, 0, 0, 0.25f};
+  auto* scrollbar = bar->AddComponent<Scrollbar>();
+  Node* handle = Widget(e, "Handle", bar, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  AddImage(handle, "", true)->color = {kCream.r, kCream.g, kCream.b, 0.85f};
+  scrollbar->handleRect = handle->GetComponent<RectTransform>();
+  scroll->verticalScrollbar = scrollbar;
+
+  picker->scrollRect = scroll;
+  picker->content = content;
+  picker->backButton = BackButton(e, canvas, [picker] { picker->OnBack(); });
+  picker->fade = Fade(e, canvas);
+}
+
+namespace {
+
+void BuildRowPicker(Engine& e, RowPicker* picker, Vec2 reference, const std::string& header,
+                    std::string_view picturePrefix, Vec2 thumbSize) {
+  Node* canvas = MakeCanvas(e, reference);
+  picker->background = Background(e, canvas);
+  Header(e, canvas, header);
+  for (size_t i = 0; i < picker->thumbs.size(); ++i) {
+    const int k = static_cast<int>(i);
+    picker->thumbs[i] = RowThumb(e, canvas, k, std::string(picturePrefix) + std::to_string(k), thumbSize,
+                                 [picker, k] { picker->OnThumb(k); });
+  }
+  picker->border = Border(e, canvas, thumbSize);
+  picker->backButton = BackButton(e, canvas, [picker] { picker->OnBack(); });
+  picker->fade = Fade(e, canvas);
+}
+
+}  // namespace
+
+void BuildTilesScene(Engine& e) {
+  NodePtr controller = e.CreateNode("TilesScene");
+  BuildRowPicker(e, controller->AddComponent<TilesScene>(), kMenuReference, Strings::Get("tiles"),
+                 "TilesThumbs/TilesThumb", kTilesThumb);
+}
+
+void BuildThemesScene(Engine& e) {
+  NodePtr controller = e.CreateNode("ThemesScene");
+  BuildRowPicker(e, controller->AddComponent<ThemesScene>(), kThemesReference, Strings::Get("themes"),
+                 "ThemesThumbs/ThemeThumb", kThemesThumb);
+}
+
+void RegisterMenuScenes(Engine& engine) {
+  engine.RegisterTemplate("Templates/ShapeThumb", BuildShapeThumb);
+  engine.RegisterScene("MainScene", BuildMainScene);
+  engine.RegisterScene("ShapesScene", BuildShapesScene);
+  engine.RegisterScene("TilesScene", BuildTilesScene);
+  engine.RegisterScene("ThemesScene", BuildThemesScene);
+}
+
+}  // namespace jade

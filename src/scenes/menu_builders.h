@@ -1,0 +1,18 @@
+#pragma once
+
+namespace jade {
+
+class Engine;
+
+// Registers the main menu ("MainScene"), the layout picker ("ShapesScene"), the tile-set picker
+// ("TilesScene"), the theme picker ("ThemesScene") and the layout thumbnail template
+// ("Templates/ShapeThumb"). The main menu also makes the surviving sound manager.
+void RegisterMenuScenes(Engine& engine);
+
+// The scene builders one by one (tests build a single screen).
+void BuildMainScene(Engine& engine);
+void BuildShapesScene(Engine& engine);
+void BuildTilesScene(Engine& engine);
+void BuildThemesScene(Engine& engine);
+
+}  // namespace jade
