@@ -256,6 +256,14 @@ TEST_F(UiFixture, SliderFollowsThePointerAndAnchorsSurviveAResize) {
   slider->SetValueWithoutNotify(0.5f);
   EXPECT_EQ(seen.size(), 2u);
 
+  // A new rectangle starts on its anchor point.
+  NodePtr fresh = app.engine().CreateNode("fresh", canvas.get());
+  auto* top = fresh->AddComponent<RectTransform>();
+  top->Anchor({0.5f, 1}, {0.5f, 1}, {100, 40});
+  EXPECT_EQ(top->anchoredPosition(), Vec2(0, 0));
+  EXPECT_NEAR(fresh->position().x, 400, kEps);
+  EXPECT_NEAR(fresh->position().y, 600, kEps);
+
   // A top-right anchored widget stays at the corner when the window grows.
   NodePtr corner = app.engine().CreateNode("corner", canvas.get());
   auto* rt = corner->AddComponent<RectTransform>();

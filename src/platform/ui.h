@@ -27,6 +27,8 @@ class RectTransform : public Component {
   Vec2 sizeDelta{100, 100};
 
   bool WantsUpdate() const override { return false; }
+  // A new rectangle sits with its pivot on the anchor point, whatever the node's position was.
+  void Awake() override { SetAnchoredPosition({0, 0}); }
   Vec2 anchoredPosition() const;
   void SetAnchoredPosition(Vec2 p);
   Vec2 size() const;
