@@ -16,6 +16,9 @@ struct Sprite {
   int width = 0;
   int height = 0;
   float pixelsPerUnit = 200.0f;  // world size = pixels / pixelsPerUnit; the pivot is the centre
+  // A picture that came from memory (a download) rather than a file: its encoded bytes, for the
+  // backend to make the texture from. Empty for sprites loaded from disk.
+  std::shared_ptr<const std::vector<unsigned char>> encoded;
   mutable std::shared_ptr<void> backendData;
 };
 using SpritePtr = std::shared_ptr<const Sprite>;

@@ -1,0 +1,241 @@
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/engine.h"
+#include "platform/time.h"
+
+namespace jade {
+
+struct HttpRequest::Impl {
+  CURL* easy = nullptr;
+  std::array<char, CURL_ERROR_SIZE> errorBuffer{};
+};
+
+namespace {
+
+struct MultiState {
+  CURLM* multi = nullptr;
+  std::vector<HttpRequest*> active;
+  long lastPollFrame = -1;
+  HttpLimits limits;
+  Http::ImageDecoder decoder;
+};
+
+MultiState& State() {
+  static MultiState state;
+  return state;
+}
+
+CURLM* Multi() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  MultiState& s = State();
+  if (!s.multi) s.multi = curl_multi_init();
+  return s.multi;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::uint32_t Crc32(const unsigned char* data, size_t size) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xffffffffu;
+  for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xff] ^ (c >> 8);
+  return c ^ 0xffffffffu;
+}
+
+std::uint32_t Be32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+}  // namespace
+
+HttpRequest::HttpRequest(std::string url) : url_(std::move(url)), impl_(std::make_unique<Impl>()) {}
+
+HttpRequest::~HttpRequest() {
+  if (impl_->easy) {
+    MultiState& s = State();
+    curl_multi_remove_handle(s.multi, impl_->easy);
+    curl_easy_cleanup(impl_->easy);
+    impl_->easy = nullptr;
+    std::erase(s.active, this);
+  }
+}
+
+bool HttpRequest::Done() {
+  if (!done_) Http::Poll();
+  return done_;
+}
+
+void HttpRequest::Fail(std::string message) {
+  error_ = std::move(message);
+  body_.clear();
+  done_ = true;
+}
+
+void HttpRequest::Finish(int code) {
+  CURL* easy = impl_->easy;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status_);
+  const auto result = static_cast<CURLcode>(code);
+  if (tooLarge_) {
+    Fail("Reply larger than " + std::to_string(maxBody_) + " bytes");
+  } else if (result != CURLE_OK) {
+    Fail(impl_->errorBuffer[0] ? std::string(impl_->errorBuffer.data()) : curl_easy_strerror(result));
+  } else if (status_ < 200 || status_ > 299) {
+    // FAILONERROR covers 4xx and 5xx; anything else that is not a success is no reply either.
+    Fail("The requested URL returned status " + std::to_string(status_));
+  }
+  done_ = true;
+  MultiState& s = State();
+  curl_multi_remove_handle(s.multi, easy);
+  curl_easy_cleanup(easy);
+  impl_->easy = nullptr;
+  std::erase(s.active, this);
+}
+
+SpritePtr HttpRequest::Image() {
+  if (!imageDecoded_ && ok()) {
+    imageDecoded_ = true;
+    image_ = Http::DecodeImage(std::vector<unsigned char>(body_.begin(), body_.end()));
+  }
+  return image_;
+}
+
+size_t Http::WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto& request = *static_cast<HttpRequest*>(user);
+  const size_t bytes = size * count;
+  // The declared length is checked by CURLOPT_MAXFILESIZE; this catches replies without one.
+  if (request.body_.size() + bytes > request.maxBody_) {
+    request.tooLarge_ = true;
+    return 0;
+  }
+  request.body_.append(data, bytes);
+  return bytes;
+}
+
+HttpRequestPtr Http::Get(std::string url) { return Get(std::move(url), Limits()); }
+
+HttpRequestPtr Http::Get(std::string url, const HttpLimits& limits) {
+  HttpRequestPtr request(new HttpRequest(std::move(url)));
+  const std::string& u = request->url_;
+  if (!StartsWithNoCase(u, "http://") && !StartsWithNoCase(u, "https://")) {
+    request->Fail(u.empty() ? "No address given" : "Only http and https addresses are fetched: " + u);
+    return request;
+  }
+  CURLM* multi = Multi();
+  CURL* easy = curl_easy_init();
+  if (!multi || !easy) {
+    if (easy) curl_easy_cleanup(easy);
+    request->Fail("HTTP client unavailable");
+    return request;
+  }
+  request->maxBody_ = limits.maxBodyBytes;
+  request->impl_->easy = easy;
+  curl_easy_setopt(easy, CURLOPT_URL, u.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->impl_->errorBuffer.data());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 3L);
+  curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+  // A proxy inherited from the environment must never be asked for this machine's own services.
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "JadeMahjong/1");
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    curl_easy_cleanup(easy);
+    request->impl_->easy = nullptr;
+    request->Fail("HTTP client unavailable");
+    return request;
+  }
+  State().active.push_back(request.get());
+  return request;
+}
+
+const HttpLimits& Http::Limits() { return State().limits; }
+void Http::SetLimits(const HttpLimits& limits) { State().limits = limits; }
+
+int Http::ActiveCount() { return static_cast<int>(State().active.size()); }
+
+void Http::Poll() {
+  MultiState& s = State();
+  if (s.active.empty()) return;
+  const long frame = Time::frameCount();
+  if (Engine::Exists() && frame == s.lastPollFrame) return;
+  s.lastPollFrame = frame;
+  int running = 0;
+  curl_multi_perform(s.multi, &running);
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    HttpRequest* request = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &request);
+    // A request is in `active` exactly while its handle is in the multi handle.
+    if (request && std::find(s.active.begin(), s.active.end(), request) != s.active.end())
+      request->Finish(msg->data.result);
+  }
+}
+
+void Http::SetImageDecoder(ImageDecoder decoder) { State().decoder = std::move(decoder); }
+
+SpritePtr Http::DecodeImage(const std::vector<unsigned char>& bytes) {
+  const ImageDecoder& decoder = State().decoder;
+  return decoder ? decoder(bytes) : DecodePng(bytes);
+}
+
+SpritePtr Http::DecodePng(const std::vector<unsigned char>& bytes) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  // Signature, IHDR length and type, 13 bytes of IHDR, its CRC.
+  if (bytes.size() < 8 + 8 + 13 + 4) return nullptr;
+  const unsigned char* p = bytes.data();
+  if (!std::equal(kSignature, kSignature + 8, p)) return nullptr;
+  if (Be32(p + 8) != 13 || !std::equal(p + 12, p + 16, reinterpret_cast<const unsigned char*>("IHDR")))
+    return nullptr;
+  if (Crc32(p + 12, 4 + 13) != Be32(p + 29)) return nullptr;
+  const std::uint32_t width = Be32(p + 16), height = Be32(p + 20);
+  const int depth = p[24], colour = p[25];
+  if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
+  bool formatOk = false;
+  switch (colour) {
+    case 0: formatOk = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16; break;
+    case 3: formatOk = depth == 1 || depth == 2 || depth == 4 || depth == 8; break;
+    case 2: case 4: case 6: formatOk = depth == 8 || depth == 16; break;
+    default: break;
+  }
+  if (!formatOk || p[26] != 0 || p[27] != 0 || p[28] > 1) return nullptr;
+  auto sprite = std::make_shared<Sprite>();
+  sprite->width = static_cast<int>(width);
+  sprite->height = static_cast<int>(height);
+  sprite->encoded = std::make_shared<const std::vector<unsigned char>>(bytes);
+  return sprite;
+}
+
+}  // namespace jade

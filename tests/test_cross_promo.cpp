@@ -1,0 +1,482 @@
+#include "ads/cross_promo.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "ads/ads_manager.h"
+#include "http_test_server.h"
+#include "platform/ads_sdk_fake.h"
+#include "platform/engine.h"
+#include "platform/headless/headless_app.h"
+#include "platform/log.h"
+#include "platform/os.h"
+#include "platform/preferences.h"
+#include "platform/resources.h"
+#include "scenes/services.h"
+#include "text/settings.h"
+
+namespace jade::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Response = HttpTestServer::Response;
+using Attributes = std::map<std::string, std::optional<std::string>>;
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One <record> with every attribute, some replaced or (nullopt) left out, in the reply's order.
+std::string Record(const HttpTestServer& server, const Attributes& changes = {}) {
+  const std::vector<std::pair<std::string, std::string>> base = {
+      {"clickURL", "https://example.com/store/other-app"},
+      {"imageURL", server.Url("/image.png")},
+      {"iconURL", server.Url("/icon.png")},
+      {"title", "Other App"},
+      {"statsURL", server.Url("/stats?app=other")},
+      {"description", "Another calm game"},
+      {"animateImage", "true"},
+      {"animateButton", "true"},
+      {"storeButton", "true"},
+  };
+  std::string xml = "<record";
+  for (const auto& [name, value] : base) {
+    auto it = changes.find(name);
+    if (it != changes.end() && !it->second) continue;
+    xml += " " + name + "=\"" + (it != changes.end() ? *it->second : value) + "\"";
+  }
+  return xml + "/>";
+}
+std::string Feed(const std::string& records) { return "<?xml version=\"1.0\"?><promo>" + records + "</promo>"; }
+
+class CrossPromoTest : public ::testing::Test {
+ protected:
+  CrossPromoTest() {
+    dir = fs::temp_directory_path() / ("jade-promo-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::create_directories(dir);
+    Resources::SetRoot(JADE_TEST_ASSETS);
+    Preferences::Open(dir / "prefs.txt");
+    Http::SetLimits({300, 800, 64 * 1024});
+    Os::SetSystemLanguageOverride(Os::SystemLanguage::English);
+    env.Set("JADE_PROMO_FEED", server.Url("/api/feed.php"));
+    imageBytes = ReadBytes(fs::path(JADE_TEST_ASSETS) / "UI/Badge/store.png");  // 300 x 90
+    iconBytes = ReadBytes(fs::path(JADE_TEST_ASSETS) / "UI/HouseAds/close.png");  // 128 x 128
+    server.Route("/image.png", Response::Ok(imageBytes, "image/png"));
+    server.Route("/icon.png", Response::Ok(iconBytes, "image/png"));
+    server.Route("/stats", Response::Ok("ok"));
+    ads::AdsSdk::Install(sdk);
+    CreateSurvivingServices(app.engine());
+    app.Step();
+  }
+  ~CrossPromoTest() override {
+    ads::AdsSdk::Install(nullptr);
+    Os::SetSystemLanguageOverride(std::nullopt);
+    Http::SetLimits(HttpLimits{});
+    Preferences::Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void ServeFeed(const std::string& body) { server.Route("/api/feed.php", Response::Ok(body, "application/xml")); }
+  void Open() { ADSManager::GetInstance()->ShowPromo(); }
+  Node* Panel() { return app.engine().Find(CrossPromo::kNodeName); }
+  CrossPromo* Promo() { return Panel() ? Panel()->GetComponent<CrossPromo>() : nullptr; }
+  template <class T>
+  T* Part(const char* name) {
+    Node* n = app.engine().Find(name);
+    return n ? n->GetComponent<T>() : nullptr;
+  }
+  // How far a rectangle sits below its rest place (its vertical offsets are minus this).
+  float OffsetOf(const char* name) {
+    auto* rt = Part<RectTransform>(name);
+    return rt ? -(rt->anchoredPosition().y - rt->sizeDelta.y * rt->pivot.y) : -1;
+  }
+  float ContentOffset() { return OffsetOf("PromoContent"); }
+
+  // Real frames until `done` holds; the lowest body offset seen on the way.
+  float RunUntil(const std::function<bool()>& done, double seconds = 5) {
+    float lowest = 1e9f;
+    const auto start = Clock::now();
+    while (!done() && Clock::now() - start < std::chrono::duration<double>(seconds)) {
+      app.Step();
+      if (Panel()) lowest = std::min(lowest, ContentOffset());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return lowest;
+  }
+  bool Shown() { return Panel() && ContentOffset() == 0; }
+  float RunUntilGone() {
+    return RunUntil([&] { return Panel() == nullptr; });
+  }
+  int PanelCount() {
+    int n = 0;
+    for (const NodePtr& r : app.engine().roots())
+      if (r->name == CrossPromo::kNodeName && !r->destroyed()) ++n;
+    return n;
+  }
+
+  CapturingLogSink log;
+  ScopedEnv env;
+  fs::path dir;
+  HttpTestServer server;
+  std::shared_ptr<ads::FakeAdsSdk> sdk = std::make_shared<ads::FakeAdsSdk>();
+  HeadlessApp app{1280, 800};
+  std::string imageBytes, iconBytes;
+
+ private:
+  static inline int counter = 0;
+};
+
+TEST_F(CrossPromoTest, AGoodRecordFillsThePanelAndSlidesItUp) {
+  ServeFeed(Feed(Record(server)));
+  Open();
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(ContentOffset(), 800) << "out of view from the first frame";
+  EXPECT_EQ(RunUntil([&] { return Shown(); }), -4) << "rises 4 units past its place, then settles";
+  ASSERT_TRUE(Shown());
+
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const std::string uid = Preferences::GetString("UID");
+  EXPECT_EQ(requests[0], "/api/feed.php?pid=" + Settings::PACKAGE_ID + "&ver=1&os=android&uid=" + uid +
+                             "&lng=English&sw=1280&sh=800");
+  EXPECT_EQ(requests[1], "/image.png") << "the picture first";
+  EXPECT_EQ(requests[2], "/icon.png");
+  EXPECT_TRUE(log.Contains("PROMO URL: " + server.Url(requests[0])));
+  EXPECT_FALSE(log.ContainsSubstring("PROMO: error"));
+
+  EXPECT_EQ(Part<TextLabel>("PromoTitle")->text, "Other App");
+  EXPECT_EQ(Part<TextLabel>("PromoDescription")->text, "Another calm game");
+  SpritePtr picture = Part<Image>("PromoImage")->sprite;
+  SpritePtr icon = Part<Image>("PromoIcon")->sprite;
+  ASSERT_TRUE(picture && icon);
+  EXPECT_EQ(picture->width, 300);
+  EXPECT_EQ(picture->height, 90);
+  EXPECT_EQ(icon->width, 128);
+  ASSERT_NE(picture->encoded, nullptr);
+  EXPECT_EQ(picture->encoded->size(), imageBytes.size());
+  EXPECT_EQ(Part<Image>("PromoDownload")->sprite, Promo()->androidStoreSprite);
+  EXPECT_NE(Promo()->androidStoreSprite, nullptr);
+
+  // The blinks: the picture grows toward 1.1 over 10 s, the download control pulses by 2 %.
+  float buttonMax = 1, buttonMin = 2;
+  for (int i = 0; i < 128; ++i) {
+    app.Step();
+    const float s = app.engine().Find("PromoDownload")->localScale().x;
+    buttonMax = std::max(buttonMax, s);
+    buttonMin = std::min(buttonMin, s);
+  }
+  const float pictureScale = app.engine().Find("PromoImage")->localScale().x;
+  EXPECT_GT(pictureScale, 1.015f);
+  EXPECT_LT(pictureScale, 1.025f) << "about 2 s of a 10 s leg";
+  EXPECT_NEAR(buttonMax, 1.02f, 1e-4f);
+  EXPECT_NEAR(buttonMin, 1.0f, 1e-3f) << "and back";
+  EXPECT_TRUE(Shown());
+}
+
+TEST_F(CrossPromoTest, TheLastCompleteRecordWinsAndOnlyTheExactTrueCounts) {
+  ServeFeed(Feed(Record(server, {{"title", "First"}}) +
+                 Record(server, {{"title", "Second"}, {"description", "Second text"}, {"storeButton", "True"},
+                                 {"animateImage", "yes"}, {"animateButton", "TRUE"}})));
+  Open();
+  RunUntil([&] { return Shown(); });
+  ASSERT_TRUE(Shown());
+  EXPECT_EQ(Part<TextLabel>("PromoTitle")->text, "Second");
+  EXPECT_EQ(Part<TextLabel>("PromoDescription")->text, "Second text");
+  EXPECT_NE(Part<Image>("PromoDownload")->sprite, Promo()->androidStoreSprite) << "\"True\" is not \"true\"";
+  app.RunFor(1.0f);
+  EXPECT_EQ(app.engine().Find("PromoImage")->localScale().x, 1.0f);
+  EXPECT_EQ(app.engine().Find("PromoDownload")->localScale().x, 1.0f);
+}
+
+TEST_F(CrossPromoTest, FeedTextsArePlainAndShort) {
+  ServeFeed(Feed(Record(server, {{"title", "<b>Bold</b>&#10;&#7;" + std::string(100, 'T')},
+                                 {"description", "line one&#10;line two&#9;tab"}})));
+  Open();
+  RunUntil([&] { return Shown(); });
+  ASSERT_TRUE(Shown());
+  const std::string title = Part<TextLabel>("PromoTitle")->text;
+  EXPECT_EQ(title.substr(0, 12), "<b>Bold</b> ") << "markup stays text; control characters become blanks";
+  EXPECT_EQ(title.size(), CrossPromo::kMaxTitleChars);
+  EXPECT_EQ(Part<TextLabel>("PromoDescription")->text, "line one\nline two tab");
+}
+
+// Every failure of the chain removes the panel without it ever having been in view.
+TEST_F(CrossPromoTest, EveryFailureRemovesThePanelUnseen) {
+  const std::string closed = "http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort());
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::vector<std::string> lines;   // exact lines, in this order
+    std::vector<std::string> parts;   // parts of other lines
+    int downloads;                    // picture and icon requests made
+  };
+  const std::vector<Case> cases = {
+      {"no feed address", [&] { env.Set("JADE_PROMO_FEED", std::nullopt); },
+       {"PROMO connection exception: no feed address set", "PROMO: error"}, {}, 0},
+      {"refused", [&] { env.Set("JADE_PROMO_FEED", closed + "/api/feed.php"); }, {"PROMO: error"},
+       {"PROMO connection exception: Failed to connect to 127.0.0.1"}, 0},
+      {"404", [&] { server.Route("/api/feed.php", Response::Status(404)); }, {"PROMO: error"},
+       {"PROMO connection exception: The requested URL returned error: 404"}, 0},
+      {"not xml", [&] { ServeFeed("this is no XML <"); }, {"PROMO: error"}, {"PROMO xml exception: "}, 0},
+      {"empty body", [&] { ServeFeed(""); }, {"PROMO: error"}, {"PROMO xml exception: "}, 0},
+      {"root not promo", [&] { ServeFeed("<feed>" + Record(server) + "</feed>"); },
+       {"PROMO xml exception: the root element is not promo", "PROMO: error"}, {}, 0},
+      {"no records", [&] { ServeFeed(Feed("")); }, {"PROMO: error"}, {}, 0},
+      {"no statsURL", [&] { ServeFeed(Feed(Record(server, {{"statsURL", std::nullopt}}))); },
+       {"PROMO xml .Attribute() exception: record 1 has no attribute statsURL", "PROMO: error"}, {}, 2},
+      {"no iconURL", [&] { ServeFeed(Feed(Record(server, {{"iconURL", std::nullopt}}))); },
+       {"PROMO xml .Attribute() exception: record 1 has no attribute iconURL", "PROMO: error"}, {}, 0},
+      {"picture is no picture",
+       [&] {
+         ServeFeed(Feed(Record(server)));
+         server.Route("/image.png", Response::Ok("GIF89a not really", "image/png"));
+       },
+       {"PROMO: error"}, {}, 2},
+      {"icon missing",
+       [&] {
+         ServeFeed(Feed(Record(server)));
+         server.Route("/icon.png", Response::Status(404));
+       },
+       {"PROMO: error"}, {}, 2},
+      {"reply bigger than the limit", [&] { ServeFeed(Feed(Record(server)) + std::string(70 * 1024, ' ')); },
+       {"PROMO: error"}, {"PROMO connection exception: Maximum file size exceeded"}, 0},
+      {"unannounced reply bigger than the limit",
+       [&] {
+         server.Route("/api/feed.php",
+                      Response::Ok(Feed(Record(server)) + std::string(70 * 1024, ' ')).WithoutLength());
+       },
+       {"PROMO: error"}, {"PROMO connection exception: Reply larger than 65536 bytes"}, 0},
+      {"reply that never ends", [&] { server.Route("/api/feed.php", Response::Endless()); }, {"PROMO: error"},
+       {"PROMO connection exception: Operation timed out"}, 0},
+      {"store link not a web link", [&] { ServeFeed(Feed(Record(server, {{"clickURL", "javascript:alert(1)"}}))); },
+       {"PROMO: store link refused: javascript:alert(1)", "PROMO: error"}, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServeFeed(Feed(Record(server)));
+    server.Route("/image.png", Response::Ok(imageBytes, "image/png"));
+    server.Route("/icon.png", Response::Ok(iconBytes, "image/png"));
+    env.Set("JADE_PROMO_FEED", server.Url("/api/feed.php"));
+    c.setUp();
+    log.Clear();
+    const int downloadsBefore = server.Count("/image.png") + server.Count("/icon.png");
+    Open();
+    const float lowest = RunUntilGone();
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_GE(lowest, 800) << "the body never came into view";
+    const auto lines = log.Lines();
+    size_t at = 0;
+    for (const std::string& want : c.lines) {
+      auto it = std::find(lines.begin() + static_cast<long>(at), lines.end(), want);
+      EXPECT_NE(it, lines.end()) << want;
+      if (it != lines.end()) at = static_cast<size_t>(it - lines.begin()) + 1;
+    }
+    for (const std::string& part : c.parts) EXPECT_TRUE(log.ContainsSubstring(part)) << part;
+    EXPECT_EQ(log.Count("PROMO: error"), 1);
+    EXPECT_EQ(server.Count("/image.png") + server.Count("/icon.png") - downloadsBefore, c.downloads);
+    EXPECT_EQ(Http::ActiveCount(), 0);
+  }
+}
+
+TEST_F(CrossPromoTest, TheBackKeyClosesOnceAndWorksWhileLoading) {
+  ServeFeed(Feed(Record(server)));
+  Open();
+  RunUntil([&] { return Shown(); });
+  ASSERT_TRUE(Shown());
+  app.PressBack();
+  app.Step();
+  app.Step();
+  const float afterFirst = ContentOffset();
+  EXPECT_GT(afterFirst, 0);
+  app.PressBack();
+  app.Step();
+  EXPECT_GT(ContentOffset(), afterFirst) << "the second press does not start the slide again";
+  Promo()->Close();
+  app.Step();
+  EXPECT_GT(ContentOffset(), afterFirst) << "nor does the close control";
+  int frames = 0;
+  while (Panel() && frames < 100) {
+    app.Step();
+    ++frames;
+  }
+  EXPECT_EQ(Panel(), nullptr);
+  EXPECT_LE(frames, 18) << "0.3 s from the first press";
+
+  // While the feed is still on its way: the panel leaves and never shows the late reply.
+  server.Route("/api/feed.php", Response::Ok(Feed(Record(server)), "application/xml").Delayed(200));
+  Open();
+  app.Step();
+  app.PressBack();
+  const float lowest = RunUntilGone();
+  EXPECT_GE(lowest, 800);
+  EXPECT_EQ(Panel(), nullptr);
+}
+
+TEST_F(CrossPromoTest, TheCloseControlSlidesTheBodyAway) {
+  ServeFeed(Feed(Record(server)));
+  Open();
+  RunUntil([&] { return Shown(); });
+  Rect r = Part<RectTransform>("PromoClose")->WorldRect();
+  app.Click({r.x + r.width / 2, r.y + r.height / 2});
+  app.Step();
+  EXPECT_GT(ContentOffset(), 0);
+  RunUntilGone();
+  EXPECT_EQ(Panel(), nullptr);
+}
+
+class CrossPromoDownloadTest : public CrossPromoTest {
+ protected:
+  CrossPromoDownloadTest() {
+    record = dir / "argv.txt";
+    const fs::path script = dir / "opener.sh";
+    std::ofstream(script) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> '"
+                          << record.string() << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    env.Set("JADE_URL_OPENER", script.string());
+  }
+  std::vector<std::string> Opened(size_t lines) {
+    std::vector<std::string> result;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+      result.clear();
+      std::ifstream in(record);
+      for (std::string line; std::getline(in, line);) result.push_back(line);
+      if (result.size() >= lines) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return result;
+  }
+  void TapDownload() {
+    Rect r = Part<RectTransform>("PromoDownload")->WorldRect();
+    app.Click({r.x + r.width / 2, r.y + r.height / 2});
+  }
+  fs::path record;
+};
+
+TEST_F(CrossPromoDownloadTest, DownloadReportsTheClickOpensTheStoreAndCloses) {
+  ServeFeed(Feed(Record(server)));
+  Open();
+  RunUntil([&] { return Shown(); });
+  ASSERT_TRUE(Shown());
+  TapDownload();
+  TapDownload();  // a second tap while the report is out changes nothing
+  RunUntilGone();
+  EXPECT_EQ(server.Count("/stats"), 1);
+  EXPECT_FALSE(log.Contains("PROMO: click stats error"));
+  EXPECT_EQ(Opened(2), (std::vector<std::string>{"1", "[https://example.com/store/other-app]"}));
+}
+
+TEST_F(CrossPromoDownloadTest, TheStoreOpensEvenWhenTheClickReportFails) {
+  const std::string closed = "http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort()) + "/stats";
+  ServeFeed(Feed(Record(server, {{"statsURL", closed}})));
+  Open();
+  RunUntil([&] { return Shown(); });
+  ASSERT_TRUE(Shown());
+  TapDownload();
+  // After the report the whole panel slides, not only its body.
+  float panelLowest = 0;
+  RunUntil([&] {
+    if (Panel()) panelLowest = std::max(panelLowest, OffsetOf("PromoPanel"));
+    return Panel() == nullptr;
+  });
+  EXPECT_EQ(Panel(), nullptr);
+  EXPECT_GT(panelLowest, 700);
+  EXPECT_TRUE(log.Contains("PROMO: click stats error"));
+  EXPECT_EQ(Opened(2), (std::vector<std::string>{"1", "[https://example.com/store/other-app]"}));
+}
+
+TEST_F(CrossPromoTest, ASecondRequestWhileThePanelExistsMakesNoSecondPanel) {
+  ServeFeed(Feed(Record(server)));
+  Open();
+  Open();  // the same frame, before the first panel has started
+  EXPECT_EQ(PanelCount(), 1);
+  app.Step();
+  Open();  // while loading
+  RunUntil([&] { return Shown(); });
+  Open();  // while shown
+  app.Step();
+  EXPECT_EQ(PanelCount(), 1);
+  EXPECT_EQ(server.Count("/api/feed.php"), 1);
+  EXPECT_EQ(log.Count("[i] Show Cross promo"), 4);
+}
+
+TEST_F(CrossPromoTest, TheInstallationIdIsMadeOnceAndSentAgain) {
+  ServeFeed("<promo/>");
+  Open();
+  RunUntilGone();
+  const std::string uid = Preferences::GetString("UID");
+  ASSERT_EQ(uid.size(), 36u);
+  for (size_t i = 0; i < uid.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    EXPECT_TRUE(dash ? uid[i] == '-' : std::isxdigit(static_cast<unsigned char>(uid[i])) != 0) << uid;
+  }
+  // A later run reads it back from the store.
+  Preferences::Close();
+  Preferences::Open(dir / "prefs.txt");
+  EXPECT_EQ(Preferences::GetString("UID"), uid);
+  Open();
+  RunUntilGone();
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& r : requests) EXPECT_NE(r.find("&uid=" + uid + "&"), std::string::npos) << r;
+
+  // A stored value that would change the query is replaced, not sent.
+  Preferences::SetString("UID", "x&pid=evil");
+  Open();
+  RunUntilGone();
+  EXPECT_EQ(server.Requests().back().find("evil"), std::string::npos);
+  EXPECT_EQ(Preferences::GetString("UID").size(), 36u);
+}
+
+TEST_F(CrossPromoTest, TheFeedIsToldTheLanguageByItsEnglishName) {
+  struct Case {
+    Os::SystemLanguage language;
+    const char* locale;
+    const char* name;
+  };
+  using L = Os::SystemLanguage;
+  const Case cases[] = {
+      {L::Russian, "", "Russian"},          {L::Unknown, "", "Unknown"},
+      {L::Other, "nl_NL.UTF-8", "Dutch"},   {L::Other, "zh_TW.UTF-8", "ChineseTraditional"},
+      {L::Other, "zh_CN", "ChineseSimplified"}, {L::Other, "zh", "Chinese"},
+      {L::Other, "nb_NO", "Norwegian"},     {L::Other, "sr_RS@latin", "SerboCroatian"},
+      {L::Other, "xx_YY", "Unknown"},
+  };
+  env.Set("LANGUAGE", std::nullopt);
+  env.Set("LC_ALL", std::nullopt);
+  env.Set("LC_MESSAGES", std::nullopt);
+  for (const Case& c : cases) {
+    Os::SetSystemLanguageOverride(c.language);
+    env.Set("LANG", c.locale);
+    EXPECT_EQ(PromoLanguageName(), c.name) << c.locale;
+  }
+}
+
+TEST_F(CrossPromoTest, LeavingTheSceneMidRequestEndsEverything) {
+  server.Route("/api/feed.php", Response::Endless());
+  app.engine().RegisterScene("Other", [](Engine&) {});
+  Open();
+  for (int i = 0; i < 5; ++i) app.Step();
+  EXPECT_EQ(Http::ActiveCount(), 1);
+  app.engine().LoadSceneNow("Other");
+  EXPECT_EQ(Panel(), nullptr);
+  EXPECT_EQ(Http::ActiveCount(), 0);
+  EXPECT_NE(ADSManager::GetInstance(), nullptr) << "the manager survives";
+  app.RunFrames(5);
+}
+
+}  // namespace
+}  // namespace jade::testing
