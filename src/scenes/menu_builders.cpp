@@ -21,6 +21,7 @@ namespace {
 
 constexpr Color kCream{1.0f, 0.97f, 0.88f, 1};
 constexpr Color kShade{0.05f, 0.12f, 0.09f, 0.22f};  // panels laid over the background
+constexpr Color kTextShadow{0, 0, 0, 0.3f};
 
 // Canvas references: the row of each screen (its thumbnails and gaps) plus a margin fits the
 // width, in portrait and landscape alike.
@@ -104,9 +105,13 @@ Image* Fade(Engine& e, Node* canvas) {
   return img;
 }
 
-void Header(Engine& e, Node* canvas, const std::string& text) {
-  Node* n = Widget(e, "Header", canvas, {0.5f, 1}, {0.5f, 1}, {800, 90}, {0, -30});
-  AddLabel(n, 56, kCream, true)->text = text;
+// A heading at the top centre with a soft drop shadow under it.
+void Heading(Engine& e, Node* canvas, const std::string& name, const std::string& text, int fontSize, float height,
+             float fromTop) {
+  Node* shadow = Widget(e, name + "Shadow", canvas, {0.5f, 1}, {0.5f, 1}, {820, height}, {3, -fromTop - 4});
+  AddLabel(shadow, fontSize, kTextShadow, true)->text = text;
+  Node* n = Widget(e, name, canvas, {0.5f, 1}, {0.5f, 1}, {820, height}, {0, -fromTop});
+  AddLabel(n, fontSize, kCream, true)->text = text;
 }
 
 // Bottom centre, at half the screen width; the picker slides it up from below at its start.
@@ -147,7 +152,7 @@ NodePtr BuildShapeThumb(Engine& e) {
   // The template's own picture stands in for a layout thumbnail that is missing.
   AddImage(n.get(), "UI/Menu/play", true)->preserveAspect = true;
   n->AddComponent<Button>();
-  Node* count = Widget(e, "CountLabel", n.get(), {0.5f, 0}, {0.5f, 0}, {176, 30}, {0, 4});
+  Node* count = Widget(e, "CountLabel", n.get(), {0.5f, 0}, {0.5f, 0}, {184, 30}, {0, 4});
   AddImage(count, "UI/Buttons/button", false)->color = {0.45f, 0.45f, 0.45f, 0.92f};
   AddLabel(count, 16, kCream, true);
   return n;
@@ -162,8 +167,7 @@ void BuildMainScene(Engine& e) {
 
   Node* canvas = MakeCanvas(e, kMenuReference);
   menu->background = Background(e, canvas);
-  Node* logo = Widget(e, "Logo", canvas, {0.5f, 1}, {0.5f, 1}, {800, 110}, {0, -36});
-  AddLabel(logo, 72, kCream, true)->text = "Jade Mahjong";
+  Heading(e, canvas, "Logo", "Jade Mahjong", 72, 110, 36);
 
   static constexpr const char* kPictures[] = {"UI/Menu/play", "UI/Menu/tiles", "UI/Menu/themes"};
   for (int i = 0; i < 3; ++i) {
@@ -223,7 +227,7 @@ void BuildRowPicker(Engine& e, RowPicker* picker, Vec2 reference, const std::str
                     std::string_view picturePrefix, Vec2 thumbSize) {
   Node* canvas = MakeCanvas(e, reference);
   picker->background = Background(e, canvas);
-  Header(e, canvas, header);
+  Heading(e, canvas, "Header", header, 56, 90, 30);
   for (size_t i = 0; i < picker->thumbs.size(); ++i) {
     const int k = static_cast<int>(i);
     picker->thumbs[i] = RowThumb(e, canvas, k, std::string(picturePrefix) + std::to_string(k), thumbSize,
