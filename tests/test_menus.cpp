@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_manager.h"
 #include "audio/event_manager.h"
 #include "audio/sound_manager.h"
 #include "game/game_scene.h"
@@ -17,6 +18,7 @@
 #include "menus/shapes_scene.h"
 #include "menus/themes_scene.h"
 #include "menus/tiles_scene.h"
+#include "platform/ads_sdk.h"
 #include "platform/analytics.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
@@ -124,9 +126,11 @@ class MenuTest : public ::testing::Test {
     Resources::SetRoot(assets);
     Preferences::Open(dir / "prefs.txt");
     Preferences::SetInt("Rate", -1);  // no rate prompt over the finish dialog
+    ads::AdsSdk::Install(std::make_shared<ads::NoAdsSdk>());  // no advert over the play screen
     RegisterScenes(app.engine());
   }
   ~MenuTest() override {
+    ads::AdsSdk::Install(nullptr);
     Preferences::Close();
     Os::SetSystemLanguageOverride(std::nullopt);
     Os::ResetQuit();
@@ -231,6 +235,7 @@ TEST_F(MenuTest, TheAppOpensOnTheMainMenu) {
   Open(FirstScene());
   ASSERT_NE(Main(), nullptr);
   EXPECT_NE(SoundManager::GetInstance(), nullptr) << "the first screen makes the sound manager";
+  EXPECT_NE(ADSManager::GetInstance(), nullptr) << "and the ads manager";
 }
 
 TEST_F(MenuTest, MainMenuFirstRunAndItsThumbnailsDroppingIn) {
@@ -246,6 +251,8 @@ TEST_F(MenuTest, MainMenuFirstRunAndItsThumbnailsDroppingIn) {
   EXPECT_EQ(hub.events, (std::vector<std::string>{"shuh", "sound 1", "music 0.7"}));
   SoundManager* sm = SoundManager::GetInstance();
   ASSERT_NE(sm, nullptr);
+  ADSManager* ads = ADSManager::GetInstance();
+  ASSERT_NE(ads, nullptr);
   EXPECT_EQ(audio.OneShots(), std::vector<std::string>{"shuh"}) << "heard: the manager existed first";
   EXPECT_FLOAT_EQ(audio.StateOf(sm->audioSound).volume, 1.0f);
   EXPECT_FLOAT_EQ(audio.StateOf(sm->audioMusic).volume, 0.7f);
@@ -466,6 +473,8 @@ TEST_F(MenuTest, ThePlayScreenLeadsBackToThePickerTheSameLayoutAndTheMainMenu) {
   Open("MainScene");
   SoundManager* sm = SoundManager::GetInstance();
   ASSERT_NE(sm, nullptr);
+  ADSManager* ads = ADSManager::GetInstance();
+  ASSERT_NE(ads, nullptr);
   Preferences::SetString("shape", "Shape7");
   Open("GameScene");
   app.RunFor(2.0f);
@@ -493,6 +502,7 @@ TEST_F(MenuTest, ThePlayScreenLeadsBackToThePickerTheSameLayoutAndTheMainMenu) {
   ClickNode(engine().Find("ButtonMain"));
   RunUntilScene("MainScene");
   EXPECT_EQ(SoundManager::GetInstance(), sm) << "one sound manager all along";
+  EXPECT_EQ(ADSManager::GetInstance(), ads) << "and one ads manager";
   int musicStarts = 0;
   for (auto& p : audio.plays()) musicStarts += !p.oneShot && p.clip == "music";
   EXPECT_EQ(musicStarts, 1);

@@ -12,6 +12,7 @@
 #include "platform/resources.h"
 #include "platform/ui.h"
 #include "platform/ui_scroll.h"
+#include "scenes/services.h"
 #include "scenes/sound_manager_builder.h"
 #include "text/strings.h"
 
@@ -161,7 +162,10 @@ NodePtr BuildShapeThumb(Engine& e) {
 }  // namespace
 
 void BuildMainScene(Engine& e) {
+  // The app's first screen makes the services that outlive every scene; later loads of this
+  // screen bring copies that remove themselves.
   CreateSoundManager(e);
+  CreateSurvivingServices(e);
   NodePtr controller = e.CreateNode("MainScene");
   auto* menu = controller->AddComponent<MainScene>();
 

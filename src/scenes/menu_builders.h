@@ -6,7 +6,7 @@ class Engine;
 
 // Registers the main menu ("MainScene"), the layout picker ("ShapesScene"), the tile-set picker
 // ("TilesScene"), the theme picker ("ThemesScene") and the layout thumbnail template
-// ("Templates/ShapeThumb"). The main menu also makes the surviving sound manager.
+// ("Templates/ShapeThumb"). The main menu also makes the surviving sound and ads managers.
 void RegisterMenuScenes(Engine& engine);
 
 // The scene builders one by one (tests build a single screen).
