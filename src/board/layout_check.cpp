@@ -1,0 +1,226 @@
+#include "board/layout_check.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "board/free_rules.h"
+
+namespace jade {
+
+namespace {
+
+constexpr float kOverlapTolerance = 1e-3f;  // tiles that exactly touch do not overlap
+
+std::string Num(float v, int decimals = 2) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+// Keeps a report readable when one fault repeats over a whole board.
+class FailureList {
+ public:
+  explicit FailureList(std::vector<std::string>& out) : out_(out) {}
+  void Add(const std::string& kind, std::string text) {
+    int& n = counts_[kind];
+    if (n++ < 3) out_.push_back(std::move(text));
+  }
+  ~FailureList() {
+    for (auto& [kind, n] : counts_)
+      if (n > 3) out_.push_back("... and " + std::to_string(n - 3) + " more: " + kind);
+  }
+
+ private:
+  std::vector<std::string>& out_;
+  std::map<std::string, int> counts_;
+};
+
+struct Placed {
+  TilePtr tile;
+  int s = 0;
+};
+
+std::string TileName(int i, const Placed& p) {
+  return "tile " + std::to_string(i) + " (" + Num(p.tile->normal_position.x) + ", " +
+         Num(p.tile->normal_position.y) + ", layer " + std::to_string(p.tile->layer) + ")";
+}
+
+std::string ShapeKey(const std::vector<Placed>& tiles) {
+  float minX = 0, minY = 0;
+  bool first = true;
+  for (const Placed& p : tiles) {
+    Vec3 v = p.tile->normal_position;
+    minX = first ? v.x : std::min(minX, v.x);
+    minY = first ? v.y : std::min(minY, v.y);
+    first = false;
+  }
+  std::vector<std::string> parts;
+  for (const Placed& p : tiles) {
+    Vec3 v = p.tile->normal_position;
+    parts.push_back(std::to_string(p.tile->layer) + ":" + Num(v.x - minX) + ":" + Num(v.y - minY));
+  }
+  std::sort(parts.begin(), parts.end());
+  std::string key;
+  for (auto& s : parts) key += s + ";";
+  return key;
+}
+
+void CheckPlaces(const std::vector<Placed>& tiles, const LayoutCheckSettings& st, FailureList& fail) {
+  const float w = st.tileSize.x, h = st.tileSize.y;
+  const int n = static_cast<int>(tiles.size());
+  std::vector<char> supported(n, 0);
+  for (int i = 0; i < n; ++i) {
+    const Tile& a = *tiles[i].tile;
+    for (int j = 0; j < n; ++j) {
+      if (i == j) continue;
+      const Tile& b = *tiles[j].tile;
+      const float dx = std::fabs(a.normal_position.x - b.normal_position.x);
+      const float dy = std::fabs(a.normal_position.y - b.normal_position.y);
+      const float overlapX = w - dx, overlapY = h - dy;
+      const bool facesOverlap = overlapX > kOverlapTolerance && overlapY > kOverlapTolerance;
+      if (a.layer == b.layer && i < j && facesOverlap)
+        fail.Add("overlapping tiles of one layer",
+                 TileName(i, tiles[i]) + " and " + TileName(j, tiles[j]) + " overlap on their layer");
+      if (a.layer > b.layer && facesOverlap && tiles[i].s <= tiles[j].s)
+        fail.Add("upper tiles drawn under lower ones",
+                 TileName(i, tiles[i]) + " is drawn under " + TileName(j, tiles[j]) + " below it");
+      if (a.layer == b.layer + 1) {
+        // The game's own cover test decides what counts as lying on a tile.
+        const bool covers = !rules::IsOpenAbove(b, TileList{tiles[i].tile});
+        if (covers) supported[i] = 1;
+        if (covers && std::min(overlapX, overlapY) < st.borderOverlap)
+          fail.Add("bordering tiles that count as covering",
+                   TileName(i, tiles[i]) + " only borders " + TileName(j, tiles[j]) +
+                       " but its box counts as covering it");
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    if (tiles[i].tile->layer > 0 && !supported[i])
+      fail.Add("floating tiles", TileName(i, tiles[i]) + " lies on nothing of the layer below");
+}
+
+}  // namespace
+
+float FittedCameraSize(const Bounds& centres, int screenWidth, int screenHeight) {
+  const float minX = std::min(0.0f, centres.min.x), maxX = std::max(0.0f, centres.max.x);
+  const float minY = std::min(0.0f, centres.min.y), maxY = std::max(0.0f, centres.max.y);
+  const float aspect = static_cast<float>(screenHeight) / static_cast<float>(screenWidth);
+  if (screenWidth < screenHeight) return (std::fabs(maxX) + std::fabs(minX) + 1.4f) * aspect * 0.5f;
+  return (std::fabs(maxY) + std::fabs(minY) + 11.0f) * aspect * 0.52f;
+}
+
+LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_view xmlText,
+                              const LayoutCheckSettings& st) {
+  LayoutCheckReport report;
+  report.name = std::move(name);
+  LayoutReadResult read = ParseLayout(xmlText);
+  if (!read) {
+    report.failures.push_back(read.error);
+    return report;
+  }
+  const LayoutData& data = *read.layout;
+  report.layers = data.layers;
+  report.tiles = data.TileCount();
+  if (data.layerElements.empty()) report.failures.push_back("no <layer> element");
+  if (report.tiles == 0) report.failures.push_back("no <tile> element");
+  if (!report.failures.empty()) return report;
+
+  Engine& engine = app.engine();
+  std::vector<Placed> tiles;
+  for (const LayoutLayerRecord& layer : data.layerElements)
+    for (const LayoutTileRecord& rec : layer.tiles) {
+      NodePtr node = engine.Instantiate("Templates/Tile", {rec.x, rec.y, 0});
+      if (!node) {
+        report.failures.push_back("the engine has no \"Templates/Tile\"");
+        for (Placed& p : tiles) p.tile->node->Destroy();
+        app.Step();
+        return report;
+      }
+      auto tile = std::make_shared<Tile>(rec.type, layer.id, node);
+      tile->normal_position = {rec.x, rec.y, 0};
+      tile->group = GroupOf(rec.type);
+      tiles.push_back({tile, rec.s});
+    }
+
+  {
+    FailureList fail(report.failures);
+    if (report.tiles % 2 != 0) fail.Add("odd tile count", "odd tile count " + std::to_string(report.tiles));
+    std::map<std::string, int> faceCounts;
+    for (const Placed& p : tiles) ++faceCounts[p.tile->type];
+    for (auto& [face, count] : faceCounts)
+      if (count % 2 != 0)
+        fail.Add("faces with an odd count", "face " + face + " appears " + std::to_string(count) + " times");
+    for (int i = 0; i < static_cast<int>(tiles.size()); ++i)
+      if (tiles[i].s >= st.orderLimit)
+        fail.Add("drawing orders too high", TileName(i, tiles[i]) + ": s " + std::to_string(tiles[i].s) +
+                                                " is not below " + std::to_string(st.orderLimit));
+    CheckPlaces(tiles, st, fail);
+
+    report.centres = {tiles[0].tile->normal_position, tiles[0].tile->normal_position};
+    for (const Placed& p : tiles) {
+      const Vec3 v = p.tile->normal_position;
+      report.centres.min = {std::min(report.centres.min.x, v.x), std::min(report.centres.min.y, v.y), 0};
+      report.centres.max = {std::max(report.centres.max.x, v.x), std::max(report.centres.max.y, v.y), 0};
+    }
+    const Vec3 half{st.tileSize.x / 2, st.tileSize.y / 2, 0};
+    report.faces = {report.centres.min - half - Vec3{0, st.slab, 0}, report.centres.max + half + Vec3{st.slab, 0, 0}};
+    for (const LayoutCheckSettings::Screen& screen : st.screens) {
+      LayoutFit fit{screen, FittedCameraSize(report.centres, screen.width, screen.height)};
+      report.fits.push_back(fit);
+      const std::string on = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+      if (fit.size > st.maxFittedSize)
+        fail.Add("fit too large", "fitted camera size " + Num(fit.size) + " on " + on + " is above " +
+                                      Num(st.maxFittedSize) + ": the tiles get too small");
+      const float halfH = fit.size;
+      const float halfW = fit.size * static_cast<float>(screen.width) / static_cast<float>(screen.height);
+      const float margin = st.panelMargin * 2 * halfH;
+      const Bounds& f = report.faces;
+      if (f.min.x < -halfW || f.max.x > halfW || f.min.y < -halfH + margin || f.max.y > halfH - margin)
+        fail.Add("board outside the view",
+                 "the board does not fit on " + on + ": faces x " + Num(f.min.x) + ".." + Num(f.max.x) + " y " +
+                     Num(f.min.y) + ".." + Num(f.max.y) + ", room x " + Num(-halfW) + ".." + Num(halfW) +
+                     " y " + Num(-halfH + margin) + ".." + Num(halfH - margin));
+    }
+
+    TileList list;
+    for (const Placed& p : tiles) list.push_back(p.tile);
+    report.solve = SolveBoard(list, st.tileSize, st.maxSolverStates);
+    if (report.solve.gaveUp)
+      fail.Add("not cleared", "not proven clearable: the search stopped after " +
+                                  std::to_string(report.solve.states) + " positions");
+    else if (!report.solve.cleared)
+      fail.Add("not cleared", "cannot be cleared in pairs of identical faces (" +
+                                  std::to_string(report.solve.states) + " positions searched)");
+  }
+  report.shapeKey = ShapeKey(tiles);
+
+  for (Placed& p : tiles) p.tile->node->Destroy();
+  tiles.clear();
+  app.Step();
+  return report;
+}
+
+std::string FormatReport(const LayoutCheckReport& r, bool withOrder) {
+  std::string out = r.name + ": " + std::to_string(r.tiles) + " tiles, " + std::to_string(r.layers) + " layers";
+  if (r.tiles > 0 && !r.fits.empty()) {
+    out += ", centres x " + Num(r.centres.min.x) + ".." + Num(r.centres.max.x) + " y " + Num(r.centres.min.y) +
+           ".." + Num(r.centres.max.y) + ", fit";
+    for (const LayoutFit& f : r.fits)
+      out += " " + Num(f.size) + " (" + std::to_string(f.screen.width) + "x" + std::to_string(f.screen.height) + ")";
+  }
+  out += r.ok() ? ": OK" : ": FAIL";
+  if (r.solve.cleared) out += " (cleared, " + std::to_string(r.solve.states) + " positions searched)";
+  out += "\n";
+  for (const std::string& f : r.failures) out += "  " + f + "\n";
+  if (withOrder && r.solve.cleared) {
+    out += "  order:";
+    for (auto [a, b] : r.solve.order) out += " " + std::to_string(a) + "+" + std::to_string(b);
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace jade

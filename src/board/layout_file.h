@@ -1,0 +1,48 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jade {
+
+// A layout file as written: `<set layers="N"><layer id="0"><tile x y s type/>...</layer>...</set>`.
+// Plain data in document order; nothing is created or relabelled here.
+struct LayoutTileRecord {
+  float x = 0;
+  float y = 0;
+  int s = 0;         // drawing order
+  std::string type;  // one of the 42 face names
+};
+
+struct LayoutLayerRecord {
+  std::string idText;  // the attribute as written: the loader finds "Layer " + idText
+  int id = 0;          // the same as a number, 0 to layers - 1
+  std::vector<LayoutTileRecord> tiles;
+};
+
+struct LayoutData {
+  int layers = 0;
+  std::vector<LayoutLayerRecord> layerElements;  // may be fewer than `layers`; ids may repeat
+
+  int TileCount() const;
+};
+
+// Either a whole layout or the first thing found wrong with it, never a partial result.
+struct LayoutReadResult {
+  std::optional<LayoutData> layout;
+  std::string error;  // empty when `layout` holds a value
+
+  explicit operator bool() const { return layout.has_value(); }
+};
+
+// More layer nodes than this would only be a typo or a hostile file.
+inline constexpr int kMaxLayoutLayers = 64;
+
+// Parses and validates the XML text. Numbers are read with std::from_chars, so the result does
+// not depend on the process locale.
+LayoutReadResult ParseLayout(std::string_view xmlText);
+LayoutReadResult ReadLayoutFile(const std::filesystem::path& file);
+
+}  // namespace jade

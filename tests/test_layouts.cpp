@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/layout_check.h"
+#include "board/layout_file.h"
+#include "board/layout_solver.h"
+#include "board_fixture.h"
+#include "scenes/tile_template.h"
+
+using namespace jade;
+using jade::testing::BoardFixture;
+
+namespace {
+
+// ---- The reader -------------------------------------------------------------------------------
+
+std::string OneTile(const std::string& attrs, const std::string& layers = "1", const std::string& id = "0") {
+  return "<set layers=\"" + layers + "\"><layer id=\"" + id + "\"><tile " + attrs + "/></layer></set>";
+}
+const std::string kGoodTile = "x=\"0\" y=\"0\" s=\"0\" type=\"dot_1\"";
+
+struct BadFile {
+  const char* name;
+  std::string text;
+  const char* error;  // a part of the expected error text
+};
+
+class LayoutReaderRejects : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(LayoutReaderRejects, WithTheFirstFault) {
+  const BadFile& c = GetParam();
+  LayoutReadResult r = ParseLayout(c.text);
+  EXPECT_FALSE(r);
+  EXPECT_FALSE(r.layout.has_value());
+  EXPECT_NE(r.error.find(c.error), std::string::npos) << "error was: " << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LayoutReaderRejects,
+    ::testing::Values(
+        BadFile{"empty", "", "not well-formed XML"},
+        BadFile{"unclosed", "<set layers=\"1\"><layer id=\"0\">", "not well-formed XML"},
+        BadFile{"two_roots", "<set layers=\"1\"/><set layers=\"1\"/>", "more than one root"},
+        BadFile{"other_root", "<board layers=\"1\"/>", "root element is <board>, not <set>"},
+        BadFile{"root_case", "<Set layers=\"1\"/>", "not <set>"},
+        BadFile{"no_layers", "<set/>", "<set>: no layers attribute"},
+        BadFile{"layers_word", "<set layers=\"two\"/>", "layers \"two\" is not an integer"},
+        BadFile{"layers_float", "<set layers=\"1.5\"/>", "is not an integer"},
+        BadFile{"layers_plus", "<set layers=\"+1\"/>", "is not an integer"},
+        BadFile{"layers_negative", "<set layers=\"-1\"/>", "layers -1 is negative"},
+        BadFile{"layers_absurd", "<set layers=\"100000\"/>", "is more than 64"},
+        BadFile{"layers_overflow", "<set layers=\"99999999999\"/>", "out of range"},
+        BadFile{"no_id", "<set layers=\"1\"><layer/></set>", "layer element 0: no id attribute"},
+        BadFile{"id_leading_zero", OneTile(kGoodTile, "2", "01"), "id \"01\" is not a plain decimal"},
+        BadFile{"id_plus", OneTile(kGoodTile, "2", "+1"), "not a plain decimal"},
+        BadFile{"id_minus_zero", OneTile(kGoodTile, "2", "-0"), "not a plain decimal"},
+        BadFile{"id_space", OneTile(kGoodTile, "2", " 1"), "not a plain decimal"},
+        BadFile{"id_empty", OneTile(kGoodTile, "2", ""), "not a plain decimal"},
+        BadFile{"id_too_big", OneTile(kGoodTile, "2", "2"), "id 2 is outside 0..1"},
+        BadFile{"id_without_layers", OneTile(kGoodTile, "0", "0"), "the set has no layers"},
+        BadFile{"no_x", OneTile("y=\"0\" s=\"0\" type=\"dot_1\""), "tile 0: no x attribute"},
+        BadFile{"no_y", OneTile("x=\"0\" s=\"0\" type=\"dot_1\""), "no y attribute"},
+        BadFile{"no_s", OneTile("x=\"0\" y=\"0\" type=\"dot_1\""), "no s attribute"},
+        BadFile{"no_type", OneTile("x=\"0\" y=\"0\" s=\"0\""), "no type attribute"},
+        BadFile{"x_decimal_comma", OneTile("x=\"1,5\" y=\"0\" s=\"0\" type=\"dot_1\""), "x \"1,5\" is not a finite number"},
+        BadFile{"x_empty", OneTile("x=\"\" y=\"0\" s=\"0\" type=\"dot_1\""), "x \"\" is not a finite number"},
+        BadFile{"x_trailing", OneTile("x=\"1.5a\" y=\"0\" s=\"0\" type=\"dot_1\""), "not a finite number"},
+        BadFile{"y_nan", OneTile("x=\"0\" y=\"nan\" s=\"0\" type=\"dot_1\""), "y \"nan\" is not a finite number"},
+        BadFile{"y_inf", OneTile("x=\"0\" y=\"inf\" s=\"0\" type=\"dot_1\""), "not a finite number"},
+        BadFile{"y_overflow", OneTile("x=\"0\" y=\"1e999\" s=\"0\" type=\"dot_1\""), "not a finite number"},
+        BadFile{"s_float", OneTile("x=\"0\" y=\"0\" s=\"2.5\" type=\"dot_1\""), "s \"2.5\" is not an integer"},
+        BadFile{"type_unknown", OneTile("x=\"0\" y=\"0\" s=\"0\" type=\"dot_10\""), "type \"dot_10\" is not one of the 42"},
+        BadFile{"type_case", OneTile("x=\"0\" y=\"0\" s=\"0\" type=\"Dot_1\""), "not one of the 42"},
+        // Two faults: the one met first in document order is named, with its place.
+        BadFile{"first_fault_wins",
+                "<set layers=\"2\"><layer id=\"0\"><tile x=\"0\" y=\"0\" s=\"0\" type=\"dot_1\"/>"
+                "<tile x=\"q\" y=\"0\" s=\"0\" type=\"dot_1\"/></layer><layer id=\"5\"/></set>",
+                "layer element 0 (id 0), tile 1: x \"q\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LayoutReader, ReadsEveryPartInDocumentOrder) {
+  LayoutReadResult r = ParseLayout(
+      "<?xml version=\"1.0\"?>\n<!-- a comment -->\n"
+      "<set layers=\"3\" name=\"ignored\">"
+      "<layer id=\"1\"><tile x=\"-1.025\" y=\"0.5\" s=\"12\" type=\"bamboo_3\" extra=\"1\"/><note/>"
+      "<tile x=\"2\" y=\"-3.25\" s=\"-4\" type=\"season_4\"/></layer>"
+      "<other><tile x=\"9\" y=\"9\" s=\"9\" type=\"dot_9\"/></other>"
+      "<layer id=\"0\"><tile x=\"1e-1\" y=\".5\" s=\"899\" type=\"simbol_9\"/></layer>"
+      "</set>");
+  ASSERT_TRUE(r) << r.error;
+  const LayoutData& d = *r.layout;
+  EXPECT_EQ(d.layers, 3);
+  ASSERT_EQ(d.layerElements.size(), 2u);  // <other> is not a layer
+  EXPECT_EQ(d.layerElements[0].idText, "1");
+  EXPECT_EQ(d.layerElements[0].id, 1);
+  ASSERT_EQ(d.layerElements[0].tiles.size(), 2u);
+  const LayoutTileRecord& t = d.layerElements[0].tiles[0];
+  EXPECT_EQ(t.x, -1.025f);
+  EXPECT_EQ(t.y, 0.5f);
+  EXPECT_EQ(t.s, 12);
+  EXPECT_EQ(t.type, "bamboo_3");
+  EXPECT_EQ(d.layerElements[0].tiles[1].s, -4);
+  EXPECT_EQ(d.layerElements[1].id, 0);
+  EXPECT_EQ(d.layerElements[1].tiles[0].x, 0.1f);
+  EXPECT_EQ(d.layerElements[1].tiles[0].y, 0.5f);
+  EXPECT_EQ(d.TileCount(), 3);
+}
+
+TEST(LayoutReader, MoreLayersThanLayerElementsAndRepeatedIdsAreFine) {
+  LayoutReadResult r = ParseLayout(
+      "<set layers=\"5\"><layer id=\"2\"><tile x=\"0\" y=\"0\" s=\"0\" type=\"dot_1\"/></layer>"
+      "<layer id=\"2\"><tile x=\"1\" y=\"0\" s=\"1\" type=\"dot_1\"/></layer></set>");
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(r.layout->layers, 5);
+  ASSERT_EQ(r.layout->layerElements.size(), 2u);
+  EXPECT_EQ(r.layout->layerElements[0].id, 2);
+  EXPECT_EQ(r.layout->layerElements[1].id, 2);
+
+  LayoutReadResult empty = ParseLayout("<set layers=\"0\"/>");
+  ASSERT_TRUE(empty) << empty.error;
+  EXPECT_EQ(empty.layout->TileCount(), 0);
+}
+
+// A German locale, built into a temporary folder when the machine has none (as Debian's slim
+// images do not); false when neither works.
+bool UseGermanLocale() {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "jade-test-locale";
+  if (!std::filesystem::exists(dir / "de_DE.UTF-8")) {
+    std::filesystem::create_directories(dir);
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir / "de_DE.UTF-8")) return false;
+  }
+  ::setenv("LOCPATH", dir.c_str(), 1);
+  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+TEST(LayoutReader, NumbersDoNotFollowTheLocale) {
+  const std::string old = std::setlocale(LC_ALL, nullptr);
+  if (!UseGermanLocale()) GTEST_SKIP() << "no German locale on this machine";
+  const double seenByC = std::strtod("1.5", nullptr);  // 1 under a comma locale
+  LayoutReadResult good = ParseLayout(OneTile("x=\"1.5\" y=\"-0.25\" s=\"3\" type=\"wind_4\""));
+  LayoutReadResult bad = ParseLayout(OneTile("x=\"1,5\" y=\"0\" s=\"3\" type=\"wind_4\""));
+  std::setlocale(LC_ALL, old.c_str());
+  ::unsetenv("LOCPATH");
+  EXPECT_EQ(seenByC, 1.0) << "the locale did not take effect";
+  ASSERT_TRUE(good) << good.error;
+  EXPECT_EQ(good.layout->layerElements[0].tiles[0].x, 1.5f);
+  EXPECT_EQ(good.layout->layerElements[0].tiles[0].y, -0.25f);
+  EXPECT_FALSE(bad);
+}
+
+TEST(LayoutReader, MissingFileIsAnError) {
+  LayoutReadResult r = ReadLayoutFile("/nonexistent/Shape99.xml");
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error.find("cannot open"), std::string::npos);
+}
+
+// ---- The solver -------------------------------------------------------------------------------
+
+constexpr float W = 0.82f;
+
+TEST(LayoutSolver, ClearsInIdenticalPairsAndAvoidsTheStackTrap) {
+  // Four dot_1: one lies on another, so pairing the two loose ones first strands the stack.
+  BoardFixture b;
+  b.Add({-3 * W, 0, 0, "dot_1"});
+  b.Add({3 * W, 0, 0, "dot_1"});
+  b.Add({0, 0, 0, "dot_1"});
+  b.Add({-0.06f, 0.06f, 1, "dot_1"});
+  b.Add({0, 3, 0, "flower_1"});
+  b.Add({W, 3, 0, "flower_1"});
+  SolveResult r = SolveBoard(b.tiles, b.tileSize);
+  ASSERT_TRUE(r.cleared);
+  EXPECT_FALSE(r.gaveUp);
+  ASSERT_EQ(r.order.size(), 3u);
+  std::string why;
+  EXPECT_TRUE(ReplayClears(b.tiles, r.order, b.tileSize, &why)) << why;
+  for (auto [a, c] : r.order) EXPECT_EQ(b.tiles[a]->type, b.tiles[c]->type);
+}
+
+TEST(LayoutSolver, HandlesAFaceGivenSixTimes) {
+  BoardFixture b;
+  for (int k = 0; k < 6; ++k) b.Add({k * W, 0, 0, "dot_1"});
+  EXPECT_TRUE(SolveBoard(b.tiles, b.tileSize).cleared);
+}
+
+TEST(LayoutSolver, ProvesBoardsThatCannotBeCleared) {
+  {
+    BoardFixture b;  // the pair lies on itself
+    b.Add({0, 0, 0, "dot_1"});
+    b.Add({-0.06f, 0.06f, 1, "dot_1"});
+    SolveResult r = SolveBoard(b.tiles, b.tileSize);
+    EXPECT_FALSE(r.cleared);
+    EXPECT_FALSE(r.gaveUp);
+  }
+  {
+    BoardFixture b;  // each pair has a tile under a tile of the other pair
+    b.Add({0, 0, 0, "dot_1"});
+    b.Add({-0.06f, 0.06f, 1, "dot_2"});
+    b.Add({4, 0, 0, "dot_2"});
+    b.Add({4 - 0.06f, 0.06f, 1, "dot_1"});
+    EXPECT_FALSE(SolveBoard(b.tiles, b.tileSize).cleared);
+  }
+  {
+    BoardFixture b;  // a flower pair of two names is no pair here
+    b.Add({0, 0, 0, "flower_1"});
+    b.Add({3, 0, 0, "flower_2"});
+    EXPECT_FALSE(SolveBoard(b.tiles, b.tileSize).cleared);
+  }
+}
+
+TEST(LayoutSolver, FollowsChainsOfSideBlocking) {
+  // dot_3 in the middle of its row waits for the dot_2 beside it, which waits in the middle of
+  // the first row for the dot_1 pair.
+  BoardFixture b;
+  b.Add({-W, 0, 0, "dot_1"});
+  b.Add({0, 0, 0, "dot_2"});
+  b.Add({W, 0, 0, "dot_1"});
+  b.Add({0, 3, 0, "dot_2"});
+  b.Add({W, 3, 0, "dot_3"});
+  b.Add({2 * W, 3, 0, "dot_3"});
+  SolveResult r = SolveBoard(b.tiles, b.tileSize);
+  ASSERT_TRUE(r.cleared);
+  EXPECT_EQ(b.tiles[r.order[0].first]->type, "dot_1");
+  EXPECT_EQ(b.tiles[r.order[2].first]->type, "dot_3");
+}
+
+TEST(LayoutSolver, ReplayRejectsWrongOrders) {
+  BoardFixture b;
+  b.Add({-W, 0, 0, "dot_1"});
+  b.Add({0, 0, 0, "dot_2"});
+  b.Add({W, 0, 0, "dot_1"});
+  b.Add({5, 0, 0, "dot_2"});
+  std::string why;
+  EXPECT_FALSE(ReplayClears(b.tiles, {{1, 3}, {0, 2}}, b.tileSize, &why));
+  EXPECT_NE(why.find("not free"), std::string::npos) << why;
+  EXPECT_FALSE(ReplayClears(b.tiles, {{0, 1}}, b.tileSize, &why));
+  EXPECT_NE(why.find("faces differ"), std::string::npos) << why;
+  EXPECT_FALSE(ReplayClears(b.tiles, {{0, 2}}, b.tileSize, &why));
+  EXPECT_NE(why.find("2 tiles left"), std::string::npos) << why;
+  EXPECT_FALSE(ReplayClears(b.tiles, {{0, 2}, {0, 2}}, b.tileSize, &why));
+  EXPECT_TRUE(ReplayClears(b.tiles, {{0, 2}, {1, 3}}, b.tileSize, &why)) << why;
+}
+
+// ---- The checker ------------------------------------------------------------------------------
+
+struct Tl {
+  float x, y;
+  int layer, s;
+  const char* type;
+};
+
+std::string Layout(std::vector<Tl> tiles, int layers = 2) {
+  std::string text = "<set layers=\"" + std::to_string(layers) + "\">";
+  for (int l = 0; l < layers; ++l) {
+    text += "<layer id=\"" + std::to_string(l) + "\">";
+    for (const Tl& t : tiles)
+      if (t.layer == l)
+        text += "<tile x=\"" + std::to_string(t.x) + "\" y=\"" + std::to_string(t.y) + "\" s=\"" +
+                std::to_string(t.s) + "\" type=\"" + t.type + "\"/>";
+    text += "</layer>";
+  }
+  return text + "</set>";
+}
+
+class CheckerFixture : public ::testing::Test {
+ protected:
+  CheckerFixture() { RegisterTileTemplate(app.engine()); }
+  LayoutCheckReport Check(const std::string& text) { return CheckLayout(app, "test", text); }
+  HeadlessApp app;
+};
+
+// A row of two pairs with a tile on the middle two, and its partner above the row: a board that
+// passes every check.
+const std::vector<Tl> kGoodBoard = {{-1.23f, 0, 0, 0, "dot_1"},  {-0.41f, 0, 0, 1, "dot_2"},
+                                    {0.41f, 0, 0, 2, "dot_2"},   {1.23f, 0, 0, 3, "dot_1"},
+                                    {-0.06f, 0.06f, 1, 4, "wind_1"}, {0, 1.5f, 0, 5, "wind_1"}};
+
+TEST_F(CheckerFixture, PassesASoundBoardAndGivesAnOrderThatReplays) {
+  LayoutCheckReport r = Check(Layout(kGoodBoard));
+  EXPECT_TRUE(r.ok()) << FormatReport(r, true);
+  EXPECT_EQ(r.tiles, 6);
+  EXPECT_EQ(r.layers, 2);
+  ASSERT_TRUE(r.solve.cleared);
+  EXPECT_EQ(r.solve.order.size(), 3u);
+  EXPECT_NE(FormatReport(r, true).find("order:"), std::string::npos);
+}
+
+struct Fault {
+  const char* name;
+  std::vector<Tl> change;  // replaces tiles of the good board by index, or adds when past its end
+  std::vector<size_t> at;
+  const char* failure;
+};
+
+class CheckerFinds : public CheckerFixture, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(CheckerFinds, TheFault) {
+  const Fault& f = GetParam();
+  std::vector<Tl> tiles = kGoodBoard;
+  for (size_t k = 0; k < f.change.size(); ++k) {
+    if (f.at[k] < tiles.size())
+      tiles[f.at[k]] = f.change[k];
+    else
+      tiles.push_back(f.change[k]);
+  }
+  LayoutCheckReport r = Check(Layout(tiles, 3));
+  EXPECT_FALSE(r.ok());
+  std::string all;
+  for (const std::string& s : r.failures) all += s + "\n";
+  EXPECT_NE(all.find(f.failure), std::string::npos) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CheckerFinds,
+    ::testing::Values(
+        Fault{"odd_count", {{0, -3, 0, 9, "dot_5"}}, {99}, "odd tile count 7"},
+        Fault{"odd_face", {{0, 1.5f, 0, 5, "wind_2"}}, {5}, "face wind_1 appears 1 times"},
+        Fault{"order_too_high", {{0, 1.5f, 0, 900, "wind_1"}}, {5}, "s 900 is not below 900"},
+        Fault{"overlap_in_layer", {{-0.9f, 0.2f, 0, 0, "dot_1"}}, {0}, "overlap on their layer"},
+        // 0.70 from the tile below: the faces share 0.12, yet the box (0.74 wide) reaches it.
+        Fault{"only_borders", {{1.11f, 0.06f, 1, 4, "wind_1"}}, {4}, "only borders"},
+        Fault{"floating", {{0, 1.5f, 1, 5, "wind_1"}}, {5}, "lies on nothing of the layer below"},
+        Fault{"drawn_under", {{-0.06f, 0.06f, 1, 0, "wind_1"}}, {4}, "is drawn under"},
+        Fault{"too_wide", {{-9, 1.5f, 0, 5, "wind_1"}}, {5}, "fitted camera size"},
+        Fault{"off_the_screen_top", {{0, 6, 0, 5, "wind_1"}}, {5}, "does not fit on 1280x800"},
+        // One wind_1 lies on the other: no order exists.
+        Fault{"unclearable", {{-0.41f, 0, 0, 1, "wind_1"}, {0, 1.5f, 0, 5, "dot_2"}}, {1, 5}, "cannot be cleared"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CheckerFixture, StopsAtAnUnreadableFileOrAnEmptyBoard) {
+  LayoutCheckReport bad = Check("<set layers=\"1\"><layer id=\"0\"><tile x=\"0\"/></layer></set>");
+  ASSERT_EQ(bad.failures.size(), 1u);
+  EXPECT_NE(bad.failures[0].find("no y attribute"), std::string::npos);
+  EXPECT_FALSE(Check("<set layers=\"3\"/>").ok());
+  EXPECT_FALSE(Check("<set layers=\"1\"><layer id=\"0\"/></set>").ok());
+}
+
+TEST(LayoutFit, FollowsTheCameraFit) {
+  // Portrait: the board's width plus 1.4, scaled by height / width, halved.
+  Bounds wide{{-4.1f, -1, 0}, {4.1f, 1, 0}};
+  EXPECT_NEAR(FittedCameraSize(wide, 480, 800), 9.6f * 800 / 480 * 0.5f, 1e-4);
+  // Landscape: the height plus 11, times height / width times 0.52.
+  Bounds tall{{-1, -3, 0}, {1, 3, 0}};
+  EXPECT_NEAR(FittedCameraSize(tall, 1920, 1080), 4.9725f, 1e-4);
+  // The origin always counts.
+  Bounds right{{1, 0, 0}, {5, 0, 0}};
+  EXPECT_NEAR(FittedCameraSize(right, 480, 800), (5 + 1.4f) * 800 / 480 * 0.5f, 1e-4);
+}
+
+// ---- The shipped layouts ----------------------------------------------------------------------
+
+std::string ReadText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(CheckerFixture, EveryShippedLayoutPassesAndIsItsOwnShape) {
+  const std::filesystem::path dir = std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes";
+  std::set<std::string> shapes;
+  for (int k = 0; k < 36; ++k) {
+    const std::filesystem::path file = dir / ("Shape" + std::to_string(k) + ".xml");
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    LayoutCheckReport r = Check(ReadText(file));
+    EXPECT_TRUE(r.ok()) << FormatReport(r, false);
+    EXPECT_GE(r.tiles, 60) << file;
+    EXPECT_LE(r.tiles, 144) << file;
+    EXPECT_TRUE(shapes.insert(r.shapeKey).second) << file << " repeats an earlier shape";
+    for (const LayoutFit& fit : r.fits) EXPECT_LE(fit.size, 7.5f) << file;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 36);
+}
+
+TEST(ShippedLayouts, NeighboursCoverTheSlabsOfTilesLeftAndAboveThem) {
+  // The slab is drawn on a tile's right and bottom: a same-layer neighbour to the right (also
+  // half a tile higher or lower) or below must be drawn over it.
+  const std::filesystem::path dir = std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes";
+  for (int k = 0; k < 36; ++k) {
+    LayoutReadResult r = ReadLayoutFile(dir / ("Shape" + std::to_string(k) + ".xml"));
+    ASSERT_TRUE(r) << r.error;
+    struct P {
+      float x, y;
+      int layer, s;
+    };
+    std::vector<P> all;
+    for (const LayoutLayerRecord& l : r.layout->layerElements)
+      for (const LayoutTileRecord& t : l.tiles) all.push_back({t.x, t.y, l.id, t.s});
+    for (const P& a : all)
+      for (const P& b : all) {
+        if (a.layer != b.layer) continue;
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const bool rightOfA = std::fabs(dx - W) < 0.01f && std::fabs(dy) < 0.99f;
+        const bool belowA = std::fabs(dy + 1) < 0.01f && std::fabs(dx) < 0.81f;
+        if (rightOfA || belowA) {
+          EXPECT_GT(b.s, a.s) << "Shape" << k << ": (" << b.x << ", " << b.y << ") should cover the slab of ("
+                              << a.x << ", " << a.y << ")";
+        }
+      }
+  }
+}
+
+}  // namespace
