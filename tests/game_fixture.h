@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "ads/ads_manager.h"
 #include "board/free_rules.h"
 #include "game/game_scene.h"
 #include "platform/camera.h"
@@ -72,6 +73,7 @@ class GameFixture : public ::testing::Test {
     std::filesystem::copy(std::filesystem::path(JADE_SOURCE_ASSETS) / "XML", dir / "assets/XML",
                           std::filesystem::copy_options::recursive);
     Strings::Reset();
+    ADSManager::advertisementTime = false;  // no advert decision: no manager in these scenes
     Resources::SetRoot(dir / "assets");
     Preferences::Open(dir / "prefs.txt");
     RegisterTileTemplate(app.engine());

@@ -391,10 +391,14 @@ TEST_F(GameSceneTest, BadLayoutsLeaveAnEmptyBoardAndAWorkingScreen) {
     game->OnPause();
     EXPECT_TRUE(state().pause()) << c.name;
   }
-  // A face with no sprite in the tile set is refused the same way.
-  WriteTiles("NoSprite", {{0, 0, 0, "dot_1"}, {2, 0, 0, "dot_1"}});
-  std::filesystem::remove_all(dir / "assets/Sprites/Tileset0");
-  WriteTinyPng(dir / "assets/Sprites/Tileset0/dot_1.png");
+  // A face with no sprite in the tile set is refused the same way. Every face is on the board,
+  // so whatever the relabelling, one tile needs the missing sprite.
+  std::string xml = "<set layers=\"1\"><layer id=\"0\">";
+  float x = 0;
+  for (auto face : kFaceNames)
+    xml += "<tile x=\"" + std::to_string(x += 2) + "\" y=\"0\" s=\"1\" type=\"" + std::string(face) + "\"/>";
+  WriteLayout("NoSprite", xml + "</layer></set>");
+  std::filesystem::remove(dir / "assets/Sprites/Tileset0/wind_4.png");
   Resources::ClearCache();
   CapturingLogSink log;
   StartGame("NoSprite");

@@ -137,7 +137,7 @@ class SceneContent : public ::testing::Test {
     app = std::make_unique<HeadlessApp>(w.width, w.height);
     RegisterScenes(app->engine());
     Preferences::SetString("shape", layout);
-    app->engine().LoadSceneNow(FirstScene());
+    app->engine().LoadSceneNow("GameScene");
     auto* holder = app->engine().Find("GameScene");
     ASSERT_NE(holder, nullptr);
     game = holder->GetComponent<GameScene>();
@@ -308,9 +308,11 @@ TEST_F(SceneContent, ButtonsAndSlidersReachTheirHandlers) {
   Click("ButtonContinue");
   EXPECT_FALSE(game->finishDialog->activeSelf());
   app->RunFor(0.4f);
-  EXPECT_TRUE(log.Contains("Scene not found: ShapesScene"));
+  EXPECT_EQ(e.activeScene(), "ShapesScene");
 
   // Replay builds the play screen again.
+  e.LoadSceneNow("GameScene");
+  app->RunFor(0.5f);
   game = Find("GameScene")->GetComponent<GameScene>();
   game->finish = true;
   show(game->finishDialog);
@@ -324,7 +326,7 @@ TEST_F(SceneContent, ButtonsAndSlidersReachTheirHandlers) {
   log.Clear();
   Click("ButtonMain");
   app->RunFor(0.4f);
-  EXPECT_TRUE(log.Contains("Scene not found: MainScene"));
+  EXPECT_EQ(e.activeScene(), "MainScene");
   ::unsetenv("JADE_URL_OPENER");
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ads_sdk.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/os.h"
@@ -19,6 +20,8 @@
 #include "platform/sdl/sdl_backend.h"
 #include "scenes/app_options.h"
 #include "scenes/scenes.h"
+#include "scenes/services.h"
+#include "scenes/sound_manager_builder.h"
 #include "text/pref_keys.h"
 
 namespace {
@@ -181,6 +184,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "jade: no scene named %s\n", first.c_str());
       return 1;
     }
+    // The sound and ads managers must exist before the first sound and the first play-screen
+    // start, also when the game starts straight on the play screen. The main menu makes them
+    // too; a second copy removes itself.
+    CreateSoundManager(engine);
+    CreateSurvivingServices(engine);
     engine.LoadSceneNow(first);
 
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -201,6 +209,8 @@ int main(int argc, char** argv) {
     }
     Preferences::Save();  // logs its own failure; the game still ends normally
   }
+  // Joins the advert worker thread while the log still exists.
+  ads::AdsSdk::Install(nullptr);
   Log::Write("Jade Mahjong: bye");
   return rc;
 }

@@ -41,10 +41,11 @@ Vec2 RectTransform::ReferencePoint() const {
 
 void RectTransform::SyncFromNode() const {
   Vec3 lp = node().localPosition();
-  if (hasApplied_ && lp == applied_) return;
+  if (hasApplied_ && lp == applied_ && appliedParent_ == node().parent()) return;
   Vec2 ref = ReferencePoint();
   anchored_ = {lp.x - ref.x, lp.y - ref.y};
   applied_ = lp;
+  appliedParent_ = node().parent();
   hasApplied_ = true;
 }
 
@@ -58,6 +59,7 @@ void RectTransform::SetAnchoredPosition(Vec2 p) {
   Vec3 lp = node().localPosition();
   anchored_ = p;
   applied_ = {ref.x + p.x, ref.y + p.y, lp.z};
+  appliedParent_ = node().parent();
   hasApplied_ = true;
   node().SetLocalPosition(applied_);
 }

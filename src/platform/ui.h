@@ -50,6 +50,7 @@ class RectTransform : public Component {
   void SyncFromNode() const;
   mutable Vec2 anchored_{0, 0};
   mutable Vec3 applied_{};
+  mutable const Node* appliedParent_ = nullptr;  // a new parent makes the cached place stale
   mutable bool hasApplied_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/camera.h"
+#include "platform/ui_scroll.h"
 #include "platform/log.h"
 #include "platform/os.h"
 #include "platform/resources.h"
@@ -507,9 +508,18 @@ void SdlBackend::DrawParticles(const ParticleSystem& ps, const Camera* camera) {
 }
 
 void SdlBackend::DrawUiNode(Node& node) {
+  // Content under a mask (the scrolling layout list) is cut to the mask's rectangle.
+  std::optional<Rect> mask = UiClipRect(node);
+  if (mask) {
+    if (mask->width <= 0 || mask->height <= 0) return;
+    SDL_Rect clip{static_cast<int>(std::floor(mask->x)), static_cast<int>(std::floor(drawH_ - mask->y - mask->height)),
+                  static_cast<int>(std::ceil(mask->width)), static_cast<int>(std::ceil(mask->height))};
+    Clip(&clip);
+  }
   if (auto* image = node.GetComponent<Image>(); image && image->enabled()) DrawImage(*image);
   if (auto* label = node.GetComponent<TextLabel>(); label && label->enabled()) DrawText(*label);
   if (auto* ps = node.GetComponent<ParticleSystem>(); ps && ps->enabled()) DrawParticles(*ps, nullptr);
+  if (mask) Clip(nullptr);
 }
 
 void SdlBackend::DrawImage(const Image& image) {
