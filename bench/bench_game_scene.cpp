@@ -1,0 +1,65 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "game/game_scene.h"
+#include "platform/headless/headless_app.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/resources.h"
+#include "platform/time.h"
+#include "scenes/scenes.h"
+
+using namespace jade;
+
+namespace {
+
+// The play screen on the largest shipped layout (144 tiles), built by the app's own builders
+// from the generated assets. Texture upload is the backend's and is not part of these figures.
+struct PlayScreen {
+  HeadlessApp app{1280, 800};
+  std::filesystem::path prefs = std::filesystem::temp_directory_path() / "jade-bench-prefs.txt";
+  DiscardLogSink sink;
+
+  PlayScreen() {
+    Resources::SetRoot(JADE_TEST_ASSETS);
+    Preferences::Open(prefs);
+    Preferences::SetString("shape", "Shape0");
+    Preferences::SetInt("Rate", -1);
+    RegisterScenes(app.engine());
+  }
+  ~PlayScreen() {
+    Preferences::Close();
+    std::filesystem::remove(prefs);
+  }
+  GameScene* Game() { return app.engine().Find("GameScene")->GetComponent<GameScene>(); }
+};
+
+// Building the scene and the first frame, at whose end the layout is read, the faces relabelled,
+// the 144 tile nodes made, sorted and the camera fitted.
+void BM_LoadPlayScreen(benchmark::State& state) {
+  PlayScreen p;
+  size_t tiles = 0;
+  for (auto _ : state) {
+    p.app.engine().LoadSceneNow("GameScene");
+    p.app.Step();
+    tiles = p.Game()->boardTiles().size();
+  }
+  if (tiles != 144) state.SkipWithError("the board did not load");
+}
+BENCHMARK(BM_LoadPlayScreen)->Unit(benchmark::kMillisecond);
+
+// One whole frame while every tile flies in: the clock creeps so the flight never ends.
+void BM_FrameDuringDealIn(benchmark::State& state) {
+  PlayScreen p;
+  p.app.engine().LoadSceneNow("GameScene");
+  p.app.Step();
+  p.app.RunFor(0.5f);  // the flight starts after half a second
+  p.app.Step(1e-6f);
+  for (auto _ : state) p.app.Step(1e-6f);
+  const TilePtr& t = p.Game()->boardTiles().front();
+  if (t->node->position() == t->normal_position) state.SkipWithError("the tiles were not flying");
+}
+BENCHMARK(BM_FrameDuringDealIn)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
