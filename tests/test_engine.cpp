@@ -292,3 +292,34 @@ TEST(Engine, BackKeyAndPointerDownLastOneFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PressWatcher : Component {
+  int presses = 0;
+  void Update() override { presses += Input::GetMouseButtonDown() ? 1 : 0; }
+};
+
+TEST_F(UiFixture, AModalCanvasTakesEveryPress) {
+  int clicks = 0;
+  auto* watcher = app.engine().CreateNode("watcher")->AddComponent<PressWatcher>();
+  app.Click({10, 10});
+  EXPECT_EQ(watcher->presses, 1);
+
+  NodePtr overlay = app.engine().CreateNode("overlay");
+  overlay->AddComponent<Canvas>()->modal = true;
+  NodePtr close = app.engine().CreateNode("close", overlay.get());
+  close->AddComponent<RectTransform>()->Anchor({0, 0}, {0.5f, 0.5f}, {100, 100});
+  close->GetComponent<RectTransform>()->SetAnchoredPosition({50, 50});
+  close->AddComponent<Image>();
+  close->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  app.Click({50, 50});
+  app.Click({600, 500});
+  EXPECT_EQ(clicks, 1) << "the overlay's own button still works";
+  EXPECT_EQ(watcher->presses, 1) << "the scene behind sees no press";
+  overlay->SetActive(false);
+  app.Click({600, 500});
+  EXPECT_EQ(watcher->presses, 2);
+}
+
+}  // namespace

@@ -215,7 +215,9 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
     }
     Engine& e = Engine::Current();
     NodePtr root = e.CreateNode(HouseAdsSdk::kOverlayName);
-    root->AddComponent<Canvas>()->sortOrder = HouseAdsSdk::kOverlaySortOrder;
+    auto* canvas = root->AddComponent<Canvas>();
+    canvas->sortOrder = HouseAdsSdk::kOverlaySortOrder;
+    canvas->modal = true;
 
     NodePtr backdrop = e.CreateNode("HouseAdBackdrop", root.get());
     backdrop->AddComponent<RectTransform>()->Stretch();

@@ -49,6 +49,8 @@ class Input {
     else
       PointerUp(e.position);
   }
+  // Hides this frame's pointer press and release from everyone after the caller.
+  static void ConsumePointer() { down_ = up_ = false; }
   static void EndFrame() {
     down_ = up_ = back_ = false;
     scroll_ = 0;

@@ -310,6 +310,11 @@ void RunUiPass(Engine& engine) {
       }
     }
   }
+  for (auto& root : engine.roots())
+    if (auto* c = root->GetComponent<Canvas>(); c && c->modal && root->activeInHierarchy()) {
+      Input::ConsumePointer();
+      break;
+    }
 }
 
 }  // namespace jade

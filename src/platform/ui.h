@@ -62,6 +62,9 @@ class Canvas : public Component {
   int sortOrder = 0;
   // When set, the scale factor follows the screen: min(W / reference.x, H / reference.y).
   Vec2 referenceResolution{0, 0};
+  // A modal canvas (a full-window advert) takes every pointer press while it is up: the UI under
+  // it gets them, the frame steps of the scene behind it see none.
+  bool modal = false;
   // Drawn before the world sprites (a background behind the board), still in sort order.
   bool behindWorld = false;
   bool WantsUpdate() const override { return false; }
