@@ -58,6 +58,10 @@ std::optional<std::pair<int, int>> PngSize(const std::string& bytes) {
 
 fs::path SetFolder(int set) { return kAssets / "Sprites" / ("Tileset" + std::to_string(set)); }
 
+// The engine draws a sprite centred on its tile, so the 164 x 200 face sits in the middle with an
+// equal margin on every side; the slab and the drop shadow fill the right and bottom margins.
+constexpr int kFaceWidth = 164, kFaceHeight = 200, kMargin = 38;
+
 class TileSetTest : public testing::TestWithParam<int> {};
 
 TEST_P(TileSetTest, HoldsExactlyTheFacesAtTileSize) {
@@ -69,7 +73,7 @@ TEST_P(TileSetTest, HoldsExactlyTheFacesAtTileSize) {
     found.insert(name);
     const auto size = PngSize(ReadAll(entry.path()));
     ASSERT_TRUE(size.has_value()) << name << " is no PNG";
-    EXPECT_EQ(*size, std::pair(192, 228)) << name;
+    EXPECT_EQ(*size, std::pair(kFaceWidth + 2 * kMargin, kFaceHeight + 2 * kMargin)) << name;
   }
   EXPECT_EQ(found, FaceFileNames());
 }

@@ -51,9 +51,11 @@ int Run(const fs::path& assets, const fs::path& sheets) {
     WritePng(thumb.get(),
              (assets / "TilesThumbs" / ("TilesThumb" + std::to_string(set) + ".png")).string());
     if (!sheets.empty()) {
-      WritePng(MakeContactSheet(tiles, 192).get(), (sheets / (setName + ".png")).string());
-      // The size a tile has on a small phone screen: every face must still read here.
-      WritePng(MakeContactSheet(tiles, 60).get(), (sheets / (setName + "_60px.png")).string());
+      WritePng(MakeContactSheet(tiles, 1.0).get(), (sheets / (setName + ".png")).string());
+      // The size a tile has on a small phone screen (what shows of it, face, slab and shadow,
+      // 60 px wide): every face must still read here.
+      WritePng(MakeContactSheet(tiles, 60.0 / (kTileWidth - kMargin)).get(),
+               (sheets / (setName + "_60px.png")).string());
     }
   }
   std::printf("tileart: %d tiles in %d sets\n", written, kSetCount);

@@ -70,14 +70,17 @@ Surface MakeThumbnail(const std::vector<Surface>& tiles) {
   return surface;
 }
 
-Surface MakeContactSheet(const std::vector<Surface>& tiles, int tileWidth) {
+Surface MakeContactSheet(const std::vector<Surface>& tiles, double scale) {
   const std::array<std::array<int, 2>, 5> rows = {{{0, 9}, {9, 9}, {18, 9}, {27, 7}, {34, 8}}};
-  const double scale = static_cast<double>(tileWidth) / kTileWidth;
-  const double tileHeight = kTileHeight * scale;
+  // A cell holds what a tile shows: the face, then slab and shadow to its right and below; the
+  // image's empty top and left margins stay out of the layout.
+  const double shown = kTileWidth - kMargin;
+  const double cellTileW = shown * scale;
+  const double cellTileH = (kTileHeight - kMargin) * scale;
   const double labelSize = std::max(9.0, 16 * scale);
   const double gap = std::max(4.0, 12 * scale);
-  const double cellW = tileWidth + gap;
-  const double cellH = tileHeight + labelSize * 1.6 + gap;
+  const double cellW = cellTileW + gap;
+  const double cellH = cellTileH + labelSize * 1.6 + gap;
   const int width = static_cast<int>(std::ceil(cellW * 9 + gap));
   const int height = static_cast<int>(std::ceil(cellH * static_cast<double>(rows.size()) + gap));
   Surface surface = NewSurface(width, height);
@@ -85,16 +88,17 @@ Surface MakeContactSheet(const std::vector<Surface>& tiles, int tileWidth) {
   cairo_set_source_rgb(cr.get(), 0.27, 0.36, 0.32);
   cairo_paint(cr.get());
   const Font label{"DejaVu Sans", false};
+  const double faceW = kFaceWidth * scale;
+  const double faceH = kFaceHeight * scale;
   for (size_t r = 0; r < rows.size(); ++r) {
     for (int c = 0; c < rows[r][1]; ++c) {
       const size_t i = static_cast<size_t>(rows[r][0] + c);
       const double x = gap + c * cellW;
       const double y = gap + static_cast<double>(r) * cellH;
-      DrawTileAt(cr.get(), tiles[i].get(), x + tileWidth / 2.0, y + tileHeight / 2.0, scale, 0);
+      DrawTileAt(cr.get(), tiles[i].get(), x + faceW / 2, y + faceH / 2, scale, 0);
       const std::string& name = AllFaces()[i].name;
       const Box ink = InkBounds(cr.get(), label, labelSize, name);
-      cairo_move_to(cr.get(), x + tileWidth / 2.0 - ink.w / 2 - ink.x,
-                    y + tileHeight + labelSize * 1.15);
+      cairo_move_to(cr.get(), x + faceW / 2 - ink.w / 2 - ink.x, y + cellTileH + labelSize * 1.15);
       cairo_text_path(cr.get(), name.c_str());
       cairo_set_source_rgb(cr.get(), 1, 1, 1);
       cairo_fill(cr.get());

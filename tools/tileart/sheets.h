@@ -10,7 +10,7 @@ namespace tileart {
 
 // `tiles` holds one surface per entry of AllFaces(), in that order.
 Surface MakeThumbnail(const std::vector<Surface>& tiles);
-// All faces in rows by suit, each labelled with its name; tiles drawn `tileWidth` px wide.
-Surface MakeContactSheet(const std::vector<Surface>& tiles, int tileWidth);
+// All faces in rows by suit, each labelled with its name; tile images drawn at `scale`.
+Surface MakeContactSheet(const std::vector<Surface>& tiles, double scale);
 
 }  // namespace tileart
