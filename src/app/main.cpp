@@ -196,8 +196,10 @@ int main(int argc, char** argv) {
     long frames = 0;
     while (!Os::QuitRequested()) {
       Uint64 now = SDL_GetPerformanceCounter();
-      // A stall (a debugger, a dragged window) must not become one giant step of game time.
-      float dt = std::min(static_cast<float>((now - last) / frequency), 0.1f);
+      // A stall (a debugger, a dragged window) must not become one giant step of game time; a
+      // sleep the backend chose while nothing moved is real time that passed, though.
+      const float longest = 0.1f + static_cast<float>(backend.idleWaitSeconds());
+      float dt = std::min(static_cast<float>((now - last) / frequency), longest);
       last = now;
       if (!flags.screenshot.empty() && flags.frames > 0 && frames + 1 == flags.frames) backend.CaptureNextFrame();
       engine.Frame(dt);
