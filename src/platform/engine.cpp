@@ -95,6 +95,7 @@ void Engine::DoLoadScene(const std::string& name) {
   DestroyAll(true);
   activeScene_ = name;
   ++sceneLoads_;
+  Log::Write("Scene loaded: " + name);
   it->second(*this);
 }
 

@@ -1,7 +1,10 @@
 #include "scenes/demo_driver.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "game/game_scene.h"
 #include "platform/camera.h"
@@ -22,7 +25,24 @@ constexpr double kSettle = 0.3;
 constexpr double kReadPrompt = 1.0;
 }  // namespace
 
-float DemoDriver::Pace() const { return 0.5f + 0.1f * static_cast<float>(presses_ % 3); }
+void DemoDriver::Awake() {
+  // The play screen as the engine's first scene is the app started on it (--shape); otherwise
+  // the menus led here.
+  quitWhenDone_ = node().engine().sceneLoads() <= 1;
+  if (const char* env = std::getenv("JADE_DEMO_PACE"); env && *env) {
+    float pace = 0;
+    auto [end, ec] = std::from_chars(env, env + std::strlen(env), pace);
+    if (ec == std::errc() && *end == '\0' && pace > 0)
+      fixedPace = pace;
+    else
+      Log::Write(std::string("Demo: JADE_DEMO_PACE wants seconds, e.g. 0.1; not ") + env);
+  }
+}
+
+float DemoDriver::Pace() const {
+  if (fixedPace > 0) return fixedPace;
+  return 0.5f + 0.1f * static_cast<float>(presses_ % 3);
+}
 
 bool DemoDriver::BoardAtRest() const {
   for (const TilePtr& t : game->boardTiles()) {
@@ -95,7 +115,7 @@ void DemoDriver::Update() {
         finishShownAt_ = now;
         Log::Write("Demo: finish dialog on screen");
       }
-      if (!quitAsked_ && now - finishShownAt_ >= quitDelay) {
+      if (quitWhenDone_ && !quitAsked_ && now - finishShownAt_ >= quitDelay) {
         quitAsked_ = true;
         Log::Write("Demo: done");
         Os::Quit();
@@ -114,7 +134,7 @@ void DemoDriver::Update() {
   const TileList& board = game->boardTiles();
   if (board.empty()) return;
   if (!BoardAtRest()) {
-    nextAt_ = std::max(nextAt_, now + kSettle);
+    nextAt_ = std::max(nextAt_, now + std::min(kSettle, static_cast<double>(Pace())));
     return;
   }
   if (now < nextAt_) return;

@@ -13,7 +13,11 @@ class GameScene;
 // a player's presses. Each move asks the board for a removable pair (the search the hint uses)
 // and presses its two tiles one after the other; a board without one gets a press on the hint
 // button, which shuffles. It answers a rate prompt with "not now", and once the finish dialog is
-// on screen it logs so, waits a moment and asks the app to quit.
+// on screen it logs so. When the app started straight on the play screen it then waits a moment
+// and asks the app to quit; a game reached through the menus leaves the dialog up, so whoever
+// drives the menus can carry on from it.
+//
+// JADE_DEMO_PACE=SECONDS replaces the human pace with a fixed one (scripted runs go faster).
 class DemoDriver : public Component {
  public:
   GameScene* game = nullptr;
@@ -21,7 +25,10 @@ class DemoDriver : public Component {
   Node* rateNoButton = nullptr;
   // Seconds of game time the finish dialog stays up before the quit request.
   float quitDelay = 1.5f;
+  // Seconds between presses instead of the human pace; 0 = the human pace.
+  float fixedPace = 0;
 
+  void Awake() override;
   void Update() override;
 
   // Presses made so far, tiles and buttons.
@@ -40,7 +47,7 @@ class DemoDriver : public Component {
   bool PressNode(Node* n);
   // Active, placed on the screen and done popping in.
   bool Showing(const Node* dialog) const;
-  // 0.5 to 0.7 seconds, varied so the rhythm does not look mechanical.
+  // 0.5 to 0.7 seconds, varied so the rhythm does not look mechanical, unless fixedPace is set.
   float Pace() const;
 
   TilePtr pending_;  // the second tile of the pair being taken
@@ -48,6 +55,7 @@ class DemoDriver : public Component {
   double finishShownAt_ = -1;
   double rateShownAt_ = -1;
   bool quitAsked_ = false;
+  bool quitWhenDone_ = true;
   int presses_ = 0;
 };
 

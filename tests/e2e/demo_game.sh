@@ -11,6 +11,8 @@ jade=$1
 assets=$2
 out=$3
 run_timeout=${JADE_E2E_RUN_TIMEOUT:-150}
+# Seconds between the attract mode's presses; the human pace (unset) makes a run last ~45 s.
+pace=${JADE_DEMO_PACE:-0.1}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -72,7 +74,7 @@ run_game() {
   local n=$1 log="$out/demo_game_run$1.log" shot="$out/demo_game_finish$1.png" started elapsed rc
   rm -f "$shot"
   started=$(date +%s)
-  DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+  DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy JADE_DEMO_PACE=$pace \
     timeout "$run_timeout" "$jade" --assets "$assets" --data "$data" --shape "${best#Shape}" --demo \
     --log-stderr --screenshot "$shot" > /dev/null 2> "$log"
   rc=$?

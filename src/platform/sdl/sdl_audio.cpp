@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/log.h"
 
@@ -22,10 +24,36 @@ struct SdlChunk {
 namespace {
 constexpr int kChannels = 32;
 constexpr int kMaxChannels = 128;
+
+// Whether a way to a sound card is in sight: ALSA or OSS device nodes, a sound server's socket,
+// or a driver or server named in the environment. Without one, trying costs ALSA's configuration
+// parse at start-up and leaves SDL's device watcher waking ten times a second for the whole run.
+bool SoundOutputInSight() {
+#ifdef __linux__
+  for (const char* chosen : {"SDL_AUDIODRIVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+    if (const char* v = std::getenv(chosen); v && *v) return true;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/dev/snd", ec))
+    if (entry.path().filename().string().starts_with("pcm")) return true;
+  if (fs::exists("/dev/dsp", ec)) return true;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    const fs::path dir(runtime);
+    for (const char* socket : {"pulse/native", "pipewire-0"})
+      if (fs::exists(dir / socket, ec)) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 SdlAudio::SdlAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (!SoundOutputInSight()) {
+    error_ = "no sound card or sound server found";
+  } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = SDL_GetError();
   } else {
     subsystem_ = true;
@@ -49,6 +77,8 @@ SdlAudio::SdlAudio() {
 SdlAudio::~SdlAudio() {
   if (&Current() == this || &Current() == silent_.get()) Install(nullptr);
   if (open_) {
+    StopStream();
+    if (stream_.music) Mix_FreeMusic(stream_.music);
     Mix_HaltChannel(-1);
     for (auto& weak : chunks_)
       if (auto c = weak.lock()) {
@@ -116,15 +146,44 @@ void SdlAudio::PlayOneShot(const AudioSource& source, const AudioClip& clip, flo
   if (voice.channel >= 0) v.oneShots.push_back(voice);
 }
 
+bool SdlAudio::PlayStream(const AudioSource& source) {
+  const AudioClip& clip = *source.clip;
+  if (stream_.source && stream_.source != &source && Mix_PlayingMusic()) return false;  // taken
+  std::error_code ec;
+  const std::uintmax_t bytes = std::filesystem::file_size(clip.file, ec);
+  if (ec || bytes < kStreamBytes) return false;
+  if (!stream_.music || stream_.file != clip.file) {
+    if (stream_.music) Mix_FreeMusic(stream_.music);
+    stream_.music = Mix_LoadMUS(clip.file.c_str());
+    stream_.file = clip.file;
+    if (!stream_.music) {
+      Log::Write("Music stream unavailable: " + clip.file.string() + ": " + Mix_GetError() + "; decoding it whole");
+      return false;
+    }
+  }
+  Mix_VolumeMusic(static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
+  if (Mix_PlayMusic(stream_.music, source.loop ? -1 : 1) != 0) return false;
+  stream_.source = &source;
+  return true;
+}
+
+void SdlAudio::StopStream() {
+  if (!stream_.source) return;
+  Mix_HaltMusic();
+  stream_.source = nullptr;
+}
+
 void SdlAudio::Play(const AudioSource& source) {
   if (!open_ || !source.clip) return;
   Stop(source);
+  if (PlayStream(source)) return;
   auto chunk = ChunkOf(*source.clip);
   if (!chunk) return;
   voices_[&source].main = Start(std::move(chunk), source.loop, Gain(source, 1), 1);
 }
 
 void SdlAudio::Stop(const AudioSource& source) {
+  if (stream_.source == &source) StopStream();
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
   if (Live(it->second.main)) Mix_HaltChannel(it->second.main.channel);
@@ -133,11 +192,13 @@ void SdlAudio::Stop(const AudioSource& source) {
 }
 
 bool SdlAudio::IsPlaying(const AudioSource& source) const {
+  if (stream_.source == &source) return Mix_PlayingMusic() != 0;
   auto it = voices_.find(&source);
   return it != voices_.end() && Live(it->second.main);
 }
 
 void SdlAudio::SourceChanged(const AudioSource& source) {
+  if (stream_.source == &source) Mix_VolumeMusic(static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
   if (Live(it->second.main))
@@ -147,6 +208,7 @@ void SdlAudio::SourceChanged(const AudioSource& source) {
 }
 
 void SdlAudio::SourceGone(const AudioSource& source) {
+  if (stream_.source == &source) StopStream();
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
   if (Live(it->second.main)) Mix_HaltChannel(it->second.main.channel);

@@ -1,6 +1,8 @@
 #pragma once
 #include <SDL_mixer.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +17,10 @@ struct SdlChunk;
 // The audio device through SDL_mixer. Opening never fails the app: without a sound card (a
 // server, CI) it logs why and a silent device saying so is installed instead. While open, it is
 // the process's AudioDevice.
+//
+// A source's own clip of kStreamBytes or more (the music) streams from its file through the
+// mixer's music channel, one at a time, instead of being decoded whole: a minute of music at
+// the device's format is over 10 MB and takes a tenth of a second to convert.
 class SdlAudio : public AudioDevice {
  public:
   SdlAudio();
@@ -33,8 +39,12 @@ class SdlAudio : public AudioDevice {
   void SourceChanged(const AudioSource& source) override;
   void SourceGone(const AudioSource& source) override;
 
-  // Mixer channels sounding now, for tests.
+  // Mixer channels sounding now, for tests (the music stream is not a channel).
   int channelsPlaying() const;
+  // The source whose clip streams now, if any.
+  const AudioSource* streamingSource() const { return stream_.source; }
+
+  static constexpr std::uintmax_t kStreamBytes = 1u << 20;
 
  private:
   // A play on a mixer channel; the channel's generation tells whether it is still ours. It holds
@@ -53,6 +63,8 @@ class SdlAudio : public AudioDevice {
   Voice Start(std::shared_ptr<SdlChunk> chunk, bool loop, float gain, float scale);
   bool Live(const Voice& v) const;
   static float Gain(const AudioSource& source, float scale);
+  bool PlayStream(const AudioSource& source);
+  void StopStream();
 
   bool subsystem_ = false;
   bool open_ = false;
@@ -61,6 +73,11 @@ class SdlAudio : public AudioDevice {
   std::vector<unsigned> generations_;
   std::map<const AudioSource*, Voices> voices_;
   std::vector<std::weak_ptr<SdlChunk>> chunks_;
+  struct Stream {
+    const AudioSource* source = nullptr;  // null while nothing streams
+    Mix_Music* music = nullptr;           // kept for the next play of the same file
+    std::filesystem::path file;
+  } stream_;
 };
 
 }  // namespace jade

@@ -3,18 +3,27 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "platform/camera.h"
+#include "platform/frame_task.h"
 #include "platform/ui_scroll.h"
 #include "platform/log.h"
 #include "platform/os.h"
 #include "platform/resources.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_screen_watch.h"
 #include "platform/sdl/sdl_text.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
@@ -59,6 +68,43 @@ bool IsCpuOpenGl(SDL_Renderer* renderer) {
   std::string_view text(reinterpret_cast<const char*>(name));
   return text.find("llvmpipe") != text.npos || text.find("softpipe") != text.npos ||
          text.find("Software Rasterizer") != text.npos;
+}
+
+// Without a GPU device node Mesa can only draw on the CPU, so trying OpenGL first would load its
+// drivers (tens of megabytes, a thread per core, tens of milliseconds) only to drop them again.
+bool GpuDevicePresent() {
+#ifdef __linux__
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("renderD") || name.starts_with("card")) return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+  return true;
+#endif
+}
+
+// Milliseconds since the process began, for the start-up figure; negative where unknown. The
+// kernel keeps the start time in clock ticks (10 ms), so this reads up to a tick high.
+double MsSinceProcessStart() {
+#ifdef __linux__
+  std::ifstream file("/proc/self/stat");
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');  // the command name may hold spaces and parentheses
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 1));
+  std::string skip;
+  for (int field = 3; field < 22; ++field) fields >> skip;  // state .. itrealvalue
+  unsigned long long startTicks = 0;
+  timespec now{};
+  const long hz = sysconf(_SC_CLK_TCK);
+  if (!(fields >> startTicks) || hz <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const double nowSeconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  return (nowSeconds - static_cast<double>(startTicks) / static_cast<double>(hz)) * 1000.0;
+#else
+  return -1;
+#endif
 }
 
 bool IsTopCanvas(const Node& n) {
@@ -108,14 +154,20 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     Log::Write(error_);
     return;
   }
-  Uint32 flags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  renderer_ = SDL_CreateRenderer(window_, -1, flags);
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if (renderer_ && !(chosen && *chosen) && IsCpuOpenGl(renderer_)) {
+  const bool userChose = chosen && *chosen;
+  const bool tryAccelerated = userChose || GpuDevicePresent();
+  if (!tryAccelerated) {
+    Log::Write("No GPU device here: using the software renderer");
+  } else {
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+  }
+  if (renderer_ && !userChose && IsCpuOpenGl(renderer_)) {
     Log::Write("OpenGL draws on the CPU here: using the software renderer");
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
-  } else if (!renderer_) {
+  } else if (!renderer_ && tryAccelerated) {
     Log::Write(std::string("Hardware renderer unavailable: ") + SDL_GetError());
   }
   if (!renderer_) {
@@ -142,6 +194,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   }
   text_ = std::make_unique<TextCache>(renderer_, FontDir());
   if (options_.audio) audio_ = std::make_unique<SdlAudio>();
+  watch_ = ScreenWatch::FromEnvironment();
   UpdateDrawableSize();
   Log::Write("Renderer: " + rendererName_ + (vsync_ ? ", vsync" : ", no vsync") + ", " +
              std::to_string(drawW_) + "x" + std::to_string(drawH_) + " pixels");
@@ -203,7 +256,12 @@ Vec2 SdlBackend::WindowToScreen(float x, float y) const {
 
 void SdlBackend::PollInput() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) HandleEvent(e);
+  bool any = false;
+  while (SDL_PollEvent(&e)) {
+    HandleEvent(e);
+    any = true;
+  }
+  if (any) lastActivity_ = SDL_GetPerformanceCounter();
   UpdateDrawableSize();
   ApplyPointerEvents();
 }
@@ -301,10 +359,18 @@ void SdlBackend::ApplyPointerEvents() {
 
 void SdlBackend::Draw(Engine& engine) {
   if (!renderer_) return;
+  std::optional<std::string> shot;
+  if (watch_) {
+    int winW = 1, winH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    const float toWindowX = drawW_ > 0 ? static_cast<float>(winW) / drawW_ : 1.0f;
+    const float toWindowY = drawH_ > 0 ? static_cast<float>(winH) / drawH_ : 1.0f;
+    shot = watch_->Check(engine, SDL_GetTicks64(), toWindowX, toWindowY, drawH_);
+  }
   bool hidden = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-  if (!hidden || captureNext_) {
+  if (!hidden || captureNext_ || shot) {
     Record(engine);
-    bool same = !redraw_ && !captureNext_ && commands_.size() == shown_.size() &&
+    bool same = !redraw_ && !captureNext_ && !shot && commands_.size() == shown_.size() &&
                 clear_.r == shownClear_.r && clear_.g == shownClear_.g && clear_.b == shownClear_.b &&
                 std::equal(commands_.begin(), commands_.end(), shown_.begin(),
                            [](const DrawCommand& a, const DrawCommand& b) { return a.SameAs(b); });
@@ -314,8 +380,19 @@ void SdlBackend::Draw(Engine& engine) {
         captureNext_ = false;
         ReadFrame();
       }
+      if (shot) {
+        std::vector<std::uint32_t> pixels;
+        int w = 0, h = 0;
+        if (ReadPixels(pixels, w, h) && WritePng(pixels, w, h, *shot)) Log::Write("Screenshot: " + *shot);
+      }
       SDL_RenderPresent(renderer_);
-      ++presented_;
+      if (++presented_ == 1) {
+        const double ms = MsSinceProcessStart();
+        if (ms >= 0)
+          Log::Write("First frame on screen " + std::to_string(std::lround(ms)) + " ms after the process started (" +
+                     engine.activeScene() + ")");
+      }
+      lastActivity_ = SDL_GetPerformanceCounter();
       redraw_ = false;
       std::swap(commands_, shown_);
       shownClear_ = clear_;
@@ -328,10 +405,22 @@ void SdlBackend::Draw(Engine& engine) {
 }
 
 void SdlBackend::Pace() {
+  idleWait_ = 0;
   if (options_.frameCap <= 0) return;
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 period = freq / static_cast<Uint64>(options_.frameCap);
   Uint64 now = SDL_GetPerformanceCounter();
+  // A task may wait on game time, which only frames advance: no long sleep while any is alive.
+  if (lastActivity_ != 0 && now - lastActivity_ >= freq * kIdleAfterMs / 1000 &&
+      TaskScheduler::Instance().Size() == 0) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(kIdleWaitMs));  // leaves the event queued
+    const Uint64 woke = SDL_GetPerformanceCounter();
+    idleWait_ = std::max(0.0, static_cast<double>(woke - now) / static_cast<double>(freq) -
+                                  1.0 / static_cast<double>(options_.frameCap));
+    // The next frame runs at once; the cadence starts again from it.
+    nextFrameAt_ = woke + period;
+    return;
+  }
   // Deadlines follow each other by one period, so the rate holds on average although SDL_Delay
   // sleeps whole milliseconds; more than a frame late starts the count again rather than rushing.
   if (nextFrameAt_ == 0 || now > nextFrameAt_ + period) {
@@ -596,22 +685,24 @@ void SdlBackend::DrawText(const TextLabel& label) {
 
 // ---- screenshots ----------------------------------------------------------------------------
 
-bool SdlBackend::ReadFrame() {
-  int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-  captured_.assign(static_cast<size_t>(w) * h, 0);
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, captured_.data(), w * 4) != 0) {
+bool SdlBackend::ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h) {
+  w = h = 0;
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
+  pixels.assign(static_cast<size_t>(ow) * oh, 0);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), ow * 4) != 0) {
     Log::Write(std::string("Reading the frame failed: ") + SDL_GetError());
-    captured_.clear();
-    capturedW_ = capturedH_ = 0;
+    pixels.clear();
     return false;
   }
   // A screen has no transparency, whatever the window surface says about alpha.
-  for (auto& px : captured_) px |= 0xFF000000u;
-  capturedW_ = w;
-  capturedH_ = h;
+  for (auto& px : pixels) px |= 0xFF000000u;
+  w = ow;
+  h = oh;
   return true;
 }
+
+bool SdlBackend::ReadFrame() { return ReadPixels(captured_, capturedW_, capturedH_); }
 
 SdlBackend::Pixel SdlBackend::CapturedPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= capturedW_ || y >= capturedH_) return {};
@@ -629,8 +720,14 @@ bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
     Execute();
     if (!ReadFrame()) return false;
   }
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(captured_.data(), capturedW_, capturedH_, 32,
-                                                            capturedW_ * 4, SDL_PIXELFORMAT_ARGB8888);
+  return WritePng(captured_, capturedW_, capturedH_, pngPath);
+}
+
+bool SdlBackend::WritePng(const std::vector<std::uint32_t>& pixels, int w, int h, const std::string& pngPath) {
+  if (pixels.empty()) return false;
+  // SDL only reads the pixels here, whatever the signature says.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels.data()), w, h, 32,
+                                                            w * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return false;
   bool ok = IMG_SavePNG(surface, pngPath.c_str()) == 0;
   if (!ok) Log::Write("Screenshot not saved: " + pngPath + ": " + IMG_GetError());

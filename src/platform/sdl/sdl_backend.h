@@ -16,6 +16,7 @@ class Camera;
 class Canvas;
 class Image;
 class ParticleSystem;
+class ScreenWatch;
 class SdlAudio;
 class TextLabel;
 class TextCache;
@@ -81,6 +82,15 @@ class SdlBackend : public Backend {
   size_t cachedTextCount() const;
   // Frames actually drawn and presented (a still scene is presented once).
   long presentedFrames() const { return presented_; }
+  // Seconds the last frame's pacing slept beyond a frame period because nothing moved; the app
+  // lets the next frame step be that much longer than its usual limit, so game time keeps up.
+  double idleWaitSeconds() const { return idleWait_; }
+
+  // With a frame cap, the pacing sleeps up to kIdleWaitMs at a time (an event wakes it at once)
+  // once nothing was drawn and no event arrived for kIdleAfterMs while no task is alive: a menu
+  // left alone then costs a few frames a second instead of sixty.
+  static constexpr Uint32 kIdleAfterMs = 1500;
+  static constexpr Uint32 kIdleWaitMs = 250;
 
  private:
   struct PointerEvent {
@@ -126,6 +136,8 @@ class SdlBackend : public Backend {
   // Forgets every texture (the renderer lost them, or it is going away).
   void DropTextures();
   bool ReadFrame();
+  bool ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h);
+  bool WritePng(const std::vector<std::uint32_t>& pixels, int w, int h, const std::string& pngPath);
   void Pace();
 
   SdlOptions options_;
@@ -158,6 +170,10 @@ class SdlBackend : public Backend {
 
   std::uint64_t nextFrameAt_ = 0;
   long drawCount_ = 0;
+  std::uint64_t lastActivity_ = 0;  // performance counter at the last present or event
+  double idleWait_ = 0;
+
+  std::unique_ptr<ScreenWatch> watch_;  // debug aid, see sdl_screen_watch.h
 };
 
 }  // namespace jade

@@ -1,0 +1,101 @@
+#!/bin/bash
+# The app's start-up, memory and idle figures under Xvfb in a 1280x800 window, each a median of
+# several runs with a fresh data folder:
+#   (a) process start to the first frame on screen (the game logs it: "First frame on screen N ms
+#       after the process started"), target < 150 ms
+#   (b) resident memory (VmRSS) 3 s after the start, on the main menu, target < 60 MB
+#   (c) peak resident memory (VmHWM) over a whole round trip through the menus and a game
+#       (tests/e2e/menu_round_trip.sh, sound on SDL's dummy driver), target < 100 MB
+#   (d) CPU time of the main menu sitting still for 10 s (from 5 s after the start), target
+#       < 20 ms; from /proc/PID/stat (utime+stime, 10 ms ticks) and, finer, the sum of the
+#       threads' /proc/PID/task/*/schedstat run times
+#
+#   app_figures.sh <jade binary> <assets folder> [runs, default 5]
+#
+# The game picks its renderer as it does for a player. (a), (b) and (d) run with the audio
+# driver the environment gives (none set: SDL's choice; here without a sound card that means no
+# sound); SDL_AUDIODRIVER=dummy stands in for a machine with one.
+set -u
+
+jade=$1
+assets=$2
+runs=${3:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+round_trip=$here/../../tests/e2e/menu_round_trip.sh
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+command -v Xvfb > /dev/null || fail "Xvfb is not installed (Debian package xvfb)"
+[ -x "$jade" ] || fail "no game binary at $jade"
+[ -x "$round_trip" ] || fail "no $round_trip"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/jade-figures.XXXXXX") || fail "mktemp"
+xvfb_pid=""
+jade_pid=""
+cleanup() {
+  [ -n "$jade_pid" ] && kill "$jade_pid" 2> /dev/null && wait "$jade_pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb gave no display number: $(cat "$work/xvfb.log")"
+display=":$(tr -d '[:space:]' < "$work/display")"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "?"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ s += $1 } END { print s }'; }
+ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
+
+: > "$work/a"; : > "$work/b"; : > "$work/d_ticks"; : > "$work/d_ns"
+for run in $(seq "$runs"); do
+  log="$work/menu$run.log"
+  started=$(date +%s%N)
+  DISPLAY=$display SDL_VIDEODRIVER=x11 "$jade" --assets "$assets" --data "$work/data$run" --size 1280x800 \
+    --log-stderr > /dev/null 2> "$log" &
+  jade_pid=$!
+  while [ "$(ms_since "$started")" -lt 3000 ]; do sleep 0.02; done
+  rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$jade_pid/status")
+  while [ "$(ms_since "$started")" -lt 5000 ]; do sleep 0.05; done
+  t0=$(cpu_ticks "$jade_pid"); n0=$(cpu_ns "$jade_pid")
+  sleep 10
+  t1=$(cpu_ticks "$jade_pid"); n1=$(cpu_ns "$jade_pid")
+  kill "$jade_pid"
+  wait "$jade_pid" 2> /dev/null
+  jade_pid=""
+  first=$(sed -n 's/^First frame on screen \([0-9]*\) ms after the process started.*/\1/p' "$log" | head -1)
+  [ -n "$first" ] || fail "run $run logged no first frame: $(tail -3 "$log")"
+  renderer=$(grep -m1 '^Renderer: ' "$log")
+  echo "$first" >> "$work/a"
+  echo $((rss / 1024)) >> "$work/b"
+  echo $(((t1 - t0) * 10)) >> "$work/d_ticks"
+  echo $(((n1 - n0) / 1000000)) >> "$work/d_ns"
+  echo "menu run $run: first frame ${first} ms, RSS at 3 s $((rss / 1024)) MB, idle CPU $(((t1 - t0) * 10)) ms" \
+    "(schedstat $(((n1 - n0) / 1000000)) ms) per 10 s; $renderer"
+done
+
+: > "$work/c"
+for run in $(seq "$runs"); do
+  result=$(JADE_E2E_RENDER_DRIVER= "$round_trip" "$jade" "$assets" "$work/trip$run" 2>&1)
+  peak=$(echo "$result" | sed -n 's/^peak resident memory: \([0-9]*\) kB$/\1/p')
+  echo "$result" | grep -q '^PASS' || fail "round trip $run failed: $(echo "$result" | tail -5)"
+  echo $((peak / 1024)) >> "$work/c"
+  echo "round trip $run: peak RSS $((peak / 1024)) MB"
+done
+
+audio=${SDL_AUDIODRIVER:-}
+echo "audio driver: ${audio:-none set}; medians of $runs runs:"
+echo "(a) first frame on screen:        $(median < "$work/a") ms after the process started (target < 150)"
+echo "(b) resident memory at 3 s:       $(median < "$work/b") MB (target < 60)"
+echo "(c) peak memory over a round trip: $(median < "$work/c") MB (target < 100)"
+echo "(d) idle CPU on the main menu:    $(median < "$work/d_ticks") ms per 10 s by ticks," \
+  "$(median < "$work/d_ns") ms by schedstat (target < 20)"
