@@ -1,3 +1,4 @@
+#include "scoped_env.h"
 #include "platform/os.h"
 
 #include <gtest/gtest.h>
@@ -23,31 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class EnvGuard {
- public:
-  void Set(const char* name, std::optional<std::string> value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~EnvGuard() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using testing::ScopedEnv;
 
 // 8-4-4-4-12 lower-case hex digits, version nibble 4, variant bits 10.
 bool IsVersion4Guid(const std::string& g) {
@@ -138,7 +115,7 @@ TEST(OsTest, SystemLanguageFromEnvironment) {
   };
   Os::SetSystemLanguageOverride(std::nullopt);
   for (const auto& c : cases) {
-    EnvGuard env;
+    ScopedEnv env;
     env.Set("LANGUAGE", c.language);
     env.Set("LC_ALL", c.lcAll);
     env.Set("LC_MESSAGES", c.lcMessages);
@@ -147,7 +124,7 @@ TEST(OsTest, SystemLanguageFromEnvironment) {
         << c.language.value_or("-") << " " << c.lcAll.value_or("-") << " "
         << c.lcMessages.value_or("-") << " " << c.lang.value_or("-");
   }
-  EnvGuard env;
+  ScopedEnv env;
   env.Set("LANG", "ru_RU.UTF-8");
   Os::SetSystemLanguageOverride(L::Italian);
   EXPECT_EQ(Os::GetSystemLanguage(), L::Italian);
@@ -156,7 +133,7 @@ TEST(OsTest, SystemLanguageFromEnvironment) {
 }
 
 TEST(OsTest, AppIdIsASetting) {
-  EnvGuard env;
+  ScopedEnv env;
   env.Set("JADE_APP_ID", std::nullopt);
   EXPECT_EQ(Os::AppId(), "com.jadeworks.mahjong");
   env.Set("JADE_APP_ID", "org.example.other");
@@ -212,7 +189,7 @@ class OsOpenUrlTest : public ::testing::Test {
     return result;
   }
 
-  EnvGuard env_;
+  ScopedEnv env_;
   fs::path dir_;
   fs::path record_;
   CapturingLogSink log_;
