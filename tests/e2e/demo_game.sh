@@ -41,26 +41,14 @@ done
 echo "layout $best, $fewest tiles"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-e2e.XXXXXX") || fail "mktemp"
-xvfb_pid=""
+. "$(dirname "$0")/xvfb.sh"
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2> /dev/null
-    wait "$xvfb_pid" 2> /dev/null
-  fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2> /dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-display=":$(tr -d '[:space:]' < "$work/display")"
+start_xvfb "$work"
 echo "X server on $display"
 
 data="$work/data"

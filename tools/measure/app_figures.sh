@@ -33,23 +33,16 @@ command -v Xvfb > /dev/null || fail "Xvfb is not installed (Debian package xvfb)
 [ -x "$round_trip" ] || fail "no $round_trip"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-figures.XXXXXX") || fail "mktemp"
-xvfb_pid=""
+. "$here/../../tests/e2e/xvfb.sh"
 jade_pid=""
 cleanup() {
   [ -n "$jade_pid" ] && kill "$jade_pid" 2> /dev/null && wait "$jade_pid" 2> /dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number: $(cat "$work/xvfb.log")"
-display=":$(tr -d '[:space:]' < "$work/display")"
+start_xvfb "$work"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "?"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -1,0 +1,30 @@
+# Sourced by the scripts that run the game in an X server of their own.
+#
+#   start_xvfb WORKDIR   starts Xvfb (1280x800x24, no TCP) on a display it picks itself, sets
+#                        xvfb_pid and display (":N") once the server accepts connections, or
+#                        calls the caller's fail().
+#   stop_xvfb            stops it again; safe to call when it never started.
+
+xvfb_pid=""
+display=""
+
+start_xvfb() {
+  local dir=$1
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$dir/display" 2> "$dir/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$dir/display" ] && break
+    kill -0 "$xvfb_pid" 2> /dev/null || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
+    sleep 0.1
+  done
+  [ -s "$dir/display" ] || fail "Xvfb gave no display number: $(cat "$dir/xvfb.log")"
+  display=":$(tr -d '[:space:]' < "$dir/display")"
+}
+
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2> /dev/null
+    wait "$xvfb_pid" 2> /dev/null
+    xvfb_pid=""
+  fi
+}
