@@ -24,6 +24,12 @@ float ImageRectHeight(Node* n) {
   auto* rt = n ? n->GetComponent<RectTransform>() : nullptr;
   return rt ? rt->rect().height : 0.0f;
 }
+
+// The same height in screen pixels, as the pointer's position is: canvas units times the scale.
+float ImageRectScreenHeight(Node* n) {
+  auto* rt = n ? n->GetComponent<RectTransform>() : nullptr;
+  return rt ? rt->WorldRect().height : 0.0f;
+}
 }  // namespace
 
 void GameScene::Start() {
@@ -80,7 +86,8 @@ void GameScene::Update() {
   if (finish) return;
   const bool pressed = Input::GetMouseButtonDown();
   if (pause && !soundPanelOpened && pressed && !e.selected()) OnPause();
-  if (soundPanelOpened && pressed && !e.selected() && Input::mousePosition().y > 1.5f * ImageRectHeight(soundPanel))
+  if (soundPanelOpened && pressed && !e.selected() &&
+      Input::mousePosition().y > 1.5f * ImageRectScreenHeight(soundPanel))
     OnSound();
   if (pause) return;
   Timer();
