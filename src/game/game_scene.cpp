@@ -84,6 +84,8 @@ void GameScene::Update() {
         this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("ShapesScene", 0))));
   }
   if (finish) return;
+  // A phone pauses the app behind a full-window advert; here the game waits for it instead.
+  if (ADSManager* ads = ADSManager::GetInstance(); ads && ads->InterstitialOnScreen()) return;
   const bool pressed = Input::GetMouseButtonDown();
   if (pause && !soundPanelOpened && pressed && !e.selected()) OnPause();
   if (soundPanelOpened && pressed && !e.selected() &&
