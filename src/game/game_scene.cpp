@@ -69,8 +69,10 @@ void GameScene::Start() {
 
   if (fade) StartTask(UIHelpers::FadeTo(fade, 1, 0, 0.2f));
 
-  if (ADSManager* ads = ADSManager::GetInstance()) ads->Show();
-  if (!ADSManager::advertisementTime) StartTask(Rate());
+  if (!attractMode) {
+    if (ADSManager* ads = ADSManager::GetInstance()) ads->Show();
+    if (!ADSManager::advertisementTime) StartTask(Rate());
+  }
 }
 
 void GameScene::Update() {
