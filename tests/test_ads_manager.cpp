@@ -268,6 +268,30 @@ TEST_F(AdsOnThePlayScreenTest, AStartWithAnInterstitialSkipsTheRatePrompt) {
   EXPECT_EQ(Preferences::GetInt("AdsCounter", 0), 2);
 }
 
+// As a phone pauses the app behind an interstitial, the game clock and the board wait for it.
+TEST_F(AdsOnThePlayScreenTest, TheClockAndTheBoardStandStillWhileAnInterstitialIsUp) {
+  Preferences::SetInt("Rate", -1);
+  Preferences::SetInt("AdsCounter", 1);  // this start is the second: an interstitial
+  StartGame("Row");
+  auto ad = sdk->Last();
+  ASSERT_TRUE(ADSManager::advertisementTime);
+  ASSERT_EQ(ad->presented(), 1);
+  ad->Open();
+  app.RunFor(18);
+  EXPECT_EQ(state().timer(), 0);
+  TileList pair = game->SearchOpenPair();
+  ASSERT_EQ(pair.size(), 2u);
+  PressTile(pair[0]);
+  EXPECT_EQ(state().first(), nullptr) << "the board takes no press behind the advert";
+
+  std::thread([&] { ad->Close(); }).join();  // the SDK reports it from a thread of its own
+  app.RunFor(2);
+  EXPECT_FLOAT_EQ(state().timer(), 2);
+  EXPECT_EQ(game->timerLabel->text, "0:02");
+  PressTile(pair[0]);
+  EXPECT_EQ(state().first(), pair[0]);
+}
+
 // The desktop SDK: house adverts from a folder, events from its worker thread.
 class HouseAdsTest : public ::testing::Test {
  protected:
@@ -439,6 +463,58 @@ TEST_F(HouseAdsTest, TheManagerCanGoWhileTheSdkThreadIsBusy) {
   EXPECT_FALSE(log.Contains("HandleAdLoaded event received"));
   ads::AdsSdk::Install(nullptr);
   sdk.reset();  // joins the worker
+}
+
+// The house advert over the play screen: the clock waits from the start that shows it until its
+// close control is pressed.
+class HouseAdsOnThePlayScreenTest : public GameFixture {
+ protected:
+  HouseAdsOnThePlayScreenTest() {
+    env.Set("JADE_PROMO_FEED", std::nullopt);
+    fs::create_directories(dir / "ads");
+    fs::copy_file(fs::path(JADE_TEST_ASSETS) / "UI/HouseAds/ad0.png", dir / "ads/ad0.png");
+    ads::HouseAdsSdk::Options o;
+    o.contentDir = dir / "ads";
+    o.initDelay = std::chrono::milliseconds(5);
+    o.loadDelay = std::chrono::milliseconds(20);
+    sdk = std::make_shared<ads::HouseAdsSdk>(o);
+    ads::AdsSdk::Install(sdk);
+    CreateSurvivingServices(app.engine());
+    WriteTiles("Row", {{-1.23f, 0, 0, "dot_1"}, {-0.41f, 0, 0, "bamboo_2"}, {0.41f, 0, 0, "bamboo_2"},
+                       {1.23f, 0, 0, "dot_1"}});
+  }
+  ~HouseAdsOnThePlayScreenTest() override {
+    ads::AdsSdk::Install(nullptr);
+    sdk.reset();
+  }
+
+  CapturingLogSink log;
+  ScopedEnv env;
+  std::shared_ptr<ads::HouseAdsSdk> sdk;
+};
+
+TEST_F(HouseAdsOnThePlayScreenTest, TheClockWaitsUntilTheAdvertIsClosed) {
+  // The load finishes on the SDK's worker thread; the game starts once it has.
+  const auto start = Clock::now();
+  while (!log.Contains("HandleAdLoaded event received") && Clock::now() - start < std::chrono::seconds(5)) {
+    app.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(log.Contains("HandleAdLoaded event received"));
+  Preferences::SetInt("Rate", -1);
+  Preferences::SetInt("AdsCounter", 1);
+  StartGame("Row");
+  Node* overlay = app.engine().Find(ads::HouseAdsSdk::kOverlayName);
+  ASSERT_NE(overlay, nullptr);
+  app.RunFor(18);
+  EXPECT_EQ(state().timer(), 0);
+
+  Rect r = app.engine().Find(ads::HouseAdsSdk::kCloseName)->GetComponent<RectTransform>()->WorldRect();
+  app.Click({r.x + r.width / 2, r.y + r.height / 2});
+  EXPECT_EQ(app.engine().Find(ads::HouseAdsSdk::kOverlayName), nullptr);
+  EXPECT_EQ(state().timer(), 0);
+  app.RunFor(2);
+  EXPECT_FLOAT_EQ(state().timer(), 2);
 }
 
 }  // namespace

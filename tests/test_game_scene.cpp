@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "scoped_env.h"
 
 namespace jade::testing {
 namespace {
@@ -202,6 +203,133 @@ TEST_F(GameSceneTest, PauseSoundPanelAndRatePromptStopTheTimerAndTheBoard) {
   Preferences::Close();
   Preferences::Open(dir / "prefs.txt");
   EXPECT_FLOAT_EQ(Preferences::GetFloat("SoundVolume", 0), 0.25f);
+}
+
+TEST_F(GameSceneTest, ResumeDropsTheOverlayToNearlyClearAtOnceThenFadesIt) {
+  WriteRow();
+  Preferences::SetInt("Rate", -1);
+  StartGame("Row");
+  game->OnPause();
+  app.RunFor(0.3f);
+  EXPECT_FLOAT_EQ(game->fade->color.a, 0.65f);
+  EXPECT_TRUE(game->fade->raycastTarget);
+  game->OnPause();
+  EXPECT_FLOAT_EQ(game->fade->color.a, 0.06f);
+  EXPECT_FALSE(game->fade->raycastTarget);
+  EXPECT_FALSE(game->pauseLabel->activeSelf());
+  app.RunFor(0.2f);
+  EXPECT_EQ(game->fade->color.a, 0);
+}
+
+// The panel closes on a press higher than one and a half times its height on screen, whatever the
+// canvas scale: a press inside it or just above it leaves it open and does not reach the board.
+TEST_F(GameSceneTest, SoundPanelClosesOnlyAboveOneAndAHalfTimesItsHeightOnScreen) {
+  WriteRow();
+  Preferences::SetInt("Rate", -1);
+  StartGame("Row");
+  auto* canvas = app.engine().Find("Canvas")->GetComponent<Canvas>();
+  struct Case {
+    float scale;
+    float y;  // screen pixels; the panel is 200 canvas units high
+    bool closes;
+  } cases[] = {{1, 299, false}, {1, 301, true},  {2, 350, false}, {2, 599, false},
+               {2, 601, true},  {0.5f, 149, false}, {0.5f, 151, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "scale " << c.scale << ", y " << c.y);
+    canvas->scaleFactor = c.scale;
+    game->OnSound();
+    app.RunFor(0.5f);
+    ASSERT_TRUE(state().soundPanelOpened());
+    ASSERT_FLOAT_EQ(game->soundPanel->GetComponent<RectTransform>()->WorldRect().height, 200 * c.scale);
+    const float t = state().timer();
+    app.Click({100, c.y});
+    EXPECT_EQ(state().soundPanelOpened(), !c.closes);
+    EXPECT_EQ(state().pause(), !c.closes);
+    if (state().soundPanelOpened()) {
+      EXPECT_EQ(state().timer(), t) << "the press did not reach the game";
+      game->OnSound();
+    }
+    app.RunFor(0.5f);
+  }
+}
+
+// A pause (or the sound panel) that was on before the rate prompt came is still on, dimmed and
+// catching presses, after the prompt is answered; the next press ends it as usual.
+TEST_F(GameSceneTest, AnsweringTheRatePromptKeepsAnEarlierPause) {
+  WriteRow();
+  ScopedEnv env;
+  env.Set("JADE_URL_OPENER", "/bin/true");
+  struct Case {
+    bool soundPanel;
+    bool rate;
+  } cases[] = {{false, false}, {false, true}, {true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.soundPanel ? "sound panel" : "pause") << (c.rate ? ", rate" : ", not now"));
+    Preferences::SetInt("Rate", 6);  // this start makes it 7: the prompt shows after 0.5 s
+    StartGame("Row", 0.25f);
+    c.soundPanel ? game->OnSound() : game->OnPause();
+    app.RunFor(0.5f);
+    ASSERT_TRUE(game->rateDialog->activeSelf());
+    c.rate ? game->OnRateYes() : game->OnRateNo();
+    app.RunFor(0.5f);
+    EXPECT_FALSE(game->finish);
+    EXPECT_FALSE(game->rateDialog->activeSelf());
+    EXPECT_TRUE(state().pause());
+    EXPECT_FLOAT_EQ(game->fade->color.a, 0.65f) << "still dimmed";
+    EXPECT_TRUE(game->fade->raycastTarget);
+    EXPECT_EQ(game->pauseLabel->activeSelf(), !c.soundPanel);
+    const float t = state().timer();
+    app.RunFor(0.5f);
+    EXPECT_EQ(state().timer(), t);
+
+    app.Click({100, 700});
+    EXPECT_FALSE(state().pause());
+    EXPECT_FALSE(state().soundPanelOpened());
+    app.RunFor(0.5f);
+    EXPECT_EQ(game->fade->color.a, 0);
+    EXPECT_FALSE(game->fade->raycastTarget);
+    EXPECT_GT(state().timer(), t);
+  }
+}
+
+TEST_F(GameSceneTest, BestTimeIsReplacedOnlyByAFasterGame) {
+  WriteRow();
+  Preferences::SetInt("Rate", -1);
+  struct Case {
+    float stored;  // 0: none yet
+    float kept;
+    bool ribbon, stars;
+  } cases[] = {{0, 42.5f, true, true}, {50, 42.5f, true, true}, {42.5f, 42.5f, false, true}, {30, 30, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    StartGame("Row");
+    Preferences::SetFloat("RowBST", c.stored);
+    Preferences::SetInt("RowPLD", 3);
+    state().timer() = 42.5f;
+    game->finish = true;
+    game->StartTask(game->FinishCorotine());
+    app.RunFor(1.5f);
+    EXPECT_EQ(Preferences::GetFloat("RowBST", -1), c.kept);
+    EXPECT_EQ(Preferences::GetInt("RowPLD", 0), 4);
+    EXPECT_EQ(game->finishDialogRibbon->activeSelf(), c.ribbon);
+    EXPECT_EQ(game->starsParticles->activeSelf(), c.stars);
+    EXPECT_EQ(game->finishDialogLabels[2]->text, Strings::Get("best_time") + " " + GameScene::TimeText(c.kept));
+  }
+}
+
+TEST_F(GameSceneTest, ProvisionalCameraSizeFollowsTheOrientation) {
+  WriteRow();
+  Preferences::SetInt("Rate", -1);
+  StartGame("Row");
+  struct Case {
+    int w, h;
+    float size;
+  } cases[] = {{1280, 800, 3.5f}, {800, 1280, 5.5f}, {900, 900, 5.5f}};
+  for (const Case& c : cases) {
+    app.Resize(c.w, c.h);
+    game->UpdateCameraSize();
+    EXPECT_EQ(camera()->orthographicSize, c.size) << c.w << "x" << c.h;
+  }
 }
 
 TEST_F(GameSceneTest, RateCounterRunsOnAndAnswersStick) {

@@ -15,7 +15,9 @@
 
 #include <unistd.h>
 
+#include "ads/ads_manager.h"
 #include "game/game_scene.h"
+#include "platform/ads_sdk_fake.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/headless/headless_app.h"
@@ -29,6 +31,7 @@
 #include "scenes/demo_driver.h"
 #include "scenes/play_layout.h"
 #include "scenes/scenes.h"
+#include "scenes/services.h"
 #include "text/strings.h"
 
 namespace fs = std::filesystem;
@@ -114,6 +117,7 @@ class SceneContent : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
+    ads::AdsSdk::Install(nullptr);
     AppOptions::demo = false;
     Os::ResetQuit();
     Preferences::Close();
@@ -136,6 +140,10 @@ class SceneContent : public ::testing::Test {
     app.reset();
     app = std::make_unique<HeadlessApp>(w.width, w.height);
     RegisterScenes(app->engine());
+    if (adsSdk) {
+      ads::AdsSdk::Install(adsSdk);
+      CreateSurvivingServices(app->engine());
+    }
     Preferences::SetString("shape", layout);
     app->engine().LoadSceneNow("GameScene");
     auto* holder = app->engine().Find("GameScene");
@@ -178,6 +186,8 @@ class SceneContent : public ::testing::Test {
   }
 
   std::vector<std::string> shipped;
+  // When set, an ads manager on this SDK stands in front of the play screen, as in the app.
+  std::shared_ptr<ads::FakeAdsSdk> adsSdk;
 };
 
 TEST_F(SceneContent, EveryFieldIsWiredAndTheNamedNodesExist) {
@@ -453,12 +463,19 @@ TEST_F(SceneContent, LandedTilesSitInTheBoxAtTheirPoints) {
   }
 }
 
-// The attract mode plays a whole game through injected presses, answers the rate prompt on the
-// way, and asks to quit once the finish dialog is up.
+// The attract mode plays a whole game through injected presses and asks to quit once the finish
+// dialog is up. It plays on the player's own data and leaves it as it found it: no result, no
+// games-played count, no advert or rate-prompt counting (so no advert and no prompt either).
 TEST_F(SceneContent, DemoPlaysAWholeGame) {
   ASSERT_FALSE(shipped.empty());
   const std::string layout = Smallest();
-  Preferences::SetInt("Rate", 6);  // this start is the seventh: the prompt shows
+  Preferences::SetFloat(layout + "BST", 600);
+  Preferences::SetInt(layout + "PLD", 3);
+  // A counted start would be the first for adverts (none shown, so the rate prompt is considered)
+  // and the seventh for the prompt: it would show.
+  Preferences::SetInt("AdsCounter", 0);
+  Preferences::SetInt("Rate", 6);
+  adsSdk = std::make_shared<ads::FakeAdsSdk>();
   AppOptions::demo = true;
   CapturingLogSink log;
   ASSERT_NO_FATAL_FAILURE(Start(kDesktop, layout));
@@ -475,9 +492,12 @@ TEST_F(SceneContent, DemoPlaysAWholeGame) {
   EXPECT_TRUE(Os::QuitRequested());
   EXPECT_TRUE(game->finish);
   EXPECT_TRUE(game->finishDialog->activeSelf());
-  EXPECT_TRUE(log.Contains("Demo: not now to the rate prompt"));
   EXPECT_TRUE(log.Contains("Demo: finish dialog on screen"));
-  EXPECT_EQ(Preferences::GetInt(layout + "PLD", 0), 1);
+  EXPECT_EQ(Preferences::GetFloat(layout + "BST", 0), 600);
+  EXPECT_EQ(Preferences::GetInt(layout + "PLD", 0), 3);
+  EXPECT_EQ(Preferences::GetInt("Rate", 0), 6);
+  EXPECT_EQ(Preferences::GetInt("AdsCounter", -1), 0);
+  EXPECT_FALSE(log.Contains("Demo: not now to the rate prompt")) << "no prompt came";
   EXPECT_GE(demo->presses(), static_cast<int>(tiles)) << "a press per tile at least";
   // A human pace: no faster than a press every half second of game time.
   EXPECT_GE(played, 0.5f * static_cast<float>(tiles - 1));

@@ -141,6 +141,11 @@ void ADSManager::ShowInterstitial() {
   if (interstitial && ads_enabled) interstitial->Show();
 }
 
+bool ADSManager::InterstitialOnScreen() const {
+  std::lock_guard lock(link_->mutex);
+  return interstitial && interstitial->IsShowing();
+}
+
 ads::InterstitialPtr ADSManager::currentInterstitial() const {
   std::lock_guard lock(link_->mutex);
   return interstitial;

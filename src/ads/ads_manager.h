@@ -35,6 +35,9 @@ class ADSManager : public Component {
   void Clean();
   void ShowInterstitial();
 
+  // An interstitial covers the app now: the play screen holds its clock and board meanwhile.
+  bool InterstitialOnScreen() const;
+
   // The interstitial handle held now (tests).
   ads::InterstitialPtr currentInterstitial() const;
 

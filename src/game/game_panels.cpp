@@ -25,6 +25,14 @@ void SetLabel(Engine& e, std::string_view node, const std::string& text) {
     if (auto* l = n->GetComponent<TextLabel>()) l->text = text;
 }
 
+// The rate prompt's dimming goes when it is answered, unless a pause (or the sound panel) was on
+// before it came: that pause is still on, so its dimming stays and keeps catching presses.
+void EndRateDim(Component& owner, Image* fade, bool paused) {
+  if (!fade) return;
+  fade->raycastTarget = paused;
+  owner.StartTask(UIHelpers::FadeTo(fade, fade->color.a, paused ? kDim : 0, 0.14f));
+}
+
 float SliderValue(Engine& e, std::string_view node) {
   if (Node* n = e.Find(node))
     if (auto* s = n->GetComponent<Slider>()) return s->value();
@@ -155,10 +163,7 @@ FrameTask GameScene::Rate() {
 
 void GameScene::OnRateYes() {
   finish = false;
-  if (fade) {
-    fade->raycastTarget = false;
-    StartTask(UIHelpers::FadeTo(fade, fade->color.a, 0, 0.14f));
-  }
+  EndRateDim(*this, fade, pause);
   Preferences::SetInt(PrefKeys::RATE, PrefKeys::RATE_NEVER);
   Preferences::Save();
   if (rateDialog) rateDialog->SetActive(false);
@@ -167,10 +172,7 @@ void GameScene::OnRateYes() {
 
 void GameScene::OnRateNo() {
   finish = false;
-  if (fade) {
-    fade->raycastTarget = false;
-    StartTask(UIHelpers::FadeTo(fade, fade->color.a, 0, 0.14f));
-  }
+  EndRateDim(*this, fade, pause);
   if (rateDialog) rateDialog->SetActive(false);
 }
 

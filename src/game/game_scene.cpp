@@ -24,6 +24,12 @@ float ImageRectHeight(Node* n) {
   auto* rt = n ? n->GetComponent<RectTransform>() : nullptr;
   return rt ? rt->rect().height : 0.0f;
 }
+
+// The same height in screen pixels, as the pointer's position is: canvas units times the scale.
+float ImageRectScreenHeight(Node* n) {
+  auto* rt = n ? n->GetComponent<RectTransform>() : nullptr;
+  return rt ? rt->WorldRect().height : 0.0f;
+}
 }  // namespace
 
 void GameScene::Start() {
@@ -63,8 +69,10 @@ void GameScene::Start() {
 
   if (fade) StartTask(UIHelpers::FadeTo(fade, 1, 0, 0.2f));
 
-  if (ADSManager* ads = ADSManager::GetInstance()) ads->Show();
-  if (!ADSManager::advertisementTime) StartTask(Rate());
+  if (!attractMode) {
+    if (ADSManager* ads = ADSManager::GetInstance()) ads->Show();
+    if (!ADSManager::advertisementTime) StartTask(Rate());
+  }
 }
 
 void GameScene::Update() {
@@ -78,9 +86,12 @@ void GameScene::Update() {
         this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("ShapesScene", 0))));
   }
   if (finish) return;
+  // A phone pauses the app behind a full-window advert; here the game waits for it instead.
+  if (ADSManager* ads = ADSManager::GetInstance(); ads && ads->InterstitialOnScreen()) return;
   const bool pressed = Input::GetMouseButtonDown();
   if (pause && !soundPanelOpened && pressed && !e.selected()) OnPause();
-  if (soundPanelOpened && pressed && !e.selected() && Input::mousePosition().y > 1.5f * ImageRectHeight(soundPanel))
+  if (soundPanelOpened && pressed && !e.selected() &&
+      Input::mousePosition().y > 1.5f * ImageRectScreenHeight(soundPanel))
     OnSound();
   if (pause) return;
   Timer();

@@ -35,6 +35,10 @@ class GameScene : public Component {
   std::array<TextLabel*, 4> finishDialogLabels{};
 
   bool finish = false;
+  // Set by the scene builder when the attract mode plays this game. The game runs as any other
+  // but leaves the player's data alone: no results stored, no advert decision (which counts
+  // starts), no rate prompt (which counts them too).
+  bool attractMode = false;
 
   // Engine hooks: start-up, frame step, end step.
   void Start() override;

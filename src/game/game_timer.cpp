@@ -27,17 +27,19 @@ FrameTask GameScene::FinishCorotine() {
   if (Node* n = FindSceneNode("ButtonReplayLabel"))
     if (auto* l = n->GetComponent<TextLabel>()) l->text = Strings::Get("replay");
 
-  // Results are stored before anything is shown: leaving during the pop-in loses nothing.
+  // Results are stored before anything is shown: leaving during the pop-in loses nothing. The
+  // attract mode's game is shown the same way but stored nowhere: its times are not a player's.
+  const bool store = !attractMode;
   const std::string layout = Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
   float best_time = Preferences::GetFloat(PrefKeys::BestTimeKey(layout), 0);
   const int count = Preferences::GetInt(PrefKeys::PlayedKey(layout), 0) + 1;
-  Preferences::SetInt(PrefKeys::PlayedKey(layout), count);
+  if (store) Preferences::SetInt(PrefKeys::PlayedKey(layout), count);
   if (timer < best_time || best_time == 0) {
     best_time = timer;
     if (finishDialogRibbon) finishDialogRibbon->SetActive(true);
-    Preferences::SetFloat(PrefKeys::BestTimeKey(layout), timer);
+    if (store) Preferences::SetFloat(PrefKeys::BestTimeKey(layout), timer);
   }
-  Preferences::Save();
+  if (store) Preferences::Save();
 
   auto setLine = [&](int i, const std::string& text) {
     if (finishDialogLabels[static_cast<size_t>(i)]) finishDialogLabels[static_cast<size_t>(i)]->text = text;

@@ -41,6 +41,9 @@ class InterstitialAd {
   virtual bool IsLoaded() const = 0;
   virtual void Show() = 0;
   virtual void Destroy() = 0;
+  // On screen, covering the app: from a Show that found it loaded until it is dismissed or
+  // destroyed. Asked from the frame loop, where a phone would have paused the app instead.
+  virtual bool IsShowing() const { return false; }
 
  protected:
   explicit InterstitialAd(std::string adUnitId) : adUnitId_(std::move(adUnitId)) {}

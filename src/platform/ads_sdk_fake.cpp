@@ -24,8 +24,15 @@ void FakeInterstitial::Show() {
     Log::Write("[Ads] fake: Show() on a destroyed interstitial: nothing shown");
   else if (!loaded_)
     Log::Write("[Ads] fake: Show() before the interstitial has loaded: nothing shown");
-  else
+  else {
     ++presented_;
+    showing_ = true;
+  }
+}
+
+bool FakeInterstitial::IsShowing() const {
+  std::lock_guard lock(mutex_);
+  return showing_;
 }
 
 void FakeInterstitial::Destroy() {
@@ -33,7 +40,7 @@ void FakeInterstitial::Destroy() {
   {
     std::lock_guard lock(mutex_);
     destroyed_ = true;
-    loaded_ = false;
+    loaded_ = showing_ = false;
   }
   DropHandlers();
 }
@@ -50,7 +57,7 @@ void FakeInterstitial::Open() { RaiseOpening(); }
 void FakeInterstitial::Close() {
   {
     std::lock_guard lock(mutex_);
-    loaded_ = false;
+    loaded_ = showing_ = false;
   }
   RaiseClosed();
 }

@@ -22,6 +22,8 @@ class FakeInterstitial : public InterstitialAd {
   bool IsLoaded() const override;
   void Show() override;
   void Destroy() override;
+  // From a Show that presented it until Close or Destroy.
+  bool IsShowing() const override;
 
   // Events on command. Loaded marks the ad loaded; Closed ends a showing.
   void Loaded();
@@ -39,7 +41,7 @@ class FakeInterstitial : public InterstitialAd {
  private:
   FakeAdsSdk* sdk_;
   mutable std::mutex mutex_;
-  bool loaded_ = false, destroyed_ = false;
+  bool loaded_ = false, destroyed_ = false, showing_ = false;
   int loads_ = 0, presented_ = 0;
 };
 

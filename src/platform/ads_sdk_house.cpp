@@ -103,6 +103,11 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
     return state_ == State::Loaded;
   }
 
+  bool IsShowing() const override {
+    std::lock_guard lock(mutex_);
+    return state_ == State::Showing;
+  }
+
   void Show() override {
     std::lock_guard lock(mutex_);
     switch (state_) {

@@ -12,10 +12,11 @@ class GameScene;
 // The attract mode: plays the board by itself at a human pace, through the same pointer path as
 // a player's presses. Each move asks the board for a removable pair (the search the hint uses)
 // and presses its two tiles one after the other; a board without one gets a press on the hint
-// button, which shuffles. It answers a rate prompt with "not now", and once the finish dialog is
-// on screen it logs so. When the app started straight on the play screen it then waits a moment
-// and asks the app to quit; a game reached through the menus leaves the dialog up, so whoever
-// drives the menus can carry on from it.
+// button, which shuffles. The play screen keeps the player's results and counters out of its
+// games and so shows it no rate prompt; one that came anyway would get "not now". Once the
+// finish dialog is on screen it logs so. When the app started straight on the play screen it
+// then waits a moment and asks the app to quit; a game reached through the menus leaves the
+// dialog up, so whoever drives the menus can carry on from it.
 //
 // JADE_DEMO_PACE=SECONDS replaces the human pace with a fixed one (scripted runs go faster).
 class DemoDriver : public Component {

@@ -280,6 +280,7 @@ void BuildGameScene(Engine& e) {
   anchor->Apply();
 
   if (AppOptions::demo) {
+    game->attractMode = true;
     auto* demo = controller->AddComponent<DemoDriver>();
     demo->game = game;
     demo->hintButton = &items.hint->node();

@@ -1,8 +1,9 @@
 #!/bin/bash
 # End to end: the real game binary in an X server of its own plays a whole game by itself (the
 # attract mode, through the same pointer path as a player) on the smallest shipped layout, twice,
-# with a fresh data folder. Each run must show the finish dialog and leave a screenshot of it;
-# the second run must count one more finished game than the first.
+# with one data folder. Each run must show the finish dialog and leave a screenshot of it, and
+# neither may write a result or a counter into the player's preferences: no best time, no games
+# played, no advert or rate-prompt count.
 #
 #   demo_game.sh <jade binary> <assets folder> <output folder>
 set -u
@@ -52,10 +53,14 @@ start_xvfb "$work"
 echo "X server on $display"
 
 data="$work/data"
-played() {
-  # A record line of the preferences file: "i <key> <value>".
-  awk -v key="${best}PLD" '$1 == "i" && $2 == key { print $3; found = 1 } END { if (!found) print 0 }' \
-    "$data/preferences.txt" 2> /dev/null || echo 0
+# The player's results and counters as the preferences file holds them ("<kind> <key> <value>"
+# record lines), one "key=value" each, "key=none" when absent.
+results() {
+  local key value
+  for key in "${best}BST" "${best}PLD" AdsCounter Rate; do
+    value=$(awk -v key="$key" '($1 == "i" || $1 == "f") && $2 == key { print $3 }' "$data/preferences.txt" 2> /dev/null)
+    printf '%s=%s ' "$key" "${value:-none}"
+  done
 }
 
 run_game() {
@@ -75,11 +80,12 @@ run_game() {
     fail "run $n left no PNG screenshot at $shot"
 }
 
-before=$(played)
+before=$(results)
 run_game 1
-after1=$(played)
-[ "$after1" -eq $((before + 1)) ] || fail "games played on $best went from $before to $after1 in the first run"
+[ -f "$data/preferences.txt" ] || fail "the first run left no preferences file in $data"
+after1=$(results)
+[ "$after1" = "$before" ] || fail "the first run changed the player's results: $before-> $after1"
 run_game 2
-after2=$(played)
-[ "$after2" -eq $((after1 + 1)) ] || fail "games played on $best went from $after1 to $after2 in the second run"
-echo "PASS: $best played $after2 times; screenshots in $out"
+after2=$(results)
+[ "$after2" = "$before" ] || fail "the second run changed the player's results: $before-> $after2"
+echo "PASS: $best played twice, results untouched ($after2); screenshots in $out"

@@ -9,8 +9,9 @@
 # the buttons on screen have settled (window coordinates). JADE_SCREENSHOT_DIR makes the game save
 # a PNG at those moments; they stay in <output folder>/menu_round_trip/ with the log.
 #
-# At the end: the chosen layout counts one game played in the preferences file, the scenes were
-# loaded in the expected order, and each screen left a screenshot. It prints the peak resident
+# At the end: the attract mode's game left no result or games-played count for the chosen layout
+# in the preferences file, the scenes were loaded in the expected order, and each screen left a
+# screenshot. It prints the peak resident
 # memory of the run (VmHWM) for tools/measure/app_figures.sh.
 #
 #   menu_round_trip.sh <jade binary> <assets folder> <output folder>
@@ -175,8 +176,9 @@ elapsed=$(($(date +%s) - started))
 scenes=$(grep -E "^Scene loaded: " "$log" | sed 's/^Scene loaded: //' | tr '\n' ' ')
 [ "$scenes" = "MainScene ShapesScene GameScene ShapesScene MainScene " ] ||
   fail "scenes loaded in the wrong order: $scenes"
-played=$(awk -v key="${best}PLD" '$1 == "i" && $2 == key { print $3 }' "$data/preferences.txt" 2> /dev/null)
-[ "${played:-0}" = 1 ] || fail "games played on $best is '${played:-none}', expected 1"
+[ -f "$data/preferences.txt" ] || fail "no preferences file in $data"
+stored=$(awk -v bst="${best}BST" -v pld="${best}PLD" '$2 == bst || $2 == pld' "$data/preferences.txt")
+[ -z "$stored" ] || fail "the attract mode stored results of $best: $stored"
 for scene in MainScene ShapesScene GameScene; do
   count=$(find "$out" -name "*-$scene.png" | wc -l)
   [ "$count" -ge 2 ] || fail "only $count screenshots of $scene in $out"
