@@ -1,5 +1,6 @@
 // libFuzzer target for the layout reader: any bytes must give either a whole layout whose every
-// part obeys the reader's promises, or an error text, and never crash, hang or leak.
+// part obeys the reader's promises (limits, even tile count), or an error text, and never crash,
+// hang or leak.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!r.error.empty()) std::abort();
   const jade::LayoutData& d = *r.layout;
   if (d.layers < 0 || d.layers > jade::kMaxLayoutLayers) std::abort();
+  if (d.TileCount() % 2 != 0 || d.TileCount() > jade::kMaxLayoutTiles) std::abort();
   for (const jade::LayoutLayerRecord& l : d.layerElements) {
     if (l.id < 0 || l.id >= d.layers || l.idText != std::to_string(l.id)) std::abort();
-    for (const jade::LayoutTileRecord& t : l.tiles)
+    for (const jade::LayoutTileRecord& t : l.tiles) {
       if (!std::isfinite(t.x) || !std::isfinite(t.y) || !jade::IsFaceName(t.type)) std::abort();
+      if (std::fabs(t.x) > jade::kMaxLayoutCoordinate || std::fabs(t.y) > jade::kMaxLayoutCoordinate) std::abort();
+    }
   }
   return 0;
 }

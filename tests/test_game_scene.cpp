@@ -496,24 +496,36 @@ TEST_F(GameSceneTest, DealInFliesEveryTileInEvenInATallWindow) {
 }
 
 TEST_F(GameSceneTest, BadLayoutsLeaveAnEmptyBoardAndAWorkingScreen) {
+  auto row = [](int count, const char* x) {
+    std::string xml = "<set layers=\"1\"><layer id=\"0\">";
+    for (int i = 0; i < count; ++i)
+      xml += "<tile x=\"" + (i ? std::to_string(i % 100) : std::string(x)) + "\" y=\"" + std::to_string(i / 100) +
+             "\" s=\"" + std::to_string(i) + "\" type=\"dot_1\"/>";
+    return xml + "</layer></set>";
+  };
   struct Case {
     const char* name;
-    const char* xml;  // null: no file at all
+    std::string xml;  // empty: no file at all
+    const char* reason;
   } cases[] = {
-      {"Missing", nullptr},
-      {"NotXml", "<set layers=\"1\"><layer id=\"0\">"},
-      {"BadNumber", "<set layers=\"1\"><layer id=\"0\"><tile x=\"1,5\" y=\"0\" s=\"1\" type=\"dot_1\"/></layer></set>"},
-      {"UnknownFace", "<set layers=\"1\"><layer id=\"0\"><tile x=\"1\" y=\"0\" s=\"1\" type=\"dot_10\"/></layer></set>"},
-      {"LayerOutOfRange", "<set layers=\"1\"><layer id=\"1\"><tile x=\"1\" y=\"0\" s=\"1\" type=\"dot_1\"/></layer></set>"},
-      {"MissingAttribute", "<set layers=\"1\"><layer id=\"0\"><tile x=\"1\" s=\"1\" type=\"dot_1\"/></layer></set>"},
+      {"Missing", "", "not found"},
+      {"NotXml", "<set layers=\"1\"><layer id=\"0\">", "not well-formed"},
+      {"BadNumber", "<set layers=\"1\"><layer id=\"0\"><tile x=\"1,5\" y=\"0\" s=\"1\" type=\"dot_1\"/></layer></set>", "1,5"},
+      {"UnknownFace", "<set layers=\"1\"><layer id=\"0\"><tile x=\"1\" y=\"0\" s=\"1\" type=\"dot_10\"/></layer></set>", "dot_10"},
+      {"LayerOutOfRange", "<set layers=\"1\"><layer id=\"1\"><tile x=\"1\" y=\"0\" s=\"1\" type=\"dot_1\"/></layer></set>", "id 1"},
+      {"MissingAttribute", "<set layers=\"1\"><layer id=\"0\"><tile x=\"1\" s=\"1\" type=\"dot_1\"/></layer></set>", "no y"},
+      {"OddCount", row(3, "0"), "odd tile count 3"},
+      {"FarAway", row(2, "1e30"), "outside"},
+      {"TooManyTiles", row(1000, "0"), "more than"},
   };
   Preferences::SetInt("Rate", -1);
   for (auto& c : cases) {
-    if (c.xml) WriteLayout(c.name, c.xml);
+    if (!c.xml.empty()) WriteLayout(c.name, c.xml);
     CapturingLogSink log;
     StartGame(c.name);
     EXPECT_TRUE(log.Contains("XML document error")) << c.name;
     EXPECT_TRUE(log.Contains(std::string("Shapes/") + c.name)) << c.name;
+    EXPECT_TRUE(log.ContainsSubstring(c.reason)) << c.name << ": the log names the reason";
     EXPECT_TRUE(state().tiles().empty()) << c.name;
     EXPECT_EQ(app.engine().Find("Mahjong"), nullptr) << c.name;
     game->OnPause();
@@ -532,6 +544,47 @@ TEST_F(GameSceneTest, BadLayoutsLeaveAnEmptyBoardAndAWorkingScreen) {
   StartGame("NoSprite");
   EXPECT_TRUE(log.Contains("XML document error"));
   EXPECT_TRUE(state().tiles().empty());
+}
+
+// How many nodes of these trees carry the name.
+int CountNamed(const std::vector<NodePtr>& nodes, const std::string& name) {
+  int count = 0;
+  for (const NodePtr& n : nodes) count += (n->name == name) + CountNamed(n->children(), name);
+  return count;
+}
+
+TEST_F(GameSceneTest, ATileTemplateThatFailsPartWayLeavesNoBoardBehind) {
+  WriteRow();
+  Preferences::SetInt("Rate", -1);
+  struct Case {
+    const char* name;
+    int goodInstances;  // tiles made before the template fails
+    bool dropCollider;  // fails by giving a tile without its box
+  } cases[] = {{"gone from the start", 0, false}, {"gone after two tiles", 2, false}, {"a tile without a box", 3, true}};
+  for (const Case& c : cases) {
+    int made = 0;
+    app.engine().RegisterTemplate("Templates/Tile", [&made, c](Engine& e) -> NodePtr {
+      if (made++ < c.goodInstances || c.dropCollider) {
+        NodePtr n = e.CreateNode("Tile");
+        n->AddComponent<SpriteRenderer>();
+        if (made <= c.goodInstances) n->AddComponent<BoxCollider2D>()->size = kTileColliderSize;
+        return n;
+      }
+      return nullptr;
+    });
+    CapturingLogSink log;
+    StartGame("Row");
+    EXPECT_TRUE(log.Contains("XML document error")) << c.name;
+    EXPECT_TRUE(log.ContainsSubstring("tile template")) << c.name << ": the log names the reason";
+    EXPECT_TRUE(state().tiles().empty()) << c.name;
+    EXPECT_EQ(app.engine().Find("Mahjong"), nullptr) << c.name;
+    EXPECT_EQ(CountNamed(app.engine().roots(), "Tile"), 0) << c.name << ": the tiles made are gone too";
+    game->OnPause();
+    EXPECT_TRUE(state().pause()) << c.name << ": the screen keeps working";
+  }
+  RegisterTileTemplate(app.engine());
+  StartGame("Row");
+  EXPECT_EQ(state().tiles().size(), 4u);
 }
 
 TEST_F(GameSceneTest, BackKeyLeavesForTheLayoutPickerInEveryState) {

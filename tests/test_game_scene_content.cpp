@@ -409,6 +409,49 @@ TEST_F(SceneContent, TheLayoutFollowsTheWindowAndTheBoard) {
   EXPECT_EQ(layout->arrangement(), HudLayout::Arrangement::Rows);
 }
 
+// A layout the loader refuses: in a phone window the player reads why the board is empty, and the
+// rest of the screen keeps working. A good layout shows no such message.
+TEST_F(SceneContent, ARefusedLayoutSaysSoOverTheEmptyBoard) {
+  ASSERT_FALSE(shipped.empty());
+  std::ofstream(dir / "assets/Shapes/Odd.xml")
+      << "<set layers=\"1\"><layer id=\"0\"><tile x=\"0\" y=\"0\" s=\"0\" type=\"dot_1\"/></layer></set>";
+  app = std::make_unique<HeadlessApp>(kPhone.width, kPhone.height);
+  RegisterScenes(app->engine());
+  Preferences::SetString("shape", "Odd");
+  CapturingLogSink log;
+  app->engine().LoadSceneNow("GameScene");
+  ASSERT_NE(Find("GameScene"), nullptr);
+  game = Find("GameScene")->GetComponent<GameScene>();
+  app->RunFor(0.5f);
+  EXPECT_TRUE(log.Contains("XML document error"));
+  EXPECT_TRUE(game->boardTiles().empty());
+  EXPECT_EQ(Find("Mahjong"), nullptr);
+
+  Node* message = Find("LayoutError");
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->activeInHierarchy());
+  ASSERT_NE(Find("LayoutErrorLabel"), nullptr);
+  const std::string text = Find("LayoutErrorLabel")->GetComponent<TextLabel>()->text;
+  EXPECT_EQ(text, Strings::Get("layout_error"));
+  EXPECT_EQ(text.find("Missing string"), std::string::npos) << text;
+  const Rect r = ScreenRect("LayoutError");
+  EXPECT_TRUE(r.x >= 0 && r.x + r.width <= kPhone.width && r.y >= 0 && r.y + r.height <= kPhone.height)
+      << Describe(r);
+  for (const char* name : kHudButtons) EXPECT_FALSE(Overlap(r, ScreenRect(name))) << name;
+
+  Click("ButtonPause");
+  EXPECT_TRUE(game->pauseLabel->activeSelf());
+  app->Click(Centre("LayoutError"));  // the message catches no press: this one ends the pause
+  EXPECT_FALSE(game->pauseLabel->activeSelf());
+  app->PressBack();
+  app->RunFor(0.5f);
+  EXPECT_EQ(app->engine().activeScene(), "ShapesScene");
+
+  ASSERT_NO_FATAL_FAILURE(Start(kPhone, Smallest()));
+  ASSERT_NE(Find("LayoutError"), nullptr);
+  EXPECT_FALSE(Find("LayoutError")->activeInHierarchy());
+}
+
 TEST_F(SceneContent, OverlaysDrawAboveTheFadeAndTheButtonsBelowIt) {
   app = std::make_unique<HeadlessApp>(1280, 800);
   RegisterScenes(app->engine());

@@ -28,6 +28,15 @@ std::string OneTile(const std::string& attrs, const std::string& layers = "1", c
 }
 const std::string kGoodTile = "x=\"0\" y=\"0\" s=\"0\" type=\"dot_1\"";
 
+// `count` tiles of one face in a row on layer 0.
+std::string Row(int count) {
+  std::string xml = "<set layers=\"1\"><layer id=\"0\">";
+  for (int i = 0; i < count; ++i)
+    xml += "<tile x=\"" + std::to_string(i % 100) + "\" y=\"" + std::to_string(i / 100) + "\" s=\"" +
+           std::to_string(i) + "\" type=\"dot_1\"/>";
+  return xml + "</layer></set>";
+}
+
 struct BadFile {
   const char* name;
   std::string text;
@@ -77,9 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"y_nan", OneTile("x=\"0\" y=\"nan\" s=\"0\" type=\"dot_1\""), "y \"nan\" is not a finite number"},
         BadFile{"y_inf", OneTile("x=\"0\" y=\"inf\" s=\"0\" type=\"dot_1\""), "not a finite number"},
         BadFile{"y_overflow", OneTile("x=\"0\" y=\"1e999\" s=\"0\" type=\"dot_1\""), "not a finite number"},
+        BadFile{"x_far", OneTile("x=\"1e30\" y=\"0\" s=\"0\" type=\"dot_1\""), "x \"1e30\" is outside -100..100"},
+        BadFile{"y_far_below", OneTile("x=\"0\" y=\"-100.5\" s=\"0\" type=\"dot_1\""), "y \"-100.5\" is outside"},
         BadFile{"s_float", OneTile("x=\"0\" y=\"0\" s=\"2.5\" type=\"dot_1\""), "s \"2.5\" is not an integer"},
         BadFile{"type_unknown", OneTile("x=\"0\" y=\"0\" s=\"0\" type=\"dot_10\""), "type \"dot_10\" is not one of the 42"},
         BadFile{"type_case", OneTile("x=\"0\" y=\"0\" s=\"0\" type=\"Dot_1\""), "not one of the 42"},
+        // Tiles go in pairs: an odd board can never be cleared.
+        BadFile{"odd_count", OneTile(kGoodTile), "odd tile count 1"},
+        BadFile{"odd_count_over_layers",
+                "<set layers=\"2\"><layer id=\"0\"><tile " + kGoodTile + "/><tile " + kGoodTile +
+                    "/></layer><layer id=\"1\"><tile " + kGoodTile + "/></layer></set>",
+                "odd tile count 3"},
+        BadFile{"too_many_tiles", Row(578), "more than 576 tiles"},
         // Two faults: the one met first in document order is named, with its place.
         BadFile{"first_fault_wins",
                 "<set layers=\"2\"><layer id=\"0\"><tile x=\"0\" y=\"0\" s=\"0\" type=\"dot_1\"/>"
@@ -94,7 +112,8 @@ TEST(LayoutReader, ReadsEveryPartInDocumentOrder) {
       "<layer id=\"1\"><tile x=\"-1.025\" y=\"0.5\" s=\"12\" type=\"bamboo_3\" extra=\"1\"/><note/>"
       "<tile x=\"2\" y=\"-3.25\" s=\"-4\" type=\"season_4\"/></layer>"
       "<other><tile x=\"9\" y=\"9\" s=\"9\" type=\"dot_9\"/></other>"
-      "<layer id=\"0\"><tile x=\"1e-1\" y=\".5\" s=\"899\" type=\"simbol_9\"/></layer>"
+      "<layer id=\"0\"><tile x=\"1e-1\" y=\".5\" s=\"899\" type=\"simbol_9\"/>"
+      "<tile x=\"-100\" y=\"100\" s=\"0\" type=\"simbol_9\"/></layer>"
       "</set>");
   ASSERT_TRUE(r) << r.error;
   const LayoutData& d = *r.layout;
@@ -112,7 +131,9 @@ TEST(LayoutReader, ReadsEveryPartInDocumentOrder) {
   EXPECT_EQ(d.layerElements[1].id, 0);
   EXPECT_EQ(d.layerElements[1].tiles[0].x, 0.1f);
   EXPECT_EQ(d.layerElements[1].tiles[0].y, 0.5f);
-  EXPECT_EQ(d.TileCount(), 3);
+  EXPECT_EQ(d.layerElements[1].tiles[1].x, -100.0f) << "the edges of the range are inside it";
+  EXPECT_EQ(d.layerElements[1].tiles[1].y, 100.0f);
+  EXPECT_EQ(d.TileCount(), 4);
 }
 
 TEST(LayoutReader, MoreLayersThanLayerElementsAndRepeatedIdsAreFine) {
@@ -128,6 +149,11 @@ TEST(LayoutReader, MoreLayersThanLayerElementsAndRepeatedIdsAreFine) {
   LayoutReadResult empty = ParseLayout("<set layers=\"0\"/>");
   ASSERT_TRUE(empty) << empty.error;
   EXPECT_EQ(empty.layout->TileCount(), 0);
+
+  // Four times the largest shipped board still reads.
+  LayoutReadResult big = ParseLayout(Row(576));
+  ASSERT_TRUE(big) << big.error;
+  EXPECT_EQ(big.layout->TileCount(), 576);
 }
 
 // A German locale, built into a temporary folder when the machine has none (as Debian's slim
@@ -148,7 +174,8 @@ TEST(LayoutReader, NumbersDoNotFollowTheLocale) {
   const std::string old = std::setlocale(LC_ALL, nullptr);
   if (!UseGermanLocale()) GTEST_SKIP() << "no German locale on this machine";
   const double seenByC = std::strtod("1.5", nullptr);  // 1 under a comma locale
-  LayoutReadResult good = ParseLayout(OneTile("x=\"1.5\" y=\"-0.25\" s=\"3\" type=\"wind_4\""));
+  const std::string tile = "<tile x=\"1.5\" y=\"-0.25\" s=\"3\" type=\"wind_4\"/>";
+  LayoutReadResult good = ParseLayout("<set layers=\"1\"><layer id=\"0\">" + tile + tile + "</layer></set>");
   LayoutReadResult bad = ParseLayout(OneTile("x=\"1,5\" y=\"0\" s=\"3\" type=\"wind_4\""));
   std::setlocale(LC_ALL, old.c_str());
   ::unsetenv("LOCPATH");

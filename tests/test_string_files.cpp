@@ -18,6 +18,7 @@ const char* const kCatalogue[] = {
     "play",     "tiles",          "themes",    "back",     "games_played",
     "sound_volume", "music_volume", "congratulation", "your_time", "best_time",
     "continue", "replay",         "rate",      "not_now",  "rate_messge",
+    "layout_error",
 };
 
 class StringsShippedTest : public ::testing::TestWithParam<std::pair<L, const char*>> {

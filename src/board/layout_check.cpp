@@ -147,7 +147,6 @@ LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_vi
 
   {
     FailureList fail(report.failures);
-    if (report.tiles % 2 != 0) fail.Add("odd tile count", "odd tile count " + std::to_string(report.tiles));
     std::map<std::string, int> faceCounts;
     for (const Placed& p : tiles) ++faceCounts[p.tile->type];
     for (auto& [face, count] : faceCounts)

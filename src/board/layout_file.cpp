@@ -43,11 +43,15 @@ int ParseInt(std::string_view text, const char* what, const std::string& where) 
   return value;
 }
 
-float ParseFloat(std::string_view text, const char* what, const std::string& where) {
+float ParseCoordinate(std::string_view text, const char* what, const std::string& where) {
   float value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
     throw LayoutError{where + ": " + what + " " + Quote(text) + " is not a finite number"};
+  if (std::fabs(value) > kMaxLayoutCoordinate) {
+    const std::string limit = std::to_string(static_cast<int>(kMaxLayoutCoordinate));
+    throw LayoutError{where + ": " + what + " " + Quote(text) + " is outside -" + limit + ".." + limit};
+  }
   return value;
 }
 
@@ -85,7 +89,7 @@ LayoutData Read(std::string_view xmlText) {
     throw LayoutError{"<set>: layers " + std::to_string(data.layers) + " is more than " +
                       std::to_string(kMaxLayoutLayers)};
 
-  int layerIndex = 0;
+  int layerIndex = 0, tileCount = 0;
   for (pugi::xml_node layer : set.children("layer")) {
     const std::string where = "layer element " + std::to_string(layerIndex++);
     LayoutLayerRecord rec;
@@ -94,9 +98,11 @@ LayoutData Read(std::string_view xmlText) {
     int tileIndex = 0;
     for (pugi::xml_node tile : layer.children("tile")) {
       const std::string at = where + " (id " + rec.idText + "), tile " + std::to_string(tileIndex++);
+      if (++tileCount > kMaxLayoutTiles)
+        throw LayoutError{at + ": more than " + std::to_string(kMaxLayoutTiles) + " tiles"};
       LayoutTileRecord t;
-      t.x = ParseFloat(Required(tile, "x", at), "x", at);
-      t.y = ParseFloat(Required(tile, "y", at), "y", at);
+      t.x = ParseCoordinate(Required(tile, "x", at), "x", at);
+      t.y = ParseCoordinate(Required(tile, "y", at), "y", at);
       t.s = ParseInt(Required(tile, "s", at), "s", at);
       t.type = Required(tile, "type", at);
       if (!IsFaceName(t.type)) throw LayoutError{at + ": type " + Quote(t.type) + " is not one of the 42 faces"};
@@ -104,6 +110,8 @@ LayoutData Read(std::string_view xmlText) {
     }
     data.layerElements.push_back(std::move(rec));
   }
+  if (tileCount % 2 != 0)
+    throw LayoutError{"odd tile count " + std::to_string(tileCount) + ": tiles leave the board in pairs"};
   return data;
 }
 

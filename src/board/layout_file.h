@@ -37,10 +37,16 @@ struct LayoutReadResult {
   explicit operator bool() const { return layout.has_value(); }
 };
 
-// More layer nodes than this would only be a typo or a hostile file.
+// Limits no real layout comes near (the largest shipped board has 144 tiles on 5 layers, all
+// within 6 units of the origin). Beyond them a file is a typo or hostile: thousands of tiles
+// stall the frame that builds the board and every free test after it, and far-off places put
+// tiles where no camera fit can show them.
 inline constexpr int kMaxLayoutLayers = 64;
+inline constexpr int kMaxLayoutTiles = 576;         // four times the largest board
+inline constexpr float kMaxLayoutCoordinate = 100;  // |x| and |y|, world units
 
-// Parses and validates the XML text. Numbers are read with std::from_chars, so the result does
+// Parses and validates the XML text: a layout within the limits above with an even number of
+// tiles, since tiles leave the board in pairs. Numbers are read with std::from_chars, so the result does
 // not depend on the process locale.
 LayoutReadResult ParseLayout(std::string_view xmlText);
 LayoutReadResult ReadLayoutFile(const std::filesystem::path& file);

@@ -8,18 +8,22 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/resources.h"
+#include "platform/ui.h"
 #include "text/pref_keys.h"
+#include "text/strings.h"
 
 namespace jade {
 
 namespace {
 // Every tile must visibly fly in: a flight of 12 units or more would get no time at all.
 constexpr float kMinDealDuration = 0.3f;
+constexpr const char* kTileTemplate = "Templates/Tile";
 
 // What the file asks for that this tile set or scene cannot give; empty when the board can be
 // built. Checked before anything is created, so a bad file never leaves half a board.
-std::string BoardProblem(const LayoutData& layout, const std::map<std::string, std::string>& relabel,
+std::string BoardProblem(const Engine& e, const LayoutData& layout, const std::map<std::string, std::string>& relabel,
                          const std::map<std::string, SpritePtr>& sprites) {
+  if (!e.HasTemplate(kTileTemplate)) return std::string("no tile template ") + kTileTemplate;
   for (const auto& layer : layout.layerElements)
     for (const auto& t : layer.tiles) {
       auto it = relabel.find(t.type);
@@ -27,6 +31,16 @@ std::string BoardProblem(const LayoutData& layout, const std::map<std::string, s
       if (!sprites.count(it->second)) return "no sprite for face " + it->second;
     }
   return {};
+}
+
+// The board stays empty: the log says why, and the player is told over the empty board.
+void RefuseLayout(Engine& e, const std::string& path, const std::string& problem) {
+  Log::Write("XML document error");
+  Log::Write("Layout " + path + ": " + problem);
+  if (Node* message = e.Find("LayoutError")) {
+    if (auto* label = message->GetComponentInChildren<TextLabel>()) label->text = Strings::Get("layout_error");
+    message->SetActive(true);
+  }
 }
 }  // namespace
 
@@ -46,17 +60,37 @@ FrameTask GameScene::LoadXML() {
 
   std::optional<std::string> text = Resources::LoadText(path);
   if (!text) {
-    Log::Write("XML document error");
+    RefuseLayout(e, path, "not found");
     co_return;
   }
   LayoutReadResult read = ParseLayout(*text);
-  std::string problem = read ? BoardProblem(*read.layout, relabel, sprites) : read.error;
+  std::string problem = read ? BoardProblem(e, *read.layout, relabel, sprites) : read.error;
   if (!problem.empty()) {
-    Log::Write("XML document error");
-    Log::Write("Layout " + path + ": " + problem);
+    RefuseLayout(e, path, problem);
     co_return;
   }
   const LayoutData& layout = *read.layout;
+
+  // The tiles first, as loose nodes: a template that still fails part-way leaves nothing behind.
+  const Bounds view = CameraBounds();
+  TileList made;
+  for (const auto& layer : layout.layerElements)
+    for (const auto& rec : layer.tiles) {
+      const std::string& face = relabel.at(rec.type);
+      Vec3 startPos = rec.y >= 0 ? Vec3(rec.x, view.max.y + 2, 0) : Vec3(rec.x, view.min.y - 2, 0);
+      NodePtr tileNode = e.Instantiate(kTileTemplate, startPos, 0);
+      auto tile = std::make_shared<Tile>(face, layer.id, tileNode);
+      if (!tileNode || !tile->renderer || !tile->collider) {
+        if (tileNode) tileNode->Destroy();
+        for (const TilePtr& t : made) t->node->Destroy();
+        RefuseLayout(e, path, std::string("the tile template ") + kTileTemplate + " gave no tile with a sprite and a box");
+        co_return;
+      }
+      tile->renderer->sprite = sprites.at(face);
+      tile->renderer->sortingOrder = rec.s;
+      tile->normal_position = {rec.x, rec.y, 0};
+      made.push_back(std::move(tile));
+    }
 
   NodePtr mahjong = e.CreateNode("Mahjong");
   std::vector<Node*> layerNodes;
@@ -66,27 +100,8 @@ FrameTask GameScene::LoadXML() {
     layerNode->SetParent(mahjong.get(), true);
     layerNodes.push_back(layerNode.get());
   }
-  const Bounds view = CameraBounds();
-  for (const auto& layer : layout.layerElements) {
-    Node* layerNode = layerNodes[static_cast<size_t>(layer.id)];
-    for (const auto& rec : layer.tiles) {
-      const std::string& face = relabel.at(rec.type);
-      Vec3 startPos = rec.y >= 0 ? Vec3(rec.x, view.max.y + 2, 0) : Vec3(rec.x, view.min.y - 2, 0);
-      NodePtr tileNode = e.Instantiate("Templates/Tile", startPos, 0);
-      if (!tileNode) {
-        Log::Write("XML document error");
-        co_return;
-      }
-      tileNode->SetParent(layerNode, true);
-      if (auto* r = tileNode->GetComponent<SpriteRenderer>()) {
-        r->sprite = sprites.at(face);
-        r->sortingOrder = rec.s;
-      }
-      auto tile = std::make_shared<Tile>(face, layer.id, tileNode);
-      tile->normal_position = {rec.x, rec.y, 0};
-      tiles.push_back(tile);
-    }
-  }
+  for (const TilePtr& t : made) t->node->SetParent(layerNodes[static_cast<size_t>(t->layer)], true);
+  tiles.insert(tiles.end(), made.begin(), made.end());
   SortBoardOrder(tiles);
   for (const TilePtr& t : tiles) t->group = GroupOf(t->type);
   CameraAutoSize();

@@ -27,6 +27,7 @@ constexpr Vec2 kSoundPanelSize{500, 180};
 constexpr Vec2 kFinishSize{460, 360};
 constexpr Vec2 kRateSize{450, 280};
 constexpr Vec2 kRibbonSize{300, 96};
+constexpr Vec2 kLayoutErrorSize{600, 140};  // two lines at 480 px wide
 constexpr Vec2 kTextButtonSize{184, 55};
 constexpr Vec2 kSliderSize{240, 36};  // the hit area; the track is thinner
 constexpr float kTrackHeight = 16;
@@ -174,6 +175,16 @@ void BuildGameScene(Engine& e) {
   items.zoomOut = RoundButton(e, "ButtonZoomOut", hud.get(), "UI/Buttons/zoom_out", [game] { game->OnZooOut(); });
   Node* boxSlot = Widget(e, "BoxSlot", hud.get(), {0, 0}, {0.5f, 0.5f}, HudLayout::kBoxSlot);
   items.boxSlot = boxSlot->GetComponent<RectTransform>();
+
+  {
+    // Said over the empty board when the layout cannot be built; the controller shows it. Under
+    // the fade, so the pause and the dialogs still cover it.
+    Node* panel = Widget(e, "LayoutError", hud.get(), {0.5f, 0.5f}, {0.5f, 0.5f}, kLayoutErrorSize);
+    AddImage(panel, "UI/fade", false)->color = {0, 0, 0, 0.55f};
+    Node* label = Widget(e, "LayoutErrorLabel", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, kLayoutErrorSize - Vec2{40, 20});
+    AddLabel(label, 34, kCream, true);
+    panel->SetActive(false);
+  }
 
   {
     Node* fade = Stretched(e, "fade", hud.get());
