@@ -52,9 +52,15 @@ TEST(PlayScreenRender, TilesAreDrawnWhereTheCameraSays) {
     ASSERT_NE(cam, nullptr);
     // A tile face is ivory (greyed when closed); the felt behind it is green.
     auto isFace = [](SdlBackend::Pixel p) { return p.r > 120 && p.b > 80; };
-    auto at = [&](Vec3 world) {
+    // Some faces carry ink even near the lower-left (the long sticks of a bamboo), so a face is
+    // found when any pixel of a small patch there is face-coloured; felt and shadow never are.
+    auto faceNear = [&](Vec3 world) {
       Vec2 s = cam->WorldToScreenPoint(world);
-      return backend.CapturedPixel(static_cast<int>(s.x), 800 - 1 - static_cast<int>(s.y));
+      const int cx = static_cast<int>(s.x), cy = 800 - 1 - static_cast<int>(s.y);
+      for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+          if (isFace(backend.CapturedPixel(cx + dx, cy + dy))) return true;
+      return false;
     };
     const int top = tiles.front()->layer;
     int checked = 0;
@@ -62,7 +68,7 @@ TEST(PlayScreenRender, TilesAreDrawnWhereTheCameraSays) {
       if (t->layer != top) continue;
       // The lower-left of the face carries no ink in any of the sets.
       Vec3 sample = t->normal_position + Vec3(-0.3f, -0.4f, 0);
-      EXPECT_TRUE(isFace(at(sample))) << "tile at " << t->normal_position.x << "," << t->normal_position.y;
+      EXPECT_TRUE(faceNear(sample)) << "tile at " << t->normal_position.x << "," << t->normal_position.y;
       ++checked;
     }
     EXPECT_GT(checked, 0);
@@ -73,8 +79,8 @@ TEST(PlayScreenRender, TilesAreDrawnWhereTheCameraSays) {
       minX = std::min(minX, t->normal_position.x);
       maxX = std::max(maxX, t->normal_position.x);
     }
-    EXPECT_FALSE(isFace(at({(minX + view.min.x) * 0.5f - 0.5f, 0, 0})));
-    EXPECT_FALSE(isFace(at({(maxX + view.max.x) * 0.5f + 0.5f, 0, 0})));
+    EXPECT_FALSE(faceNear({(minX + view.min.x) * 0.5f - 0.5f, 0, 0}));
+    EXPECT_FALSE(faceNear({(maxX + view.max.x) * 0.5f + 0.5f, 0, 0}));
   }
   Preferences::Close();
   fs::remove_all(prefs);
