@@ -391,30 +391,39 @@ TEST_F(PreferencesTest, KilledMidSaveLeavesTheOldOrTheNewFile) {
   std::mt19937 gen(7);
   int lastSeen = 0;
   for (int round = 0; round < 25; ++round) {
+    // The child reports every finished save on a pipe; the kill comes at a random moment after
+    // the first one, so each round gets a save through however slow the machine is.
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     pid_t pid = ::fork();
     if (pid == 0) {
+      ::close(done[0]);
       Preferences::Open(file_);
       for (int n = Preferences::GetInt("gen") + 1;; ++n) {
         fill(n);
-        Preferences::Save();
+        if (Preferences::Save() && ::write(done[1], "s", 1) != 1) ::_exit(1);
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(500 + gen() % 8000));
+    ::close(done[1]);
+    char byte = 0;
+    ssize_t got = ::read(done[0], &byte, 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(gen() % 8000));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    ::close(done[0]);
+    ASSERT_EQ(got, 1) << "the child ended before its first save";
 
     log_.Clear();
     Preferences::Open(file_);
     ASSERT_TRUE(log_.Lines().empty()) << log_.Lines()[0];
     int n = Preferences::GetInt("gen", -1);
-    ASSERT_GE(n, lastSeen);
+    ASSERT_GT(n, lastSeen);
     EXPECT_EQ(Preferences::GetString("body"), std::string(60000, static_cast<char>('a' + n % 26)));
     lastSeen = n;
     // A temp file the killed save left behind is cleared by the next open.
     EXPECT_EQ(FilesInDir(), std::vector<fs::path>{"prefs.txt"});
     Preferences::Close();
   }
-  EXPECT_GT(lastSeen, 0);  // the children did get saves through
 }
 
 TEST_F(PreferencesTest, SaveCreatesMissingFolders) {
