@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "jade: screenshot not saved to %s\n", flags.screenshot.c_str());
       rc = 1;
     }
-    Preferences::Save();  // logs its own failure; the game still ends normally
+    Preferences::Save();  // reports its own failure; the game still ends normally
   }
   // Joins the advert worker thread while the log still exists.
   ads::AdsSdk::Install(nullptr);

@@ -456,9 +456,10 @@ void Preferences::Open(const std::filesystem::path& file) {
     Log::Write(name + " is unreadable (" + *problem + "), " + where + "; starting from defaults");
     return;
   }
-  Log::Write(name + " is damaged (" + *problem + "), " + where + "; kept its " +
-             std::to_string(salvaged.size()) + " readable entries, dropped " + std::to_string(dropped) +
-             " lines");
+  auto count = [](size_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); };
+  Log::Write(name + " is damaged (" + *problem + "), " + where + "; kept " +
+             count(salvaged.size(), " readable entry", " readable entries") + ", dropped " +
+             count(dropped, " line", " lines"));
   store.values = std::move(salvaged);
   // The kept entries go to disk at once: the damaged copy aside is never read again.
   if (aside) Save();
