@@ -103,7 +103,8 @@ void RoundTrip(const std::string& fileText, const std::uint8_t* data, std::size_
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
   Preferences::Open(file);
-  // A file that loads stays where it is; one that does not is moved aside.
+  // A file that loads stays where it is; a damaged one is moved aside, and whatever could be read
+  // from it is saved again at once.
   bool loaded = fs::exists(file);
   if (!loaded && !Preferences::Keys().empty()) std::abort();
 

@@ -1,5 +1,6 @@
 #include "platform/preferences.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
@@ -234,68 +237,107 @@ TEST_F(PreferencesTest, FloatTextIgnoresTheProcessLocale) {
   EXPECT_EQ(best, 61.25f);
 }
 
-TEST_F(PreferencesTest, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
+// The store's contents as "key=value" pairs in key order, e.g. "Tiles=2 shape=Shape5".
+std::string Contents() {
+  std::string out;
+  for (const auto& key : Preferences::Keys()) {
+    if (!out.empty()) out += ' ';
+    out += key + '=';
+    switch (Preferences::KindOf(key)) {
+      case Preferences::Kind::Int: out += std::to_string(Preferences::GetInt(key)); break;
+      case Preferences::Kind::Float: {
+        std::ostringstream f;
+        f << Preferences::GetFloat(key);
+        out += f.str();
+        break;
+      }
+      default: out += Preferences::GetString(key);
+    }
+  }
+  return out;
+}
+
+TEST_F(PreferencesTest, DamagedFilesAreMovedAsideAndTheirReadableEntriesKept) {
   const std::string header = "jade-prefs 1\n";
   const std::string good = WithTrailer(header + "i Tiles 2\ns shape Shape5\n", 2);
   struct Case {
     const char* name;
     std::string content;
+    std::string kept;
   };
   std::vector<Case> cases = {
-      {"empty file", ""},
-      {"header only", header},
-      {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\xff\xfe", 12)},
-      {"newer version", WithTrailer("jade-prefs 2\ni Tiles 2\n", 1)},
-      {"unknown kind", WithTrailer(header + "x Tiles 2\n", 1)},
-      {"int with junk", WithTrailer(header + "i Tiles 2a\n", 1)},
-      {"int out of range", WithTrailer(header + "i Tiles 2147483648\n", 1)},
-      {"int as float", WithTrailer(header + "i Tiles 2.0\n", 1)},
-      {"comma float", WithTrailer(header + "f SoundVolume 0,7\n", 1)},
-      {"float out of range", WithTrailer(header + "f SoundVolume 1e39\n", 1)},
-      {"empty number", WithTrailer(header + "i Tiles \n", 1)},
-      {"no value", WithTrailer(header + "i Tiles\n", 1)},
-      {"duplicate key", WithTrailer(header + "i Tiles 1\nf Tiles 2\n", 2)},
-      {"bad escape", WithTrailer(header + "s shape Sha\\qpe\n", 1)},
-      {"cut escape", WithTrailer(header + "s shape Shape\\x4\n", 1)},
-      {"raw control byte", WithTrailer(header + "s shape Sh\tape\n", 1)},
-      {"count too high", WithTrailer(header + "i Tiles 1\n", 2)},
-      {"checksum mismatch", header + "i Tiles 3\nend 1 00000000\n"},
+      {"empty file", "", ""},
+      {"header only", header, ""},
+      {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\xff\xfe", 12), ""},
+      // Another format's records are not guessed at.
+      {"newer version", WithTrailer("jade-prefs 2\ni Tiles 2\n", 1), ""},
+      {"unknown kind", WithTrailer(header + "x Tiles 2\n", 1), ""},
+      {"int with junk", WithTrailer(header + "i Tiles 2a\n", 1), ""},
+      {"int out of range", WithTrailer(header + "i Tiles 2147483648\n", 1), ""},
+      {"int as float", WithTrailer(header + "i Tiles 2.0\n", 1), ""},
+      {"comma float", WithTrailer(header + "f SoundVolume 0,7\n", 1), ""},
+      {"float out of range", WithTrailer(header + "f SoundVolume 1e39\n", 1), ""},
+      {"empty number", WithTrailer(header + "i Tiles \n", 1), ""},
+      {"no value", WithTrailer(header + "i Tiles\n", 1), ""},
+      {"bad escape", WithTrailer(header + "s shape Sha\\qpe\n", 1), ""},
+      {"cut escape", WithTrailer(header + "s shape Shape\\x4\n", 1), ""},
+      {"raw control byte", WithTrailer(header + "s shape Sh\tape\n", 1), ""},
+      {"duplicate key", WithTrailer(header + "i Tiles 1\nf Tiles 2\n", 2), "Tiles=1"},
+      {"count too high", WithTrailer(header + "i Tiles 1\n", 2), "Tiles=1"},
+      {"checksum mismatch", header + "i Tiles 3\nend 1 00000000\n", "Tiles=3"},
+      {"damaged end line", header + "f Shape3BST 61.5\ni Shape3PLD 4\nend 2 0a1?\n",
+       "Shape3BST=61.5 Shape3PLD=4"},
+      {"one bad record among good ones",
+       WithTrailer(header + "f Shape3BST 61.5\ni Rate 1x\ni Shape3PLD 4\n", 3),
+       "Shape3BST=61.5 Shape3PLD=4"},
       {"edited after save", [&] {
          std::string s = good;
          s[s.find("Shape5") + 5] = '6';
          return s;
-       }()},
-      {"data after end", good + "i Rate 1\n"},
-      {"no final newline", good.substr(0, good.size() - 1)},
+       }(), "Tiles=2 shape=Shape6"},
+      {"data after end", good + "i Rate 1\n", "Rate=1 Tiles=2 shape=Shape5"},
+      {"no final newline", good.substr(0, good.size() - 1), "Tiles=2 shape=Shape5"},
   };
-  // Every cut of a good file is detected, wherever the crash or the copy stopped.
-  for (size_t cut = 0; cut < good.size(); ++cut)
-    cases.push_back({"truncated", good.substr(0, cut)});
+  // Every cut of a good file is detected, wherever the crash or the copy stopped; the records
+  // whose whole line came through are kept, a cut record never is.
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    std::string kept;
+    if (cut >= header.size() + 10) kept = "Tiles=2";
+    if (cut >= header.size() + 25) kept += " shape=Shape5";
+    cases.push_back({"truncated", good.substr(0, cut), kept});
+  }
 
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.content);
     Preferences::Close();
     log_.Clear();
     fs::remove(dir_ / "prefs.txt.corrupt-1");
+    fs::remove(file_);
     WriteAll(file_, c.content);
 
     Preferences::Open(file_);
-    EXPECT_TRUE(Preferences::Keys().empty());
-    EXPECT_EQ(Preferences::GetInt("Tiles", -7), -7);
+    EXPECT_EQ(Contents(), c.kept);
     ASSERT_EQ(log_.Lines().size(), 1u);
-    EXPECT_TRUE(log_.ContainsSubstring("unreadable")) << log_.Lines()[0];
     EXPECT_TRUE(log_.ContainsSubstring("prefs.txt.corrupt-1")) << log_.Lines()[0];
-    EXPECT_FALSE(fs::exists(file_));
     EXPECT_EQ(ReadAll(dir_ / "prefs.txt.corrupt-1"), c.content);
+    // What was kept is on disk again at once, in a file that reads cleanly.
+    EXPECT_EQ(fs::exists(file_), !c.kept.empty());
+    if (!c.kept.empty()) {
+      log_.Clear();
+      Preferences::Open(file_);
+      EXPECT_EQ(Contents(), c.kept);
+      EXPECT_TRUE(log_.Lines().empty()) << log_.Lines()[0];
+    }
   }
 
-  // The good file itself loads, and after a bad one the store saves a fresh file.
+  // The good file itself loads untouched.
+  fs::remove(file_);
   WriteAll(file_, good);
   log_.Clear();
   Preferences::Open(file_);
-  EXPECT_EQ(Preferences::GetInt("Tiles"), 2);
-  EXPECT_EQ(Preferences::GetString("shape"), "Shape5");
+  EXPECT_EQ(Contents(), "Tiles=2 shape=Shape5");
   EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_EQ(ReadAll(file_), good);
 }
 
 TEST_F(PreferencesTest, EarlierCorruptCopiesAreNeverOverwritten) {
@@ -309,24 +351,107 @@ TEST_F(PreferencesTest, EarlierCorruptCopiesAreNeverOverwritten) {
   EXPECT_EQ(ReadAll(dir_ / "prefs.txt.corrupt-2"), "second");
   EXPECT_EQ(ReadAll(dir_ / "prefs.txt.corrupt-3"), "third");
   EXPECT_EQ(ReadAll(dir_ / "prefs.txt.corrupt-4"), "fourth");
-  // A directory standing where the file should be cannot be read either.
-  Preferences::Close();
-  fs::remove(file_);
-  fs::create_directory(file_);
-  Preferences::Open(file_);
-  EXPECT_TRUE(fs::is_directory(dir_ / "prefs.txt.corrupt-5"));
-  EXPECT_TRUE(Preferences::Keys().empty());
 }
 
 // Runs `body` in a child process and returns its exit status.
 template <typename Body>
 int RunInChild(Body body) {
   pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
+  if (pid == 0) {
+    // An exception must not carry the child back into the test runner.
+    try {
+      ::_exit(body());
+    } catch (...) {
+      ::_exit(99);
+    }
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// A child that hangs or grows without bound must fail the test instead of stopping or swamping
+// the machine: an alarm ends a hang, and outside the sanitizers (whose shadow memory makes an
+// address-space limit meaningless) a limit turns runaway growth into a failed allocation.
+void GuardChild() {
+  ::alarm(20);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  if (pages > 0) {
+    rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (256u << 20);
+    rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_AS, &r);
+  }
+#endif
+}
+
+long MaxRssKb() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+TEST_F(PreferencesTest, OnlyASmallRegularFileIsRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* logged;
+    bool movedAside;  // a regular file is kept aside; anything else is left where it is
+    bool saves;       // whether a save can then put a file in its place
+  };
+  const std::vector<Case> cases = {
+      {"oversized sparse file",
+       [](const fs::path& f) {
+         WriteAll(f, "jade-prefs 1\n");
+         fs::resize_file(f, std::uintmax_t{1} << 30);
+       },
+       "too large", true, true},
+      {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file",
+       false, true},
+      {"symlink to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+       "not a regular file", false, true},
+      {"directory", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preferences::Close();
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    c.make(file_);
+    const auto type = fs::symlink_status(file_).type();
+
+    int status = RunInChild([&] {
+      GuardChild();
+      CapturingLogSink childLog;
+      long before = MaxRssKb();
+      Preferences::Open(file_);
+      if (MaxRssKb() - before > 32 * 1024) return 1;  // read into memory after all
+      if (!Preferences::Keys().empty()) return 2;
+      if (childLog.Lines().size() != 1 || !childLog.ContainsSubstring(c.logged)) return 3;
+      Preferences::SetInt("Tiles", 1);
+      if (Preferences::Save() != c.saves) return 4;
+      return 0;
+    });
+    EXPECT_EQ(status, 0);
+    if (status != 0) continue;  // what is left there could stop this process too
+    if (c.movedAside) {
+      EXPECT_EQ(fs::file_size(dir_ / "prefs.txt.corrupt-1"), std::uintmax_t{1} << 30);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "prefs.txt.corrupt-1")));
+      if (!c.saves) {
+        EXPECT_EQ(fs::symlink_status(file_).type(), type);
+      }
+    }
+    if (c.saves) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file_)));
+      Preferences::Open(file_);
+      EXPECT_EQ(Preferences::GetInt("Tiles"), 1);
+    }
+  }
 }
 
 TEST_F(PreferencesTest, SaveOnAFullDiskFailsAndKeepsTheOldFile) {
@@ -349,6 +474,33 @@ TEST_F(PreferencesTest, SaveOnAFullDiskFailsAndKeepsTheOldFile) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadAll(file_), old);
   EXPECT_EQ(FilesInDir(), std::vector<fs::path>{"prefs.txt"});
+}
+
+TEST_F(PreferencesTest, AFailedSaveIsToldOnStderrWhateverTheLog) {
+  // The data folder replaced by a plain file: no save can go there, also for root.
+  const fs::path folder = dir_ / "data";
+  const fs::path file = folder / "prefs.txt";
+  const fs::path errors = dir_ / "stderr.txt";
+  int status = RunInChild([&] {
+    int out = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || ::dup2(out, 2) < 0) return 10;
+    Preferences::Open(file);
+    Preferences::SetInt("Shape3PLD", 4);
+    if (!Preferences::Save() || Preferences::FailedSaves() != 0) return 11;
+    fs::remove_all(folder);
+    WriteAll(folder, "not a folder");
+    for (int i = 0; i < 3; ++i) {
+      Preferences::SetFloat("SoundVolume", 0.1f * static_cast<float>(i));
+      if (Preferences::Save()) return 12;
+    }
+    return Preferences::FailedSaves() == 3 ? 0 : 13;
+  });
+  EXPECT_EQ(status, 0);
+  // One line for the three failures, naming the file and the reason.
+  const std::string text = ReadAll(errors);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find(file.string()), std::string::npos) << text;
+  EXPECT_NE(text.find(std::strerror(ENOTDIR)), std::string::npos) << text;
 }
 
 TEST_F(PreferencesTest, SaveIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
@@ -391,30 +543,73 @@ TEST_F(PreferencesTest, KilledMidSaveLeavesTheOldOrTheNewFile) {
   std::mt19937 gen(7);
   int lastSeen = 0;
   for (int round = 0; round < 25; ++round) {
+    // The child reports every finished save on a pipe; the kill comes at a random moment after
+    // the first one, so each round gets a save through however slow the machine is.
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     pid_t pid = ::fork();
     if (pid == 0) {
+      ::close(done[0]);
       Preferences::Open(file_);
       for (int n = Preferences::GetInt("gen") + 1;; ++n) {
         fill(n);
-        Preferences::Save();
+        if (Preferences::Save() && ::write(done[1], "s", 1) != 1) ::_exit(1);
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(500 + gen() % 8000));
+    ::close(done[1]);
+    char byte = 0;
+    ssize_t got = ::read(done[0], &byte, 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(gen() % 8000));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    ::close(done[0]);
+    ASSERT_EQ(got, 1) << "the child ended before its first save";
 
     log_.Clear();
     Preferences::Open(file_);
     ASSERT_TRUE(log_.Lines().empty()) << log_.Lines()[0];
     int n = Preferences::GetInt("gen", -1);
-    ASSERT_GE(n, lastSeen);
+    ASSERT_GT(n, lastSeen);
     EXPECT_EQ(Preferences::GetString("body"), std::string(60000, static_cast<char>('a' + n % 26)));
     lastSeen = n;
     // A temp file the killed save left behind is cleared by the next open.
     EXPECT_EQ(FilesInDir(), std::vector<fs::path>{"prefs.txt"});
     Preferences::Close();
   }
-  EXPECT_GT(lastSeen, 0);  // the children did get saves through
+}
+
+TEST_F(PreferencesTest, AnOpenNeverRemovesTheTempFileOfALiveSave) {
+  // A temp file of the earlier naming, left by a cut-off save, is still cleared.
+  WriteAll(dir_ / "prefs.txt.tmp-Ab12Cd", "jade-prefs 1\n");
+  // One process saves over and over while another opens the same file over and over.
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  pid_t saver = ::fork();
+  if (saver == 0) {
+    ::close(started[0]);
+    Preferences::Open(file_);
+    if (::write(started[1], "s", 1) != 1) ::_exit(3);
+    int failed = 0;
+    for (int n = 0; n < 200; ++n) {
+      Preferences::SetInt("gen", n);
+      failed += Preferences::Save() ? 0 : 1;
+    }
+    ::_exit(failed == 0 ? 0 : 1);
+  }
+  ::close(started[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(started[0], &byte, 1), 1);
+  ::close(started[0]);
+  int status = 0;
+  int opens = 0;
+  while (::waitpid(saver, &status, WNOHANG) == 0) {
+    Preferences::Open(file_);
+    ++opens;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "some saves failed; " << opens << " opens";
+  Preferences::Open(file_);
+  EXPECT_EQ(Preferences::GetInt("gen"), 199);
+  EXPECT_EQ(FilesInDir(), std::vector<fs::path>{"prefs.txt"});
 }
 
 TEST_F(PreferencesTest, SaveCreatesMissingFolders) {

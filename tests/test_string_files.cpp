@@ -2,6 +2,7 @@
 // in every language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/log.h"
@@ -19,6 +20,7 @@ const char* const kCatalogue[] = {
     "sound_volume", "music_volume", "congratulation", "your_time", "best_time",
     "continue", "replay",         "rate",      "not_now",  "rate_messge",
     "layout_error",
+    "save_failed",
 };
 
 class StringsShippedTest : public ::testing::TestWithParam<std::pair<L, const char*>> {
@@ -55,6 +57,10 @@ TEST_P(StringsShippedTest, DefinesEveryCatalogueId) {
   bool endsInBlank = (!rate.empty() && rate.back() == ' ') ||
                      (rate.size() >= 2 && rate.compare(rate.size() - 2, 2, "\xc2\xa0") == 0);
   EXPECT_TRUE(endsInBlank) << code << ": \"" << rate << "\"";
+  // The notice of a failed save is one line on a strip of 880 units at 28 px.
+  std::string notice = Strings::Get("save_failed");
+  auto characters = std::count_if(notice.begin(), notice.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  EXPECT_LE(characters, 44) << code << ": \"" << notice << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, StringsShippedTest,

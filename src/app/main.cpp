@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/ads_sdk.h"
+#include "platform/data_folder_lock.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/os.h"
@@ -132,6 +133,18 @@ fs::path AssetsFolder(const Flags& flags) {
   return beside;
 }
 
+// On stderr, and in a message box when there is a display to show one on.
+void TellAlreadyRunning(const fs::path& data) {
+  std::string text = "Jade Mahjong is already running with the data folder " + data.string() +
+                     ". Only one copy can use a data folder at a time, so that no result is lost.";
+  std::fprintf(stderr, "jade: %s\n", text.c_str());
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  std::string_view d = driver ? driver : "";
+  bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (display && d != "dummy" && d != "offscreen")
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Jade Mahjong", text.c_str(), nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +165,15 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(data, ec);
   if (ec) std::fprintf(stderr, "jade: cannot create %s: %s\n", data.c_str(), ec.message().c_str());
+  // Two copies on one folder would each save their own view of the results over the other's.
+  DataFolderLock folderLock(data);
+  if (folderLock.state() == DataFolderLock::State::Busy) {
+    TellAlreadyRunning(data);
+    return 1;
+  }
+  if (folderLock.state() == DataFolderLock::State::Unavailable)
+    std::fprintf(stderr, "jade: cannot lock the data folder (%s); not guarding against a second copy\n",
+                 folderLock.error().c_str());
   FileLogSink logSink(flags.logStderr ? std::string() : (data / "jade.log").string());
 
   fs::path assets = AssetsFolder(flags);
@@ -209,7 +231,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "jade: screenshot not saved to %s\n", flags.screenshot.c_str());
       rc = 1;
     }
-    Preferences::Save();  // logs its own failure; the game still ends normally
+    Preferences::Save();  // reports its own failure; the game still ends normally
   }
   // Joins the advert worker thread while the log still exists.
   ads::AdsSdk::Install(nullptr);

@@ -19,14 +19,14 @@ std::vector<LogSink*>& Sinks() {
 void Log::AddSink(LogSink* sink) {
   std::lock_guard lock(SinkMutex());
   Sinks().push_back(sink);
-  sinkCount_ = static_cast<int>(Sinks().size());
+  sinkCount_.store(static_cast<int>(Sinks().size()), std::memory_order_relaxed);
 }
 
 void Log::RemoveSink(LogSink* sink) {
   std::lock_guard lock(SinkMutex());
   auto& s = Sinks();
   s.erase(std::remove(s.begin(), s.end(), sink), s.end());
-  sinkCount_ = static_cast<int>(s.size());
+  sinkCount_.store(static_cast<int>(s.size()), std::memory_order_relaxed);
 }
 
 void Log::Dispatch(std::string_view line) {

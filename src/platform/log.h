@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -14,19 +15,20 @@ class LogSink {
 };
 
 // The debug log. Writing costs one load and a branch while no sink is attached, so the rule code
-// may log inside its hot loops.
+// may log inside its hot loops. Any thread may write; the sink list itself is read under a lock.
 class Log {
  public:
   static void Write(std::string_view line) {
-    if (sinkCount_ != 0) Dispatch(line);
+    if (sinkCount_.load(std::memory_order_relaxed) != 0) Dispatch(line);
   }
-  static bool Enabled() { return sinkCount_ != 0; }
+  static bool Enabled() { return sinkCount_.load(std::memory_order_relaxed) != 0; }
   static void AddSink(LogSink* sink);
   static void RemoveSink(LogSink* sink);
 
  private:
   static void Dispatch(std::string_view line);
-  static inline int sinkCount_ = 0;
+  // Written under the sink lock; read without it only to skip the lock when nobody listens.
+  static inline std::atomic<int> sinkCount_{0};
 };
 
 // Keeps every line; attaches itself for its lifetime. Thread-safe, since SDK callbacks may log

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -36,6 +38,8 @@ constexpr std::string_view kHeader = "jade-prefs 1\n";
 struct Store {
   std::filesystem::path file;
   Table values;
+  int failedSaves = 0;
+  std::string lastFailure;  // told on stderr already; cleared by a save that works
 };
 
 Store& TheStore() {
@@ -169,6 +173,39 @@ std::string Serialize(const Table& table) {
   return out;
 }
 
+// One record line (without its '\n') into key and value; on failure the reason.
+std::optional<std::string> ParseRecord(std::string_view line, std::string& keyOut, Value& value) {
+  if (line.size() < 2 || line[1] != ' ') return "bad record line";
+  size_t keyEnd = line.find(' ', 2);
+  if (keyEnd == std::string_view::npos) return "record without a value";
+  auto key = Unescape(line.substr(2, keyEnd - 2));
+  std::string_view valueText = line.substr(keyEnd + 1);
+  if (!key) return "bad key";
+  switch (line[0]) {
+    case 'i': {
+      std::int32_t i = 0;
+      if (!ParseNumber(valueText, i)) return "bad int for key " + *key;
+      value = i;
+      break;
+    }
+    case 'f': {
+      float f = 0;
+      if (!ParseNumber(valueText, f)) return "bad float for key " + *key;
+      value = f;
+      break;
+    }
+    case 's': {
+      auto s = Unescape(valueText);
+      if (!s) return "bad string for key " + *key;
+      value = std::move(*s);
+      break;
+    }
+    default: return "unknown record kind";
+  }
+  keyOut = std::move(*key);
+  return std::nullopt;
+}
+
 // Fills `table` from `text`; on failure returns the reason and leaves `table` in any state.
 std::optional<std::string> Parse(std::string_view text, Table& table) {
   if (text.substr(0, kHeader.size()) != kHeader) return "bad header";
@@ -189,64 +226,123 @@ std::optional<std::string> Parse(std::string_view text, Table& table) {
       if (rest.substr(blank + 1) != Hex8(Fnv1a(text.substr(0, pos)))) return "checksum mismatch";
       return std::nullopt;
     }
-    if (line.size() < 2 || line[1] != ' ') return "bad record line";
-    size_t keyEnd = line.find(' ', 2);
-    if (keyEnd == std::string_view::npos) return "record without a value";
-    auto key = Unescape(line.substr(2, keyEnd - 2));
-    std::string_view valueText = line.substr(keyEnd + 1);
-    if (!key) return "bad key";
+    std::string key;
     Value value;
-    switch (line[0]) {
-      case 'i': {
-        std::int32_t i = 0;
-        if (!ParseNumber(valueText, i)) return "bad int for key " + *key;
-        value = i;
-        break;
-      }
-      case 'f': {
-        float f = 0;
-        if (!ParseNumber(valueText, f)) return "bad float for key " + *key;
-        value = f;
-        break;
-      }
-      case 's': {
-        auto s = Unescape(valueText);
-        if (!s) return "bad string for key " + *key;
-        value = std::move(*s);
-        break;
-      }
-      default: return "unknown record kind";
-    }
-    if (!table.emplace(std::move(*key), std::move(value)).second) return "duplicate key";
+    if (auto problem = ParseRecord(line, key, value)) return problem;
+    if (!table.emplace(std::move(key), std::move(value)).second) return "duplicate key";
     ++records;
     pos = eol + 1;
   }
 }
 
+// What can still be read from a file that failed the check: every whole, well-formed record line
+// of our own format (the first of a repeated key). A line cut off by the end of the file is
+// dropped, since its value may be cut too. Returns the number of record lines dropped.
+size_t Salvage(std::string_view text, Table& table) {
+  table.clear();
+  if (text.substr(0, kHeader.size()) != kHeader) return 0;  // not our format: nothing to trust
+  size_t dropped = 0;
+  for (size_t pos = kHeader.size(); pos < text.size();) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string_view::npos) {
+      ++dropped;
+      break;
+    }
+    std::string_view line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    if (line.substr(0, 4) == "end ") continue;
+    std::string key;
+    Value value;
+    if (ParseRecord(line, key, value) || !table.emplace(std::move(key), std::move(value)).second)
+      ++dropped;
+  }
+  return dropped;
+}
+
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-// Reads the whole file. nullopt with err = ENOENT when there is no file.
-std::optional<std::string> ReadFile(const std::filesystem::path& file, int& err) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    err = errno;
-    return std::nullopt;
+// No real store comes near this (a few hundred bytes per layout played); a larger file is not
+// read into memory.
+constexpr off_t kMaxFileSize = 1 << 20;
+
+struct ReadResult {
+  enum class Status { Ok, Missing, NotRegular, Unreadable } status = Status::Ok;
+  std::string text;
+  std::string problem;  // for NotRegular and Unreadable
+};
+
+const char* KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+
+// Reads the file when it is a regular file of a sane size. Only something that was a regular
+// file a moment ago is opened (a FIFO would block the start, a device could be endless), and
+// without blocking, in case it was swapped for one in between.
+ReadResult ReadFile(const std::filesystem::path& file) {
+  using Status = ReadResult::Status;
+  ReadResult r;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    int err = errno;
+    if (err == ENOENT) {
+      r.status = Status::Missing;
+    } else {
+      r.status = Status::Unreadable;
+      r.problem = "cannot read: " + ErrnoText(err);
+    }
+    return r;
   }
-  std::string data;
+  auto notRegular = [&](mode_t mode) {
+    r.status = Status::NotRegular;
+    r.problem = KindOfFile(mode);
+    return r;
+  };
+  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    int err = errno;
+    r.status = err == ENOENT ? Status::Missing : Status::Unreadable;
+    r.problem = "cannot read: " + ErrnoText(err);
+    return r;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return notRegular(st.st_mode);
+  }
+  auto tooLarge = [&](off_t size) {
+    ::close(fd);
+    r.status = Status::Unreadable;
+    r.problem = "too large (" + std::to_string(size) + " bytes)";
+    return r;
+  };
+  if (st.st_size > kMaxFileSize) return tooLarge(st.st_size);
+  // The size may change while we read; never read past the limit.
+  r.text.reserve(static_cast<size_t>(st.st_size));
   char buf[8192];
-  while (true) {
+  size_t got = 0;
+  while (got <= static_cast<size_t>(kMaxFileSize)) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      err = errno;
+      int err = errno;
       ::close(fd);
-      return std::nullopt;
+      r.status = Status::Unreadable;
+      r.problem = "cannot read: " + ErrnoText(err);
+      r.text.clear();
+      return r;
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    r.text.append(buf, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
   }
+  if (got > static_cast<size_t>(kMaxFileSize)) return tooLarge(static_cast<off_t>(got));
   ::close(fd);
-  return data;
+  return r;
 }
 
 // Renames the bad file to <file>.corrupt-<n> with the first n not taken, never replacing one.
@@ -269,12 +365,27 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
   return std::nullopt;
 }
 
+// Temp files are named <file>.tmp-<pid>-XXXXXX, so that a process opening the store (another copy
+// of the game, a tool) can tell a save in progress from one that was cut off.
+std::string TempPrefix(const std::filesystem::path& file) { return file.filename().string() + ".tmp-"; }
+
+// Whether a temp file name (after the prefix) may still be written to: its owner is alive. Names
+// without a pid (older versions) and our own pid (reused from a dead process) are stale.
+bool OwnerAlive(std::string_view rest) {
+  size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return false;
+  pid_t pid = 0;
+  if (!ParseNumber(rest.substr(0, dash), pid) || pid <= 0 || pid == ::getpid()) return false;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 void RemoveStaleTempFiles(const std::filesystem::path& file) {
   std::error_code ec;
-  std::string prefix = file.filename().string() + ".tmp-";
+  std::string prefix = TempPrefix(file);
   std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+    std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && !OwnerAlive(std::string_view(name).substr(prefix.size())))
       std::filesystem::remove(entry.path(), ec);
   }
 }
@@ -318,31 +429,51 @@ void Preferences::Open(const std::filesystem::path& file) {
   if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
   RemoveStaleTempFiles(file);  // left by a save that was cut off; the real file is intact
 
-  int err = 0;
-  auto text = ReadFile(file, err);
-  std::optional<std::string> problem;
-  if (!text) {
-    if (err == ENOENT) return;  // first run
-    problem = "cannot read: " + ErrnoText(err);
-  } else {
+  using Status = ReadResult::Status;
+  ReadResult read = ReadFile(file);
+  if (read.status == Status::Missing) return;  // first run
+  const std::string name = "Preferences: " + file.string();
+  if (read.status == Status::NotRegular) {
+    // Not ours to move: a save replaces it where it can, and says so where it cannot.
+    Log::Write(name + " is not a regular file (" + read.problem + "), left in place; starting from defaults");
+    return;
+  }
+  std::optional<std::string> problem = read.problem;
+  size_t dropped = 0;
+  Table salvaged;
+  if (read.status == Status::Ok) {
     Table table;
-    problem = Parse(*text, table);
+    problem = Parse(read.text, table);
     if (!problem) {
       store.values = std::move(table);
       return;
     }
+    dropped = Salvage(read.text, salvaged);
   }
   auto aside = MoveAside(file);
-  Log::Write("Preferences: " + file.string() + " is unreadable (" + *problem + "), " +
-             (aside ? "moved to " + aside->string() : std::string("could not be moved aside")) +
-             "; starting from defaults");
+  std::string where = aside ? "moved to " + aside->string() : std::string("could not be moved aside");
+  if (salvaged.empty()) {
+    Log::Write(name + " is unreadable (" + *problem + "), " + where + "; starting from defaults");
+    return;
+  }
+  auto count = [](size_t n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); };
+  Log::Write(name + " is damaged (" + *problem + "), " + where + "; kept " +
+             count(salvaged.size(), " readable entry", " readable entries") + ", dropped " +
+             count(dropped, " line", " lines"));
+  store.values = std::move(salvaged);
+  // The kept entries go to disk at once: the damaged copy aside is never read again.
+  if (aside) Save();
 }
 
 void Preferences::Close() {
   Store& store = TheStore();
   store.file.clear();
   store.values.clear();
+  store.failedSaves = 0;
+  store.lastFailure.clear();
 }
+
+int Preferences::FailedSaves() { return TheStore().failedSaves; }
 
 const std::filesystem::path& Preferences::File() { return TheStore().file; }
 
@@ -398,7 +529,7 @@ std::vector<std::string> Preferences::Keys() {
 }
 
 bool Preferences::Save() {
-  const Store& store = TheStore();
+  Store& store = TheStore();
   if (store.file.empty()) {
     Log::Write("Preferences: save without an open file");
     return false;
@@ -409,12 +540,18 @@ bool Preferences::Save() {
   std::filesystem::create_directories(dir, ec);
 
   auto fail = [&](const std::string& what, int err) {
-    Log::Write("Preferences: cannot save " + file.string() + ": " + what + ": " + ErrnoText(err));
+    std::string line = "Preferences: cannot save " + file.string() + ": " + what + ": " + ErrnoText(err);
+    Log::Write(line);
+    // The log may itself sit in the folder that cannot be written: the player hears of it on
+    // stderr too, once per cause rather than once per slider step.
+    if (line != store.lastFailure) std::fprintf(stderr, "%s\n", line.c_str());
+    store.lastFailure = std::move(line);
+    ++store.failedSaves;
     return false;
   };
 
   // The temp file lives in the same folder so that the rename below is atomic.
-  std::string tempName = file.string() + ".tmp-XXXXXX";
+  std::string tempName = (dir / TempPrefix(file)).string() + std::to_string(::getpid()) + "-XXXXXX";
   int fd = ::mkstemp(tempName.data());
   if (fd < 0) return fail("create temp file", errno);
   std::string data = Serialize(store.values);
@@ -444,6 +581,7 @@ bool Preferences::Save() {
   err = errno;
   ::close(dirFd);
   if (syncResult != 0 && err != EINVAL && err != ENOTSUP) return fail("sync folder", err);
+  store.lastFailure.clear();
   return true;
 }
 

@@ -9,7 +9,8 @@ namespace jade {
 
 // The persistent key-value store: one per process, like the store a phone platform gives an app.
 // Each key holds a 32-bit int, a 32-bit float or a string. Writes are visible at once; Save()
-// makes them durable. A file that cannot be read is moved aside and the store starts empty.
+// makes them durable. A damaged file is moved aside and its readable entries kept; something
+// that is not a regular file, or is far too large for a store, is never read.
 class Preferences {
  public:
   enum class Kind { None, Int, Float, String };
@@ -37,8 +38,11 @@ class Preferences {
   static std::vector<std::string> Keys();  // sorted
 
   // Writes the whole store atomically: the file on disk is always the old or the new version.
-  // False (and a log line) when it could not be written; the old file is then untouched.
+  // False when it could not be written; the old file is then untouched. A failure is logged and
+  // also told on stderr (once until the cause changes or a save works again).
   static bool Save();
+  // Saves that failed since Open (the game tells the player about the first one).
+  static int FailedSaves();
 
   // $JADE_DATA_DIR, else $XDG_DATA_HOME/jade-mahjong, else ~/.local/share/jade-mahjong.
   static std::filesystem::path DefaultDataDir();
