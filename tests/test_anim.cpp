@@ -65,10 +65,19 @@ TEST_F(AnimTest, FourArgumentScaleLeavesANodeAlreadyAtTheEnd) {
 }
 
 TEST_F(AnimTest, MoveWithinToleranceSnapsAndEndsAtOnce) {
-  target->SetPosition({1, 1, 0});
-  TaskHandle h = host->StartTask(UIHelpers::MoveTo(target.get(), Vec3(1.005f, 1, 0), 1));
-  EXPECT_TRUE(h.Done());
-  EXPECT_EQ(target->position(), Vec3(1.005f, 1, 0));
+  struct Case {
+    Vec3 offset;
+    bool endsAtOnce;
+  } cases[] = {{{0.005f, 0, 0}, true}, {{0, 0.0099f, 0}, true}, {{0.006f, 0.006f, 0.006f}, false},
+               {{0.02f, 0, 0}, false}};
+  for (const Case& c : cases) {
+    target->SetPosition({1, 1, 0});
+    const Vec3 to = Vec3(1, 1, 0) + c.offset;
+    TaskHandle h = host->StartTask(UIHelpers::MoveTo(target.get(), to, 1));
+    EXPECT_EQ(h.Done(), c.endsAtOnce) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+    EXPECT_EQ(target->position(), c.endsAtOnce ? to : Vec3(1, 1, 0)) << "snapped exactly, or not moved yet";
+    host->tasks().Stop(h);
+  }
 }
 
 TEST_F(AnimTest, MoveFollowsGameTimeNotFrames) {
@@ -161,6 +170,28 @@ TEST_F(AnimTest, ThumbJumpReturnsExactly) {
   EXPECT_TRUE(h.Done());
   EXPECT_FLOAT_EQ(top, 62.7f);
   EXPECT_EQ(rect->anchoredPosition(), Vec2(100.3f, 50.7f));
+}
+
+TEST_F(AnimTest, ThumbJumpOfAGoneRectangleEndsAtOnce) {
+  NodePtr canvas = app.engine().CreateNode("Canvas");
+  canvas->AddComponent<RectTransform>();
+  canvas->AddComponent<Canvas>();
+  {
+    TaskHandle h = host->StartTask(UIHelpers::ThumbJumpEffect(host, nullptr));
+    EXPECT_TRUE(h.Done()) << "no rectangle";
+  }
+  // Made while the thumbnail exists, started after its node was destroyed and freed.
+  NodePtr thumb = app.engine().CreateNode("thumb", canvas.get());
+  FrameTask hop = UIHelpers::ThumbJumpEffect(host, thumb->AddComponent<RectTransform>());
+  NodeWeak gone = thumb;
+  thumb->Destroy();
+  thumb.reset();
+  app.Step();
+  ASSERT_TRUE(gone.expired());
+  TaskHandle h = host->StartTask(std::move(hop));
+  EXPECT_TRUE(h.Done());
+  app.RunFrames(20);
+  EXPECT_EQ(host->tasks().ActiveCount(), 0);
 }
 
 TEST(Bezier, KnownCoefficientsAndPoints) {

@@ -62,7 +62,7 @@ TEST(FreeRules, TouchingBoxesCountAsCovering) {
   float w = me->box().Size().x;
   b.Add({w, 0, 1});
   EXPECT_FALSE(rules::IsOpenAbove(*me, b.tiles));
-  b.tiles.back()->node->SetPosition({w + 0.001f, 0, 0});
+  b.tiles.back()->normal_position = {w + 0.001f, 0, 0};
   EXPECT_TRUE(rules::IsOpenAbove(*me, b.tiles));
 }
 
@@ -143,13 +143,34 @@ TEST(FreeRules, FogGreysClosedTilesAndKeepsTintsOfFreeOnes) {
   for (auto& t : b.tiles) EXPECT_EQ(t->color(), Color::White());
 }
 
-TEST(FreeRules, BoxFollowsTheNode) {
+TEST(FreeRules, ATileIsJudgedWhereItRestsNotWhereItIsDrawn) {
+  // Between two neighbours: closed, however the tiles are drawn this frame.
+  struct Case {
+    const char* name;
+    int moved;  // 0: the tile itself, 1: its right neighbour
+    Vec3 drawnAt;
+    float angle;
+  } cases[] = {{"neighbour flying in", 1, {3, 4, 0}, 0},
+               {"neighbour swaying away", 1, {W + 0.07f, 0, 0}, 0},
+               {"tile swaying away from its left neighbour", 0, {-0.07f, 0, 0}, 0},
+               {"neighbour shaking", 1, {W, 0, 0}, -10}};
+  for (const Case& c : cases) {
+    BoardFixture b;
+    TilePtr me = b.Add({0, 0, 0});
+    TilePtr right = b.Add({W, 0, 0});
+    b.Add({-W, 0, 0});
+    TilePtr moved = c.moved ? right : me;
+    moved->node->SetPosition(c.drawnAt);
+    moved->node->SetRotation(c.angle);
+    EXPECT_FALSE(rules::IsOpen(*me, b.tiles, b.tileSize)) << c.name;
+    EXPECT_EQ(rules::GetTileAtPosition({W, 0, 0}, *me, b.tiles), right.get()) << c.name;
+  }
+  // A new place is what counts.
   BoardFixture b;
   TilePtr me = b.Add({0, 0, 0});
   TilePtr right = b.Add({W, 0, 0});
-  TilePtr left = b.Add({-W, 0, 0});
-  EXPECT_FALSE(rules::IsOpen(*me, b.tiles, b.tileSize));
-  right->node->SetPosition({3, 0, 0});  // mid-flight
+  b.Add({-W, 0, 0});
+  right->normal_position = {3, 0, 0};
   EXPECT_TRUE(rules::IsOpen(*me, b.tiles, b.tileSize));
 }
 

@@ -39,8 +39,16 @@ TEST_F(GameSceneTest, AWholeGamePlayedByPressesStoresItsResults) {
   Preferences::SetInt("Rate", -1);  // no prompt in the way
   StartGame("Row");
   ASSERT_EQ(state().tiles().size(), 4u);
+  const TileList dealt = state().tiles();
   PlayToTheEnd();
   EXPECT_TRUE(game->finish);
+  // The box keeps the last pair, the inner one; the outer pair's nodes are gone.
+  ASSERT_EQ(state().collected().size(), 2u);
+  for (const TilePtr& t : dealt) {
+    const bool inner = std::abs(t->normal_position.x) < W;
+    EXPECT_EQ(std::count(state().collected().begin(), state().collected().end(), t), inner ? 1 : 0);
+    EXPECT_EQ(t->node->destroyed(), !inner);
+  }
   EXPECT_TRUE(game->finishDialog->activeSelf());
   const float best = Preferences::GetFloat("RowBST", 0);
   EXPECT_GT(best, 0);
@@ -68,26 +76,42 @@ TEST_F(GameSceneTest, AWholeGamePlayedByPressesStoresItsResults) {
   EXPECT_EQ(Preferences::GetInt("RowPLD", 0), 2);
 }
 
-TEST_F(GameSceneTest, TwoStackedTilesLeftEndTheGame) {
-  WriteTiles("Dead", {{0, 0, 0, "dot_1"}, {-0.06f, 0.06f, 1, "dot_2"}, {3, 0, 0, "bamboo_1"}, {3 + 2 * W, 0, 0, "bamboo_1"}});
+TEST_F(GameSceneTest, TwoStackedTilesLeftEndTheGameWhateverLayerTheLastPairCameFrom) {
+  // Two tiles left over and a pair to remove; the pair lies on `pairLayer`.
+  struct Case {
+    int pairLayer;
+    bool stacked;  // the two left over lie one on the other
+  } cases[] = {{0, true}, {1, true}, {2, true}, {0, false}, {1, false}};
   Preferences::SetInt("Rate", -1);
-  StartGame("Dead");
-  TileList pair = game->SearchOpenPair();
-  ASSERT_EQ(pair.size(), 2u);
-  PressTile(pair[0]);
-  PressTile(pair[1]);
-  app.RunFor(1.5f);
-  EXPECT_TRUE(game->finish);
-  EXPECT_EQ(state().tiles().size(), 2u) << "the two stay in the list";
-  app.RunFor(1.5f);
-  Bounds view = game->CameraBounds();
-  for (auto& t : state().tiles()) EXPECT_TRUE(t->node->position().y > view.max.y || t->node->position().y < view.min.y);
-  EXPECT_EQ(Preferences::GetInt("DeadPLD", 0), 1);
+  for (const Case& c : cases) {
+    const std::string name = "layer " + std::to_string(c.pairLayer) + (c.stacked ? " stacked" : " apart");
+    const float upperX = c.stacked ? -0.06f : -5;
+    WriteTiles("Dead", {{0, 0, 0, "dot_1"}, {upperX, 0.06f, 1, "dot_2"}, {3, 0, c.pairLayer, "bamboo_1"},
+                        {3 + 2 * W, 0, c.pairLayer, "bamboo_1"}});
+    const int played = Preferences::GetInt("DeadPLD", 0);
+    StartGame("Dead");
+    TileList pair;
+    for (auto& t : state().tiles())
+      if (t->normal_position.x >= 3) pair.push_back(t);
+    ASSERT_EQ(pair.size(), 2u);
+    PressTile(pair[0]);
+    PressTile(pair[1]);
+    app.RunFor(1.5f);
+    EXPECT_EQ(game->finish, c.stacked) << name;
+    EXPECT_EQ(state().tiles().size(), 2u) << name << ": the two stay in the list";
+    app.RunFor(1.5f);
+    Bounds view = game->CameraBounds();
+    for (auto& t : state().tiles()) {
+      const float y = t->node->position().y;
+      EXPECT_EQ(y > view.max.y || y < view.min.y, c.stacked) << name << ": the stack slides off the screen";
+    }
+    EXPECT_EQ(Preferences::GetInt("DeadPLD", 0), played + (c.stacked ? 1 : 0)) << name;
+  }
 }
 
 TEST_F(GameSceneTest, PressesSelectShakeAndMatch) {
   WriteTiles("Sel", {{0, 0, 0, "flower_1"}, {W, 0, 0, "dot_3"}, {2 * W, 0, 0, "flower_2"}, {5, 0, 0, "dot_3"},
-                     {W, 0, 1, "dot_9"}, {8, 0, 0, "dot_9"}});
+                     {W, 0, 1, "dot_9"}, {8, 0, 0, "dot_9"}, {5 - W, 0, 0, "wind_1"}, {5 + W, 0, 0, "wind_1"}});
   Preferences::SetInt("Rate", -1);
   SoundLog sounds;
   StartGame("Sel");
@@ -96,17 +120,23 @@ TEST_F(GameSceneTest, PressesSelectShakeAndMatch) {
       if (std::abs(t->normal_position.x - x) < 1e-3f && t->layer == layer) return t;
     return TilePtr();
   };
-  TilePtr left = find(0, 0), middle = find(W, 0), right = find(2 * W, 0), top = find(W, 1);
+  TilePtr left = find(0, 0), right = find(2 * W, 0), top = find(W, 1), closed = find(5, 0);
   // The upper tile is taken where two layers overlap.
   PressTile(top);
   EXPECT_EQ(state().first(), top);
   PressTile(top);
   EXPECT_EQ(state().first(), nullptr) << "pressing the selected tile again clears it";
   EXPECT_EQ(top->color(), Color::White());
-  // A closed tile shakes and the selection stays.
+  // With a tile selected, a closed tile shakes and the selection stays.
   PressTile(left);
-  app.Step();
+  ASSERT_EQ(state().first(), left);
+  ASSERT_FALSE(game->IsOpen(*closed));
+  PressTile(closed);
+  EXPECT_NE(closed->node->rotation(), 0) << "the closed tile shakes";
   EXPECT_EQ(state().first(), left);
+  EXPECT_EQ(closed->color(), rules::kFogColor) << "and is not selected";
+  app.RunFor(0.5f);
+  EXPECT_EQ(closed->node->rotation(), 0);
   // Empty space does nothing.
   app.PointerDown({5, 5});
   app.Step();
@@ -116,14 +146,13 @@ TEST_F(GameSceneTest, PressesSelectShakeAndMatch) {
   bool match = TilesMatch(*left, *right);
   PressTile(right);
   if (match) {
-    EXPECT_EQ(state().tiles().size(), 4u);
+    EXPECT_EQ(state().tiles().size(), 6u);
     EXPECT_EQ(sounds.Count("shuh"), 1);
   } else {
-    EXPECT_EQ(state().tiles().size(), 6u);
+    EXPECT_EQ(state().tiles().size(), 8u);
     EXPECT_EQ(state().first(), nullptr) << "a free tile that does not match clears the selection";
     EXPECT_EQ(sounds.Count("shuh"), 0);
   }
-  (void)middle;
 }
 
 TEST_F(GameSceneTest, ClosedTileShakesThroughMinusTenPlusTenAndBack) {
@@ -435,6 +464,28 @@ TEST_F(GameSceneTest, ShuffleKeepsThePlacesAndFindsAPair) {
   (void)selected;
 }
 
+TEST_F(GameSceneTest, ShuffleOfABoardWhereEveryDrawFailsEndsAndKeepsTheLastDraw) {
+  // A tower of ten: only its top is free, so no draw can put a pair on two free places.
+  const char* faces[] = {"dot_1", "dot_1", "dot_2", "dot_2", "dot_3", "dot_3", "dot_4", "dot_4", "dot_5", "dot_5"};
+  std::string xml = "<set layers=\"10\">";
+  for (int l = 0; l < 10; ++l)
+    xml += "<layer id=\"" + std::to_string(l) + "\"><tile x=\"0\" y=\"0\" s=\"" + std::to_string(l) +
+           "\" type=\"" + faces[l] + "\"/></layer>";
+  WriteLayout("Tower", xml + "</set>");
+  Preferences::SetInt("Rate", -1);
+  StartGame("Tower");
+  const TileList before = state().tiles();
+  game->OnShuffle();
+  app.RunFor(1.5f);
+  EXPECT_FALSE(state().shuffling());
+  EXPECT_NE(state().tiles(), before) << "the last of the failed draws stands";
+  for (size_t k = 0; k < before.size(); ++k) {
+    EXPECT_EQ(state().tiles()[k]->layer, static_cast<int>(9 - k)) << "every index keeps its layer";
+    EXPECT_EQ(state().tiles()[k]->node->position(), state().tiles()[k]->normal_position);
+  }
+  EXPECT_TRUE(game->SearchOpenPair().empty());
+}
+
 TEST_F(GameSceneTest, ZoomStepsAndBounds) {
   WriteRow();
   Preferences::SetInt("Rate", -1);
@@ -493,6 +544,38 @@ TEST_F(GameSceneTest, DealInFliesEveryTileInEvenInATallWindow) {
   EXPECT_EQ(between, 2) << "still flying: no flight is instant";
   app.RunFor(1);
   for (auto& t : state().tiles()) EXPECT_EQ(t->node->position(), t->normal_position);
+}
+
+TEST_F(GameSceneTest, DealInTakesLessTimeTheFartherATileFlies) {
+  // One tile from above and two from below, from different distances.
+  WriteTiles("Heights", {{-2, 0, 0, "dot_1"}, {2, 2, 0, "dot_1"}, {0, -1, 0, "dot_2"}, {3, -3, 0, "dot_2"}});
+  Preferences::SetInt("Rate", -1);
+  StartGame("Heights", 0);
+  app.Step();
+  ASSERT_EQ(state().tiles().size(), 4u);
+  struct Flight {
+    Vec3 start;
+    double left = -1, arrived = -1;
+  };
+  std::map<Tile*, Flight> flights;
+  for (auto& t : state().tiles()) flights[t.get()].start = t->node->position();
+  for (int i = 0; i < 200; ++i) {
+    app.Step();
+    for (auto& t : state().tiles()) {
+      Flight& f = flights[t.get()];
+      // The first step of a move applies its start value; the tile is first seen elsewhere one
+      // frame after the flight began.
+      if (f.left < 0 && t->node->position() != f.start) f.left = Time::timeExact() - HeadlessApp::kFrame;
+      if (f.arrived < 0 && t->node->position() == t->normal_position) f.arrived = Time::timeExact();
+    }
+  }
+  for (auto& t : state().tiles()) {
+    const Flight& f = flights[t.get()];
+    const float d = Vec3::Distance(f.start, t->normal_position);
+    ASSERT_GT(d, 2);
+    ASSERT_LT(d, 8.4f) << "no flight is long enough to need the shortest duration";
+    EXPECT_NEAR(f.arrived - f.left, 1 - d / 12, 1.5 * HeadlessApp::kFrame) << "distance " << d;
+  }
 }
 
 TEST_F(GameSceneTest, BadLayoutsLeaveAnEmptyBoardAndAWorkingScreen) {

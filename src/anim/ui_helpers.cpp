@@ -125,7 +125,8 @@ FrameTask PopIn(Component* context, NodeWeak dialog, std::function<void()> actio
   if (action) action();
 }
 
-FrameTask Hop(Component* context, RectTransform* rect) {
+FrameTask Hop(Component* context, NodeWeak owner, RectTransform* rect) {
+  if (!Alive(owner)) co_return;  // the thumbnail went before the hop started
   Vec2 p = rect->anchoredPosition();
   auto steps = UIHelpers::Actions(UIHelpers::MoveTo(rect, Vec3(p.x, p.y + 12, 0), 0.08f),
                                   UIHelpers::MoveTo(rect, Vec3(p.x, p.y, 0), 0.1f));
@@ -168,7 +169,7 @@ FrameTask UIHelpers::ScaleDialogEffect(Component* context, Node* dialog, std::fu
 }
 
 FrameTask UIHelpers::ThumbJumpEffect(Component* context, RectTransform* thumbRect) {
-  return Hop(context, thumbRect);
+  return Hop(context, WeakOf(thumbRect), thumbRect);
 }
 
 }  // namespace jade

@@ -9,7 +9,7 @@ namespace {
 // hold plain pointers, which the board list keeps alive for the call.
 struct Entry {
   Tile* tile;
-  Bounds box;  // taken once per call: the boxes do not move during it
+  Bounds box;  // taken once per call
 };
 std::vector<Entry>& Scratch() {
   thread_local std::vector<Entry> list;
@@ -18,17 +18,17 @@ std::vector<Entry>& Scratch() {
 }  // namespace
 
 bool IsOpenAbove(const Tile& m_tile, const TileList& m_tiles) {
-  const Bounds mine = m_tile.box();
+  const Bounds mine = m_tile.restBox();
   const int above = m_tile.layer + 1;
   for (const TilePtr& t : m_tiles)
-    if (t->layer == above && t->box().Intersects(mine)) return false;
+    if (t->layer == above && t->restBox().Intersects(mine)) return false;
   return true;
 }
 
 Tile* GetTileAtPosition(Vec3 m_position, const Tile& m_tile, const TileList& m_tiles) {
   for (const TilePtr& t : m_tiles) {
     if (t->layer != m_tile.layer) continue;
-    if (t->box().Contains(m_position)) return t.get();
+    if (t->restBox().Contains(m_position)) return t.get();
   }
   return nullptr;
 }
@@ -36,16 +36,16 @@ Tile* GetTileAtPosition(Vec3 m_position, const Tile& m_tile, const TileList& m_t
 bool IsOpen(const Tile& tile, const TileList& tiles, Vec2 tileSize) {
   std::vector<Entry>& list = Scratch();
   list.clear();
-  const Bounds mine = tile.box();
+  const Bounds mine = tile.restBox();
   for (const TilePtr& t : tiles)
-    if (t->layer == tile.layer + 1 && t->box().Intersects(mine)) {
+    if (t->layer == tile.layer + 1 && t->restBox().Intersects(mine)) {
       Log::Write("Closed above");
       return false;
     }
   for (const TilePtr& t : tiles)
-    if (t->layer == tile.layer && t.get() != &tile) list.push_back({t.get(), t->box()});
+    if (t->layer == tile.layer && t.get() != &tile) list.push_back({t.get(), t->restBox()});
 
-  const Vec3 p = tile.node->position();
+  const Vec3 p = tile.normal_position;
   const float d = kSideProbe * tileSize.x;
   auto hit = [&](Vec3 q) {
     for (const Entry& e : list)
@@ -96,6 +96,14 @@ bool DrawPasses(const TileList& draw, const std::vector<size_t>& freePlaces) {
   for (size_t i = 0; i < freePlaces.size(); ++i)
     for (size_t j = i + 1; j < freePlaces.size(); ++j)
       if (TilesMatch(*draw[freePlaces[i]], *draw[freePlaces[j]])) return true;
+  return false;
+}
+
+bool DrawCanPass(const TileList& tiles, const std::vector<size_t>& freePlaces) {
+  if (freePlaces.size() < 2) return false;
+  for (size_t i = 0; i < tiles.size(); ++i)
+    for (size_t j = i + 1; j < tiles.size(); ++j)
+      if (TilesMatch(*tiles[i], *tiles[j])) return true;
   return false;
 }
 

@@ -3,8 +3,9 @@
 
 namespace jade {
 
-// The free-tile rules over tiles and their boxes as they stand on screen. The play screen and
-// the layout checker both call these, so a layout is proven winnable by the rules the game uses.
+// The free-tile rules over the tiles' boxes where they lie on the board (Tile::restBox), not
+// where a flight or sway draws them this frame. The play screen and the layout checker both call
+// these, so a layout is proven winnable by the rules the game uses.
 namespace rules {
 
 inline constexpr float kSideProbe = 0.6f;       // times the tile width
@@ -28,6 +29,8 @@ std::vector<size_t> FreeIndices(const TileList& tiles, Vec2 tileSize);
 // Whether a re-deal over fixed places leaves a removable pair: the places listed in freePlaces
 // stay free whatever tile lands on them, so it is enough that two of them get matching tiles.
 bool DrawPasses(const TileList& draw, const std::vector<size_t>& freePlaces);
+// Whether any re-deal over these places can pass: two free places and two matching tiles.
+bool DrawCanPass(const TileList& tiles, const std::vector<size_t>& freePlaces);
 // Re-deals `tiles` over its own places at most `maxDraws` times, stopping at the first draw
 // that passes; the last draw stands. Returns the number of draws made.
 int DrawShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, int maxDraws);

@@ -59,7 +59,7 @@ class Solver {
     const float d = rules::kSideProbe * tileSize.x;
     for (int t = 0; t < n; ++t) {
       const Tile& me = *board_[t];
-      const Vec3 p = me.node->position();
+      const Vec3 p = me.normal_position;
       for (int a = 0; a < n; ++a) {
         if (a == t) continue;
         const TileList one{board_[a]};

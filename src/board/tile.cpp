@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 
 namespace jade {
 
@@ -12,6 +13,14 @@ Tile::Tile(std::string m_type, int32_t m_layer, NodePtr m_node)
     collider = node->GetComponent<BoxCollider2D>();
     renderer = node->GetComponent<SpriteRenderer>();
   }
+}
+
+Bounds Tile::restBox() const {
+  if (!collider) return {normal_position, normal_position};
+  const Vec3 s = node->lossyScale();
+  const float hw = 0.5f * collider->size.x * std::fabs(s.x), hh = 0.5f * collider->size.y * std::fabs(s.y);
+  const Vec3 c = normal_position + Vec3(collider->offset.x * s.x, collider->offset.y * s.y, 0);
+  return {{c.x - hw, c.y - hh, c.z}, {c.x + hw, c.y + hh, c.z}};
 }
 
 bool IsFaceName(std::string_view name) {

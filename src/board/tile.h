@@ -25,13 +25,21 @@ struct Tile {
   TaskHandle corotine;              // empty: none
   std::optional<std::string> group;  // unset until the loader fills it in
 
+  // The flight moving the node now (deal-in, shuffle, collect, slide-off); one at a time, so a
+  // new flight stops the one before and two never pull the tile to different places.
+  TaskHandle motion;
+
   // Looked up once: the rules read the box and the tint of every tile many times per frame.
   BoxCollider2D* collider = nullptr;
   SpriteRenderer* renderer = nullptr;
 
   Tile(std::string m_type, int32_t m_layer, NodePtr m_node);
 
+  // Where the tile is drawn now.
   Bounds box() const { return collider ? collider->bounds() : Bounds{node->position(), node->position()}; }
+  // Where the tile lies on the board: its box at its rest position, upright. The rules judge by
+  // this, so a tile flying in, re-dealt, swaying or shaking counts where it belongs.
+  Bounds restBox() const;
   Color color() const { return renderer ? renderer->color : Color::White(); }
   void SetColor(Color c) const {
     if (renderer) renderer->color = c;

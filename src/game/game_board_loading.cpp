@@ -115,7 +115,7 @@ FrameTask GameScene::MoveOnPositions() {
   for (const TilePtr& t : tiles) {
     float d = Vec3::Distance(t->node->position(), t->normal_position);
     float duration = std::max(1.0f - d / 12.0f, kMinDealDuration);
-    StartTask(UIHelpers::MoveTo(t->node.get(), t->normal_position, duration));
+    MoveTile(*t, t->normal_position, duration);
     longest = std::max(longest, duration);
   }
   co_await WaitSeconds(longest + 0.01f);

@@ -13,7 +13,21 @@ constexpr float kBoxScale = 84.0f;      // local scale of a tile inside the box
 constexpr float kShakePhase = 0.12f;    // seconds
 }  // namespace
 
+TaskHandle GameScene::MoveTile(Tile& tile, Vec3 position, float duration) {
+  StopMotion(tile);
+  tile.motion = StartTask(UIHelpers::MoveTo(tile.node.get(), position, duration));
+  return tile.motion;
+}
+
+void GameScene::StopMotion(Tile& tile) {
+  if (tile.motion) tasks().Stop(tile.motion);
+  tile.motion = TaskHandle();
+}
+
 FrameTask GameScene::CollectEffect(TilePtr tile, TilePtr second) {
+  // The flight to the box takes over from wherever the tile is: a deal-in or re-deal still
+  // under way would pull it back to the board.
+  StopMotion(*tile);
   Node& t = *tile->node;
   const Vec3 tp = t.position();
   const Vec3 sp = second->node->position();
@@ -37,7 +51,7 @@ FrameTask GameScene::CollectEffect(TilePtr tile, TilePtr second) {
 
   Node* target = signX > 0 ? boxPoint2 : boxPoint1;
   StartTask(UIHelpers::ScaleTo(&t, 1, kIntoBox));
-  TaskHandle move = StartTask(UIHelpers::MoveTo(&t, target ? target->position() : t.position(), kIntoBox));
+  TaskHandle move = MoveTile(*tile, target ? target->position() : t.position(), kIntoBox);
   co_await move;
   if (box) t.SetParent(box, true);
   TaskHandle grow = StartTask(UIHelpers::ScaleTo(&t, kBoxScale, 0.05f));
@@ -62,15 +76,13 @@ FrameTask GameScene::CollectEffect(TilePtr tile, TilePtr second) {
     finish = true;
     StartTask(FinishCorotine());
   }
-  if (tiles.size() == 2) {
-    TileList upper;
-    for (const TilePtr& r : tiles)
-      if (r->layer > tile->layer) upper.push_back(r);
-    if (IsOpenAbove(*tiles[0], upper) && IsOpenAbove(*tiles[1], upper)) co_return;
-    // Two tiles stacked: neither can ever be taken, so the game ends without them.
+  // Two tiles left, one on the other: the lower can never be taken, so the game ends without
+  // them. Whatever layer the landed pair came from.
+  if (tiles.size() == 2 && (!IsOpenAbove(*tiles[0], tiles) || !IsOpenAbove(*tiles[1], tiles))) {
+    for (int slot = 0; slot < 2; ++slot) ClearHintSlot(slot, false);
     const Bounds view = CameraBounds();
-    StartTask(UIHelpers::MoveTo(tiles[0]->node.get(), {tiles[0]->node->position().x, view.max.y + 1, 0}, 1));
-    StartTask(UIHelpers::MoveTo(tiles[1]->node.get(), {tiles[1]->node->position().x, view.min.y - 1, 0}, 1));
+    MoveTile(*tiles[0], {tiles[0]->node->position().x, view.max.y + 1, 0}, 1);
+    MoveTile(*tiles[1], {tiles[1]->node->position().x, view.min.y - 1, 0}, 1);
     if (!finish) {
       finish = true;
       StartTask(FinishCorotine());

@@ -1,4 +1,5 @@
 #include "audio/event_manager.h"
+#include "board/free_rules.h"
 #include "game/game_scene.h"
 #include "platform/log.h"
 #include "platform/time.h"
@@ -8,6 +9,13 @@ namespace jade {
 namespace {
 constexpr float kSwayDistance = 0.07f;
 constexpr float kHalfSwing = 0.5f;
+
+// Undoes what a sway did to the tile. A tile still on its way to its place, in a flight or
+// waiting to be dealt in, is left to get there.
+void PutBackAtRest(Tile& t, bool flying) {
+  if (!flying && Vec3::Distance(t.node->position(), t.normal_position) <= kSwayDistance + 1e-4f)
+    t.node->SetPosition(t.normal_position);
+}
 }  // namespace
 
 void GameScene::OnHint() {
@@ -22,14 +30,19 @@ void GameScene::ClearHintSlot(int slot, bool whiten) {
   if (t->corotine) tasks().Stop(t->corotine);
   t->corotine = TaskHandle();
   if (whiten) t->SetColor(Color::White());
-  t->node->SetPosition(t->normal_position);
+  PutBackAtRest(*t, Flying(*t));
   t.reset();
 }
 
 void GameScene::Hint() {
+  if (BoardOver()) return;
   TileList pair = SearchOpenPair();
   if (pair.size() != 2) {
-    StartTask(ShuffleCorotine(true));
+    if (shuffling)
+      hintAfterShuffle = true;  // one shuffle at a time: the hint follows the running one
+    else if (rules::DrawCanPass(tiles, rules::FreeIndices(tiles, tileSize)))
+      StartTask(ShuffleCorotine(true));
+    // Otherwise no re-deal can ever bring a free pair: shuffling again and again would not help.
     return;
   }
   const TilePtr& a = pair[0];
@@ -40,13 +53,13 @@ void GameScene::Hint() {
   Log::Write("[2] group: " + b->group.value_or(""));
   a->SetColor(hintColor);
   b->SetColor(hintColor);
-  const Tile* leftOfA = GetTileAtPosition(a->node->position() - Vec3(tileSize.x, 0, 0), *a, tiles);
-  const Tile* rightOfB = GetTileAtPosition(b->node->position() + Vec3(tileSize.x, 0, 0), *b, tiles);
+  const Tile* leftOfA = GetTileAtPosition(a->normal_position - Vec3(tileSize.x, 0, 0), *a, tiles);
+  const Tile* rightOfB = GetTileAtPosition(b->normal_position + Vec3(tileSize.x, 0, 0), *b, tiles);
   // The old hint stops and goes back to rest; its tint stays.
   for (TilePtr& old : hintTiles) {
     if (!old) continue;
     if (old->corotine) tasks().Stop(old->corotine);
-    old->node->SetPosition(old->normal_position);
+    PutBackAtRest(*old, Flying(*old));
   }
   hintTiles[0] = a;
   hintTiles[1] = b;
@@ -55,13 +68,21 @@ void GameScene::Hint() {
 }
 
 FrameTask GameScene::HintTileCorotine(TilePtr tile, float sigma) {
-  double startTime = Time::timeExact();
-  Vec3 start = tile->node->position();
-  Vec3 end = start + Vec3(sigma * kSwayDistance, 0, 0);
+  Node& n = *tile->node;
+  bool swaying = false;
+  double startTime = 0;
+  Vec3 start, end;
   while (true) {
-    Node& n = *tile->node;
-    if (Vec3::Near(n.position(), end)) {
-      sigma = -sigma;
+    // A tile sways on its place only: while it flies in or to a new place, the sway waits and
+    // starts again from the place once the tile has landed.
+    if (Flying(*tile) || (!swaying && n.position() != tile->normal_position)) {
+      swaying = false;
+      co_await NextFrame();
+      continue;
+    }
+    if (!swaying || Vec3::Near(n.position(), end)) {
+      if (swaying) sigma = -sigma;
+      swaying = true;
       startTime = Time::timeExact();
       start = n.position();
       end = start + Vec3(sigma * kSwayDistance, 0, 0);

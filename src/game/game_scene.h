@@ -111,6 +111,12 @@ class GameScene : public Component {
   void IsTilesPair(const TilePtr& second);
   // Stops a hinted tile's sway and puts it back at rest.
   void ClearHintSlot(int slot, bool whiten);
+  // Flies a tile's node to a world position; a flight it was on stops first.
+  TaskHandle MoveTile(Tile& tile, Vec3 position, float duration);
+  void StopMotion(Tile& tile);
+  static bool Flying(const Tile& tile) { return tile.motion && !tile.motion.Done(); }
+  // Nothing to hint or re-deal: the board is empty or the game has ended.
+  bool BoardOver() const { return tiles.empty() || finish; }
   Camera* camera() const;
   Node* FindSceneNode(std::string_view name) const;
   void LeaveTo(const char* scene, float fadeFrom);
@@ -126,6 +132,7 @@ class GameScene : public Component {
   Color hintColor{0.7f, 0.85f, 0.7f, 1};
   bool fogging = true;
   bool shuffling = false;
+  bool hintAfterShuffle = false;  // a hint found no pair while a shuffle ran: it follows that one
   std::array<TilePtr, 2> hintTiles{};
   float timer = 0;
   bool pause = false;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
@@ -25,7 +26,7 @@ void GameScene::OnShuffle() {
 }
 
 void GameScene::Shuffle() {
-  if (!shuffling) StartTask(ShuffleCorotine(false));
+  if (!shuffling && !BoardOver()) StartTask(ShuffleCorotine(false));
 }
 
 FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
@@ -52,14 +53,16 @@ FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
   for (const TilePtr& t : tiles) {
     float d = Vec3::Distance(t->node->position(), t->normal_position);
     float duration = std::clamp(0.9f - d / 20.0f, 0.3f, 0.6f);
-    StartTask(UIHelpers::MoveTo(t->node.get(), t->normal_position, duration));
+    MoveTile(*t, t->normal_position, duration);
     longest = std::max(longest, duration);
   }
   co_await WaitSeconds(longest + 0.05f);
   TaskHandle fog = StartTask(Fogging());
   co_await fog;
-  if (hintAfter) Hint();
+  // Over before the hint: a shuffle the hint starts runs on its own, marked as running.
   shuffling = false;
+  const bool hintAsked = std::exchange(hintAfterShuffle, false);
+  if (hintAfter || hintAsked) Hint();
 }
 
 }  // namespace jade
