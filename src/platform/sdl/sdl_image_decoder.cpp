@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "platform/http.h"
 #include "platform/image_header.h"
@@ -13,6 +14,19 @@
 namespace jade {
 
 namespace {
+
+// Static initialisation runs on the main thread.
+const std::thread::id kMainThread = std::this_thread::get_id();
+
+// SDL keeps an error text per thread and frees it only on threads it started itself; a decoding
+// thread of ours hands it back after each picture. Never on the main thread, whose SDL state
+// (the renderer's, say) lives on.
+struct ReleaseSdlThreadState {
+  ~ReleaseSdlThreadState() {
+    if (std::this_thread::get_id() != kMainThread) SDL_TLSCleanup();
+  }
+};
+
 struct FreeSurface {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
@@ -22,6 +36,7 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, FreeSurface>;
 SpritePtr DecodeImageWithSdl(const std::vector<unsigned char>& bytes) {
   const std::optional<ImageHeader> header = ReadImageHeader(bytes);
   if (!header || !WithinImageBudget(*header) || bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  const ReleaseSdlThreadState release;  // declared first: it runs after the surfaces are freed
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return nullptr;
   // The loader of the format the header names, never one guessed from the content.
