@@ -2,142 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <optional>
-#include <sstream>
-#include <thread>
-
-#include "ads/ads_manager.h"
-#include "http_test_server.h"
-#include "platform/ads_sdk_fake.h"
-#include "platform/engine.h"
-#include "platform/headless/headless_app.h"
-#include "platform/log.h"
-#include "platform/os.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "scenes/services.h"
+#include "ads/promo_feed.h"
+#include "cross_promo_fixture.h"
+#include "platform/time.h"
 #include "text/settings.h"
 
 namespace jade::testing {
 namespace {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using Response = HttpTestServer::Response;
-using Attributes = std::map<std::string, std::optional<std::string>>;
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// One <record> with every attribute, some replaced or (nullopt) left out, in the reply's order.
-std::string Record(const HttpTestServer& server, const Attributes& changes = {}) {
-  const std::vector<std::pair<std::string, std::string>> base = {
-      {"clickURL", "https://example.com/store/other-app"},
-      {"imageURL", server.Url("/image.png")},
-      {"iconURL", server.Url("/icon.png")},
-      {"title", "Other App"},
-      {"statsURL", server.Url("/stats?app=other")},
-      {"description", "Another calm game"},
-      {"animateImage", "true"},
-      {"animateButton", "true"},
-      {"storeButton", "true"},
-  };
-  std::string xml = "<record";
-  for (const auto& [name, value] : base) {
-    auto it = changes.find(name);
-    if (it != changes.end() && !it->second) continue;
-    xml += " " + name + "=\"" + (it != changes.end() ? *it->second : value) + "\"";
-  }
-  return xml + "/>";
-}
-std::string Feed(const std::string& records) { return "<?xml version=\"1.0\"?><promo>" + records + "</promo>"; }
-
-class CrossPromoTest : public ::testing::Test {
- protected:
-  CrossPromoTest() {
-    dir = fs::temp_directory_path() / ("jade-promo-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::create_directories(dir);
-    Resources::SetRoot(JADE_TEST_ASSETS);
-    Preferences::Open(dir / "prefs.txt");
-    Http::SetLimits({300, 800, 64 * 1024});
-    Os::SetSystemLanguageOverride(Os::SystemLanguage::English);
-    env.Set("JADE_PROMO_FEED", server.Url("/api/feed.php"));
-    imageBytes = ReadBytes(fs::path(JADE_TEST_ASSETS) / "UI/Badge/store.png");  // 300 x 90
-    iconBytes = ReadBytes(fs::path(JADE_TEST_ASSETS) / "UI/HouseAds/close.png");  // 128 x 128
-    server.Route("/image.png", Response::Ok(imageBytes, "image/png"));
-    server.Route("/icon.png", Response::Ok(iconBytes, "image/png"));
-    server.Route("/stats", Response::Ok("ok"));
-    ads::AdsSdk::Install(sdk);
-    CreateSurvivingServices(app.engine());
-    app.Step();
-  }
-  ~CrossPromoTest() override {
-    ads::AdsSdk::Install(nullptr);
-    Os::SetSystemLanguageOverride(std::nullopt);
-    Http::SetLimits(HttpLimits{});
-    Preferences::Close();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  void ServeFeed(const std::string& body) { server.Route("/api/feed.php", Response::Ok(body, "application/xml")); }
-  void Open() { ADSManager::GetInstance()->ShowPromo(); }
-  Node* Panel() { return app.engine().Find(CrossPromo::kNodeName); }
-  CrossPromo* Promo() { return Panel() ? Panel()->GetComponent<CrossPromo>() : nullptr; }
-  template <class T>
-  T* Part(const char* name) {
-    Node* n = app.engine().Find(name);
-    return n ? n->GetComponent<T>() : nullptr;
-  }
-  // How far a rectangle sits below its rest place (its vertical offsets are minus this).
-  float OffsetOf(const char* name) {
-    auto* rt = Part<RectTransform>(name);
-    return rt ? -(rt->anchoredPosition().y - rt->sizeDelta.y * rt->pivot.y) : -1;
-  }
-  float ContentOffset() { return OffsetOf("PromoContent"); }
-
-  // Real frames until `done` holds; the lowest body offset seen on the way.
-  float RunUntil(const std::function<bool()>& done, double seconds = 5) {
-    float lowest = 1e9f;
-    const auto start = Clock::now();
-    while (!done() && Clock::now() - start < std::chrono::duration<double>(seconds)) {
-      app.Step();
-      if (Panel()) lowest = std::min(lowest, ContentOffset());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return lowest;
-  }
-  bool Shown() { return Panel() && ContentOffset() == 0; }
-  float RunUntilGone() {
-    return RunUntil([&] { return Panel() == nullptr; });
-  }
-  int PanelCount() {
-    int n = 0;
-    for (const NodePtr& r : app.engine().roots())
-      if (r->name == CrossPromo::kNodeName && !r->destroyed()) ++n;
-    return n;
-  }
-
-  CapturingLogSink log;
-  ScopedEnv env;
-  fs::path dir;
-  HttpTestServer server;
-  std::shared_ptr<ads::FakeAdsSdk> sdk = std::make_shared<ads::FakeAdsSdk>();
-  HeadlessApp app{1280, 800};
-  std::string imageBytes, iconBytes;
-
- private:
-  static inline int counter = 0;
-};
 
 TEST_F(CrossPromoTest, AGoodRecordFillsThePanelAndSlidesItUp) {
   ServeFeed(Feed(Record(server)));
@@ -201,6 +72,111 @@ TEST_F(CrossPromoTest, TheLastCompleteRecordWinsAndOnlyTheExactTrueCounts) {
   EXPECT_EQ(app.engine().Find("PromoDownload")->localScale().x, 1.0f);
 }
 
+// The reader on its own: the values it takes and the exact lines it logs.
+TEST_F(CrossPromoTest, TheFeedReaderReadsInOrderUpToAGapAndOnlyOneDocument) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool parsed;
+    std::vector<std::string> log;
+    std::map<std::string, std::string> values;  // clickURL, statsURL, description, the flags
+  };
+  const std::string record = Record(server);
+  const std::vector<Case> cases = {
+      {"an empty statsURL is a value", Feed(Record(server, {{"statsURL", ""}})), true, {},
+       {{"statsURL", ""}, {"description", "Another calm game"}, {"storeButton", "true"}}},
+      {"a missing flag ends the record there", Feed(Record(server, {{"animateButton", std::nullopt}})), true,
+       {"PROMO xml .Attribute() exception: record 1 has no attribute animateButton"},
+       {{"animateImage", "true"}, {"animateButton", ""}, {"storeButton", ""}}},
+      {"a later record overwrites up to its own gap",
+       Feed(record + Record(server, {{"clickURL", "https://example.com/second"}, {"description", std::nullopt}})),
+       true, {"PROMO xml .Attribute() exception: record 2 has no attribute description"},
+       {{"clickURL", "https://example.com/second"}, {"description", "Another calm game"}}},
+      {"text after the root", Feed(record) + "more", false,
+       {"PROMO xml exception: text outside the root element"}, {{"clickURL", ""}}},
+      {"CDATA after the root", Feed(record) + "<![CDATA[x]]>", false,
+       {"PROMO xml exception: text outside the root element"}, {}},
+      {"text before the root", "more" + Feed(record), false, {"PROMO xml exception: text outside the root element"},
+       {}},
+      {"text after a NUL", Feed(record) + std::string(1, '\0') + "<promo/>", false,
+       {"PROMO xml exception: text after a NUL character"}, {}},
+      {"a second root", Feed(record) + "<promo/>", false, {"PROMO xml exception: more than one root element"},
+       {{"clickURL", ""}}},
+      {"comments and blanks around the root are fine", "<!-- a -->\n" + Feed(record) + "\n<?pi x?> <!-- b -->\n",
+       true, {}, {{"clickURL", "https://example.com/store/other-app"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PromoFeedResult result = ParsePromoFeed(c.body);
+    EXPECT_EQ(result.parsed, c.parsed);
+    EXPECT_EQ(result.log, c.log);
+    const std::map<std::string, const std::string*> fields = {
+        {"clickURL", &result.record.clickURL},       {"statsURL", &result.record.statsURL},
+        {"description", &result.record.description}, {"animateImage", &result.record.animateImage},
+        {"animateButton", &result.record.animateButton}, {"storeButton", &result.record.storeButton}};
+    for (const auto& [name, value] : c.values) EXPECT_EQ(*fields.at(name), value) << name;
+  }
+}
+
+// A record that stops at a missing flag still shows, with what it read before the gap.
+TEST_F(CrossPromoTest, ARecordMissingOneFlagShowsWithTheFlagsBeforeIt) {
+  ServeFeed(Feed(Record(server, {{"animateButton", std::nullopt}})));
+  Open();
+  RunUntil([&] { return Shown(); });
+  ASSERT_TRUE(Shown());
+  EXPECT_TRUE(log.Contains("PROMO xml .Attribute() exception: record 1 has no attribute animateButton"));
+  EXPECT_FALSE(log.Contains("PROMO: error"));
+  EXPECT_NE(Part<Image>("PromoDownload")->sprite, Promo()->androidStoreSprite) << "storeButton was not read";
+  app.RunFor(2.0f);
+  EXPECT_GT(app.engine().Find("PromoImage")->localScale().x, 1.0f) << "animateImage was read";
+  EXPECT_EQ(app.engine().Find("PromoDownload")->localScale().x, 1.0f);
+}
+
+// The picture grows to 1.1 over 10 s, rests 10 s, shrinks over 10 s, rests 10 s, and again.
+TEST_F(CrossPromoTest, ThePictureBlinkRestsTenSecondsAtEachEnd) {
+  ServeFeed(Feed(Record(server, {{"animateButton", "false"}})));
+  Open();
+  RunUntil([&] { return Shown(); });
+  ASSERT_TRUE(Shown());
+  Node* picture = app.engine().Find("PromoImage");
+  auto scale = [&] { return picture->localScale().x; };
+  for (int i = 0; i < 64 * 12 && scale() < 1.1f; ++i) app.Step();
+  ASSERT_EQ(scale(), 1.1f);
+  const double top = Time::timeExact();
+  auto runTo = [&](double seconds) {
+    while (Time::timeExact() < top + seconds) app.Step();
+  };
+  runTo(9.9);
+  EXPECT_EQ(scale(), 1.1f) << "resting at the top";
+  runTo(15);
+  EXPECT_NEAR(scale(), 1.05f, 0.003f) << "halfway down";
+  runTo(20.2);
+  EXPECT_EQ(scale(), 1.0f);
+  runTo(29.9);
+  EXPECT_EQ(scale(), 1.0f) << "resting at the bottom";
+  runTo(35);
+  EXPECT_NEAR(scale(), 1.05f, 0.003f) << "growing again";
+}
+
+// The body waits one screen height below its place in the canvas's own units, whatever the
+// canvas scale: at half scale, half a screen in pixels would leave half the body in view.
+TEST_F(CrossPromoTest, TheHiddenBodyIsOneScreenBelowAtAnyCanvasScale) {
+  server.Route("/api/feed.php", Response::Endless());
+  for (const auto& [w, h] : {std::pair{640, 400}, std::pair{2560, 1600}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    app.Resize(w, h);
+    app.Step();
+    Open();
+    app.Step();  // the canvas takes its scale, then the panel starts
+    ASSERT_NE(Panel(), nullptr);
+    ASSERT_NE(Panel()->GetComponent<Canvas>()->scaleFactor, 1.0f);
+    EXPECT_EQ(ContentOffset(), 800) << "canvas units: one screen height at the reference size";
+    app.PressBack();
+    EXPECT_GE(RunUntilGone(), 800) << "and it leaves from there";
+    EXPECT_EQ(Panel(), nullptr);
+  }
+}
+
 TEST_F(CrossPromoTest, FeedTextsArePlainAndShort) {
   ServeFeed(Feed(Record(server, {{"title", "<b>Bold</b>&#10;&#7;" + std::string(100, 'T')},
                                  {"description", "line one&#10;line two&#9;tab"}})));
@@ -237,6 +213,11 @@ TEST_F(CrossPromoTest, EveryFailureRemovesThePanelUnseen) {
       {"no records", [&] { ServeFeed(Feed("")); }, {"PROMO: error"}, {}, 0},
       {"no statsURL", [&] { ServeFeed(Feed(Record(server, {{"statsURL", std::nullopt}}))); },
        {"PROMO xml .Attribute() exception: record 1 has no attribute statsURL", "PROMO: error"}, {}, 2},
+      {"empty statsURL", [&] { ServeFeed(Feed(Record(server, {{"statsURL", ""}}))); }, {"PROMO: error"}, {}, 2},
+      {"text after the root", [&] { ServeFeed(Feed(Record(server)) + "more"); },
+       {"PROMO xml exception: text outside the root element", "PROMO: error"}, {}, 0},
+      {"a second root", [&] { ServeFeed(Feed(Record(server)) + "<promo/>"); },
+       {"PROMO xml exception: more than one root element", "PROMO: error"}, {}, 0},
       {"no iconURL", [&] { ServeFeed(Feed(Record(server, {{"iconURL", std::nullopt}}))); },
        {"PROMO xml .Attribute() exception: record 1 has no attribute iconURL", "PROMO: error"}, {}, 0},
       {"picture is no picture",

@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "http_test_server.h"
 #include "platform/frame_task.h"
+#include "platform/image_header.h"
 #include "platform/headless/headless_app.h"
 #include "platform/time.h"
 
@@ -44,6 +47,16 @@ class HttpTest : public ::testing::Test {
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
   }
+  // Real frames until the picture is decoded.
+  SpritePtr AwaitImage(const ImageDecodingPtr& decoding) {
+    const auto start = Clock::now();
+    while (!decoding->Done() && Clock::now() - start < std::chrono::seconds(5)) {
+      app.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(decoding->Done());
+    return decoding->image();
+  }
 
   HttpTestServer server;
   HeadlessApp app;
@@ -59,18 +72,19 @@ TEST_F(HttpTest, ABodyArrivesAsTextAndAPngAsAPicture) {
   ASSERT_TRUE(text->ok()) << text->error();
   EXPECT_EQ(text->status(), 200);
   EXPECT_EQ(text->text(), "hello there");
-  EXPECT_EQ(text->Image(), nullptr) << "text is no picture";
+  EXPECT_EQ(AwaitImage(text->DecodeImageInBackground()), nullptr) << "text is no picture";
 
   auto png = Http::Get(server.Url("/tiny.png"));
   Await(png);
   ASSERT_TRUE(png->ok()) << png->error();
-  SpritePtr sprite = png->Image();
+  ImageDecodingPtr decoding = png->DecodeImageInBackground();
+  SpritePtr sprite = AwaitImage(decoding);
   ASSERT_NE(sprite, nullptr);
   EXPECT_EQ(sprite->width, 1);
   EXPECT_EQ(sprite->height, 1);
   ASSERT_NE(sprite->encoded, nullptr);
   EXPECT_EQ(*sprite->encoded, kTinyPng) << "the backend makes its texture from these bytes";
-  EXPECT_EQ(png->Image(), sprite) << "decoded once";
+  EXPECT_EQ(png->DecodeImageInBackground(), decoding) << "decoded once";
   EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/hello?x=1", "/tiny.png"}));
   EXPECT_EQ(Http::ActiveCount(), 0);
 }
@@ -105,7 +119,9 @@ TEST_F(HttpTest, EveryFailureEndsAsAnErrorWithinItsBounds) {
     EXPECT_NE(request->error().find(c.errorPart), std::string::npos) << c.url << ": " << request->error();
     EXPECT_EQ(request->status(), c.status) << c.url;
     EXPECT_TRUE(request->text().empty()) << c.url;
-    EXPECT_EQ(request->Image(), nullptr);
+    ImageDecodingPtr decoding = request->DecodeImageInBackground();
+    EXPECT_TRUE(decoding->Done()) << "nothing to decode";
+    EXPECT_EQ(decoding->image(), nullptr);
     EXPECT_LT(seconds, 2.0) << c.url << " must end by the total timeout (0.8 s)";
   }
 
@@ -185,72 +201,145 @@ TEST_F(HttpTest, ATaskWaitsForItsRequestAcrossFrames) {
   EXPECT_GT(checks, 5) << "checked once per frame while the server waited";
 }
 
-TEST(HttpImageTest, ThePngCheckAcceptsOnlyWellFormedHeaders) {
-  EXPECT_NE(Http::DecodePng(kTinyPng), nullptr);
-  auto with = [](size_t at, unsigned char value) {
-    auto b = kTinyPng;
+// kTinyPng with another width, height or format, and the CRC fixed, so only the field is wrong.
+std::vector<unsigned char> Png(uint32_t w, uint32_t h, unsigned char depth = 8, unsigned char colour = 6) {
+  auto b = kTinyPng;
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (24 - 8 * i));
+  };
+  put(16, w);
+  put(20, h);
+  b[24] = depth;
+  b[25] = colour;
+  uint32_t c = 0xffffffffu;
+  for (size_t i = 12; i < 29; ++i) {
+    c ^= b[i];
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+  }
+  put(29, c ^ 0xffffffffu);
+  return b;
+}
+
+// The start of a baseline JPEG: SOI, a JFIF APP0, the frame header (SOF0, three components), and
+// the start of a scan.
+std::vector<unsigned char> Jpeg(unsigned w, unsigned h, unsigned char sof = 0xc0) {
+  const auto hi = [](unsigned v) { return static_cast<unsigned char>(v >> 8); };
+  const auto lo = [](unsigned v) { return static_cast<unsigned char>(v & 0xff); };
+  return {0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0,
+          0xff, sof, 0x00, 0x11, 0x08, hi(h), lo(h), hi(w), lo(w), 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01,
+          0x03, 0x11, 0x01, 0xff, 0xda, 0x00, 0x0c, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3f, 0x00};
+}
+
+TEST(ImageHeaderTest, OnlyWellFormedPngAndJpegHeadersDeclareASize) {
+  auto with = [](std::vector<unsigned char> b, size_t at, unsigned char value) {
     b[at] = value;
     return b;
   };
-  // Rewrites width, height or format and fixes the CRC, so only the field itself is wrong.
-  auto header = [](uint32_t w, uint32_t h, unsigned char depth, unsigned char colour) {
-    auto b = kTinyPng;
-    auto put = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (24 - 8 * i));
-    };
-    put(16, w);
-    put(20, h);
-    b[24] = depth;
-    b[25] = colour;
-    uint32_t c = 0xffffffffu;
-    for (size_t i = 12; i < 29; ++i) {
-      c ^= b[i];
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-    }
-    put(29, c ^ 0xffffffffu);
+  auto fill = [](std::vector<unsigned char> b, size_t at) {
+    b.insert(b.begin() + static_cast<long>(at), {0xff, 0xff});
     return b;
   };
-  auto big = header(640, 480, 8, 6);
-  ASSERT_NE(Http::DecodePng(big), nullptr);
-  EXPECT_EQ(Http::DecodePng(big)->width, 640);
-  EXPECT_EQ(Http::DecodePng(big)->height, 480);
-  EXPECT_NE(Http::DecodePng(header(Http::kMaxImageSide, 1, 8, 2)), nullptr);
-
-  const std::vector<std::vector<unsigned char>> refused = {
-      {},
-      std::vector<unsigned char>(kTinyPng.begin(), kTinyPng.begin() + 32),  // cut inside the header
-      with(0, 0x88),                                                       // signature
-      with(15, 'X'),                                                       // chunk type
-      with(19, 0x02),                                                      // CRC no longer matches
-      header(0, 1, 8, 6),
-      header(1, 0, 8, 6),
-      header(Http::kMaxImageSide + 1, 1, 8, 6),
-      header(1, 0x80000000u, 8, 6),
-      header(1, 1, 3, 6),   // depth 3 exists for no format
-      header(1, 1, 16, 3),  // palettes go up to 8 bits
-      header(1, 1, 8, 5),   // no colour type 5
-      std::vector<unsigned char>({'G', 'I', 'F', '8', '9', 'a'}),
+  auto cut = [](std::vector<unsigned char> b, size_t size) {
+    b.resize(size);
+    return b;
   };
-  for (size_t i = 0; i < refused.size(); ++i) EXPECT_EQ(Http::DecodePng(refused[i]), nullptr) << "case " << i;
+  using F = ImageFormat;
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::optional<ImageHeader> want;
+  };
+  const Case cases[] = {
+      {"tiny png", kTinyPng, ImageHeader{F::Png, 1, 1}},
+      {"png 640x480", Png(640, 480), ImageHeader{F::Png, 640, 480}},
+      {"png declaring 8192x8192", Png(8192, 8192), ImageHeader{F::Png, 8192, 8192}},
+      {"jpeg 300x200", Jpeg(300, 200), ImageHeader{F::Jpeg, 300, 200}},
+      {"progressive jpeg", Jpeg(64, 48, 0xc2), ImageHeader{F::Jpeg, 64, 48}},
+      {"jpeg with fill bytes before the frame", fill(Jpeg(5, 7), 20), ImageHeader{F::Jpeg, 5, 7}},
+      {"empty", {}, std::nullopt},
+      {"png cut inside the header", cut(kTinyPng, 32), std::nullopt},
+      {"png signature", with(kTinyPng, 0, 0x88), std::nullopt},
+      {"png chunk type", with(kTinyPng, 15, 'X'), std::nullopt},
+      {"png CRC no longer matches", with(kTinyPng, 19, 0x02), std::nullopt},
+      {"png width 0", Png(0, 1), std::nullopt},
+      {"png height 0", Png(1, 0), std::nullopt},
+      {"png height 2^31", Png(1, 0x80000000u), std::nullopt},
+      {"png depth 3 exists for no format", Png(1, 1, 3, 6), std::nullopt},
+      {"png palettes go up to 8 bits", Png(1, 1, 16, 3), std::nullopt},
+      {"png colour type 5", Png(1, 1, 8, 5), std::nullopt},
+      {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, std::nullopt},
+      {"jpeg cut inside the frame header", cut(Jpeg(300, 200), 28), std::nullopt},
+      {"jpeg segment longer than the bytes", with(Jpeg(300, 200), 5, 0xff), std::nullopt},
+      {"jpeg segment length below 2", with(Jpeg(300, 200), 5, 0x01), std::nullopt},
+      {"jpeg scan before any frame", with(Jpeg(300, 200), 21, 0xda), std::nullopt},
+      {"jpeg height 0 (set later by DNL)", Jpeg(300, 0), std::nullopt},
+      {"jpeg frame length not matching its components", with(Jpeg(300, 200), 29, 0x02), std::nullopt},
+      {"jpeg junk where a marker belongs", with(Jpeg(300, 200), 20, 0x00), std::nullopt},
+      {"jpeg huffman table is no frame", with(Jpeg(300, 200), 21, 0xc4), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<ImageHeader> got = ReadImageHeader(c.bytes);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->format, c.want->format);
+    EXPECT_EQ(got->width, c.want->width);
+    EXPECT_EQ(got->height, c.want->height);
+  }
 }
 
-TEST_F(HttpTest, AnInstalledDecoderDecidesWhatIsAPicture) {
-  server.Route("/pic", Response::Ok("not a png but the backend reads it", "image/x-other"));
-  int calls = 0;
+// The budget is read from the header: a picture that declares too many pixels never reaches a
+// decoder, which would allocate them before it found anything wrong.
+TEST_F(HttpTest, TheDecoderSeesOnlyPicturesWithinTheBudgetAndRunsOffTheFrameThread) {
+  std::vector<std::thread::id> threads;
+  std::mutex m;
   Http::SetImageDecoder([&](const std::vector<unsigned char>& bytes) {
-    ++calls;
+    std::lock_guard lock(m);
+    threads.push_back(std::this_thread::get_id());
     auto s = std::make_shared<Sprite>();
-    s->width = static_cast<int>(bytes.size());
-    s->height = 1;
+    s->width = ReadImageHeader(bytes)->width;
+    s->height = ReadImageHeader(bytes)->height;
     return SpritePtr(s);
   });
-  auto request = Http::Get(server.Url("/pic"));
-  Await(request);
-  ASSERT_NE(request->Image(), nullptr);
-  EXPECT_EQ(request->Image()->width, 34);
-  EXPECT_EQ(calls, 1);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    bool decoded;
+  };
+  const Case cases[] = {
+      {"png 640x480", Png(640, 480), true},
+      {"jpeg 300x200", Jpeg(300, 200), true},
+      {"png at the side limit", Png(kMaxImageSide, 1), true},
+      {"png at the pixel limit", Png(2048, 2048), true},
+      {"png one column past the side limit", Png(kMaxImageSide + 1, 1), false},
+      {"png one row past the pixel limit", Png(2048, 2049), false},
+      {"png declaring 8192x8192", Png(8192, 8192), false},
+      {"jpeg declaring 8192x8192", Jpeg(8192, 8192), false},
+      {"no picture at all", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    threads.clear();
+    SpritePtr now = Http::DecodeImage(c.bytes);
+    EXPECT_EQ(now != nullptr, c.decoded);
+    SpritePtr later = AwaitImage(Http::DecodeImageInBackground(std::make_shared<const std::vector<unsigned char>>(c.bytes)));
+    EXPECT_EQ(later != nullptr, c.decoded);
+    std::lock_guard lock(m);
+    ASSERT_EQ(threads.size(), c.decoded ? 2u : 0u) << "the decoder is asked only within the budget";
+    if (c.decoded) {
+      EXPECT_EQ(threads[0], std::this_thread::get_id());
+      EXPECT_NE(threads[1], std::this_thread::get_id()) << "the background decode runs on the worker";
+      EXPECT_EQ(later->width, ReadImageHeader(c.bytes)->width);
+    }
+  }
+
+  // The default, with no decoder installed, checks the PNG header alone (the core has no image
+  // library) and keeps the budget too.
   Http::SetImageDecoder(nullptr);
-  EXPECT_EQ(Http::DecodeImage(kTinyPng)->width, 1) << "back to the PNG check";
+  ASSERT_NE(Http::DecodeImage(Png(640, 480)), nullptr);
+  EXPECT_EQ(Http::DecodeImage(Png(640, 480))->height, 480);
+  EXPECT_EQ(Http::DecodeImage(Png(8192, 8192)), nullptr);
+  EXPECT_EQ(Http::DecodeImage(Jpeg(300, 200)), nullptr) << "a JPEG needs a real decoder";
 }
 
 }  // namespace

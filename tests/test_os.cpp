@@ -1,7 +1,11 @@
 #include "scoped_env.h"
 #include "platform/os.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +20,8 @@
 #include <string_view>
 #include <thread>
 
+#include "http_test_server.h"
+#include "platform/http.h"
 #include "platform/log.h"
 #include "text/settings.h"
 
@@ -250,6 +256,83 @@ TEST_F(OsOpenUrlTest, PassesTheUrlAsOneArgumentWithoutAShell) {
   }
   EXPECT_FALSE(fs::exists(pwned));
   EXPECT_TRUE(log_.Lines().empty());
+}
+
+// Descriptors open in this process: number to what it points at.
+std::map<int, std::string> OpenDescriptors() {
+  std::map<int, std::string> fds;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(entry.path(), ec);
+    if (!ec) fds[std::stoi(entry.path().filename().string())] = target.string();
+  }
+  return fds;
+}
+
+// The game holds its log, an HTTP transfer, and files a library opened without close-on-exec
+// (the music, the fonts); the opener started meanwhile must get none of them.
+TEST_F(OsOpenUrlTest, TheOpenerGetsOnlyTheStandardStreams) {
+  using testing::HttpTestServer;
+  HttpTestServer server;
+  server.Route("/endless", HttpTestServer::Response::Endless());
+  const fs::path libraryFile = dir_ / "music.wav";
+  std::ofstream(libraryFile) << "RIFF";
+  const int library = ::open(libraryFile.c_str(), O_RDONLY);  // as SDL_RWFromFile does
+  int libraryPair[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, libraryPair), 0);
+  ASSERT_GE(library, 0);
+  {
+    FileLogSink logFile((dir_ / "jade.log").string());
+    Log::Write("open");
+    HttpRequestPtr request = Http::Get(server.Url("/endless"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (server.Count("/endless") == 0 && std::chrono::steady_clock::now() < deadline) {
+      request->Done();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(request->Done());
+
+    // Our own descriptors are close-on-exec whoever starts a program: the log and the socket
+    // connected to the server.
+    int ours = 0;
+    for (const auto& [fd, target] : OpenDescriptors()) {
+      sockaddr_in peer{};
+      socklen_t len = sizeof peer;
+      const bool toServer = target.rfind("socket:", 0) == 0 &&
+                            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 &&
+                            peer.sin_family == AF_INET && ntohs(peer.sin_port) == server.port();
+      if (target != (dir_ / "jade.log").string() && !toServer) continue;
+      ++ours;
+      EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << fd << " -> " << target;
+    }
+    EXPECT_EQ(ours, 2) << "the log and the transfer's socket";
+
+    const fs::path listing = dir_ / "fds.txt";
+    const fs::path lister = dir_ / "lister.sh";
+    std::ofstream(lister) << "#!/bin/sh\nls -l /proc/self/fd/ > '" << listing.string() << ".part' && mv '"
+                          << listing.string() << ".part' '" << listing.string() << "'\n";
+    fs::permissions(lister, fs::perms::owner_all);
+    env_.Set("JADE_URL_OPENER", lister.string());
+    ASSERT_TRUE(Os::OpenUrl("https://example.com/store"));
+    while (!fs::exists(listing) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(listing));
+
+    // "lr-x------ 1 user group 64 Jan 1 00:00 3 -> /proc/123/fd": ls itself reads /proc.
+    std::ifstream in(listing);
+    std::set<int> inherited;
+    for (std::string line; std::getline(in, line);) {
+      const size_t arrow = line.find(" -> ");
+      if (arrow == std::string::npos) continue;
+      const int fd = std::stoi(line.substr(line.rfind(' ', arrow - 1) + 1));
+      if (fd > 2 && line.compare(arrow + 4, 6, "/proc/") != 0) ADD_FAILURE() << "inherited: " << line;
+      inherited.insert(fd);
+    }
+    EXPECT_TRUE(inherited.count(0) && inherited.count(1) && inherited.count(2));
+  }
+  ::close(library);
+  ::close(libraryPair[0]);
+  ::close(libraryPair[1]);
 }
 
 TEST_F(OsOpenUrlTest, MissingOpenerIsLoggedAndFails) {

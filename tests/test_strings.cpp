@@ -129,6 +129,9 @@ TEST_F(StringsTest, FailedLoadsEmptyOrCutTheTable) {
        "<strings><string id=\"play\">Play</string></strings><strings/>",
        {},
        {"play"}},
+      {"text after the root", "<strings><string id=\"play\">Play</string></strings>more", {}, {"play"}},
+      {"text after a NUL", std::string("<strings><string id=\"play\">Play</string></strings>") + '\0' + "<strings/>", {},
+       {"play"}},
       {"entry without id",
        Doc(R"(<string id="play">Play</string><string>no id</string>)"
            R"(<string id="back">Back</string>)"),

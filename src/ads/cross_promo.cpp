@@ -248,19 +248,25 @@ FrameTask CrossPromo::LoadXML(std::optional<std::string> pid) {
   statsURL = feed.statsURL;
 
   if (!feed.imageURL.empty() && !clickURL.empty() && !feed.iconURL.empty()) {
+    // Each picture is decoded off the frame thread; the task waits for it as for the request.
+    ImageDecodingPtr decoding;
     request = Http::Get(feed.imageURL);
     co_await WaitUntil([&] { return request->Done(); });
+    decoding = request->DecodeImageInBackground();
+    co_await WaitUntil([&] { return decoding->Done(); });
     FindParts();
-    if (request->ok() && promoImage)
-      if (SpritePtr s = request->Image()) {
+    if (promoImage)
+      if (SpritePtr s = decoding->image()) {
         imageSprite = s;
         promoImage->sprite = s;
       }
     request = Http::Get(feed.iconURL);
     co_await WaitUntil([&] { return request->Done(); });
+    decoding = request->DecodeImageInBackground();
+    co_await WaitUntil([&] { return decoding->Done(); });
     FindParts();
-    if (request->ok() && promoIcon)
-      if (SpritePtr s = request->Image()) {
+    if (promoIcon)
+      if (SpritePtr s = decoding->image()) {
         iconSprite = s;
         promoIcon->sprite = s;
       }

@@ -1,9 +1,9 @@
 #include "ads/promo_feed.h"
 
-#include <pugixml.hpp>
-
 #include <array>
 #include <string>
+
+#include "platform/xml.h"
 
 namespace jade {
 
@@ -11,10 +11,8 @@ PromoFeedResult ParsePromoFeed(std::string_view body) {
   PromoFeedResult result;
   pugi::xml_document doc;
   // Default parsing: no DTD, no external entities; nothing in the reply reaches beyond itself.
-  pugi::xml_parse_result parsed = doc.load_buffer(body.data(), body.size());
-  if (!parsed) {
-    result.log.push_back("PROMO xml exception: " + std::string(parsed.description()) + " at offset " +
-                         std::to_string(parsed.offset));
+  if (XmlLoadResult loaded = LoadXmlDocument(doc, body); !loaded) {
+    result.log.push_back("PROMO xml exception: " + loaded.description);
     return result;
   }
   pugi::xml_node root = doc.document_element();

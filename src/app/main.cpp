@@ -19,6 +19,7 @@
 #include "platform/preferences.h"
 #include "platform/resources.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_image_decoder.h"
 #include "scenes/app_options.h"
 #include "scenes/scenes.h"
 #include "scenes/services.h"
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "jade: %s\n", backend.error().c_str());
     return 1;
   }
+  InstallSdlImageDecoder();
   int rc = 0;
   {
     Engine engine(&backend);

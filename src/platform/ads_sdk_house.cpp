@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <map>
 #include <thread>
 #include <vector>
@@ -66,6 +65,17 @@ struct HouseAdsSdk::Queue {
 };
 
 namespace {
+
+// Close-on-exec, unlike an ifstream: this worker may hold it while the frame loop starts a program.
+std::vector<unsigned char> ReadFileBytes(const fs::path& file) {
+  std::vector<unsigned char> bytes;
+  std::FILE* f = std::fopen(file.c_str(), "rbe");
+  if (!f) return bytes;
+  unsigned char buffer[16384];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  return bytes;
+}
 
 class HouseInterstitial;
 
@@ -193,9 +203,8 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
       return nullptr;
     }
     const fs::path file = files[queue_->nextAd.fetch_add(1) % files.size()];
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SpritePtr decoded = Http::DecodePng(bytes);
+    // Decoded here, on the SDK's worker, through the same checks and decoder as a download.
+    SpritePtr decoded = Http::DecodeImage(ReadFileBytes(file));
     if (!decoded) {
       failure = "unreadable house advert " + file.string();
       return nullptr;

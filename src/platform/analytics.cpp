@@ -119,7 +119,7 @@ void FileAnalytics::LogEvent(std::string_view name, const Params& params) {
   if (path.empty()) return;
   std::string line = Line(name, params, Os::WallClockSeconds()) + "\n";
   std::lock_guard lock(mutex_);
-  std::FILE* f = std::fopen(path.c_str(), "ab");
+  std::FILE* f = std::fopen(path.c_str(), "abe");
   if (!f) {
     Log::Write("Analytics: cannot open " + path.string() + "; event " + std::string(name) + " dropped");
     return;

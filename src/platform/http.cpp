@@ -2,12 +2,18 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/engine.h"
+#include "platform/image_header.h"
 #include "platform/time.h"
 
 namespace jade {
@@ -24,6 +30,7 @@ struct MultiState {
   std::vector<HttpRequest*> active;
   long lastPollFrame = -1;
   HttpLimits limits;
+  std::mutex decoderMutex;  // the decoder is read from worker threads
   Http::ImageDecoder decoder;
 };
 
@@ -50,23 +57,69 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-std::uint32_t Crc32(const unsigned char* data, size_t size) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t c = 0xffffffffu;
-  for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xff] ^ (c >> 8);
-  return c ^ 0xffffffffu;
+// Sockets of ours never reach a program the game starts (7.88 opens them without the flag).
+curl_socket_t OpenSocketCloseOnExec(void*, curlsocktype, curl_sockaddr* address) {
+  const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
 }
 
-std::uint32_t Be32(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+// One thread decodes pictures for the frame loop, one at a time: a promotion needs two small
+// ones, and a picture must never cost a frame.
+class DecodeWorker {
+ public:
+  static DecodeWorker& Get() {
+    static DecodeWorker worker;
+    return worker;
+  }
+  void Post(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    wake_.notify_one();
+  }
+  ~DecodeWorker() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      jobs_.clear();
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      job = nullptr;
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+SpritePtr DecodeWith(const Http::ImageDecoder& decoder, const std::vector<unsigned char>& bytes) {
+  const std::optional<ImageHeader> header = ReadImageHeader(bytes);
+  if (!header || !WithinImageBudget(*header)) return nullptr;
+  return decoder ? decoder(bytes) : Http::DecodePng(bytes);
+}
+
+Http::ImageDecoder CurrentDecoder() {
+  MultiState& s = State();
+  std::lock_guard lock(s.decoderMutex);
+  return s.decoder;
 }
 
 }  // namespace
@@ -114,12 +167,11 @@ void HttpRequest::Finish(int code) {
   std::erase(s.active, this);
 }
 
-SpritePtr HttpRequest::Image() {
-  if (!imageDecoded_ && ok()) {
-    imageDecoded_ = true;
-    image_ = Http::DecodeImage(std::vector<unsigned char>(body_.begin(), body_.end()));
-  }
-  return image_;
+ImageDecodingPtr HttpRequest::DecodeImageInBackground() {
+  if (!decoding_)
+    decoding_ = Http::DecodeImageInBackground(
+        ok() ? std::make_shared<const std::vector<unsigned char>>(body_.begin(), body_.end()) : nullptr);
+  return decoding_;
 }
 
 size_t Http::WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -159,6 +211,7 @@ HttpRequestPtr Http::Get(std::string url, const HttpLimits& limits) {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenSocketCloseOnExec);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -204,36 +257,38 @@ void Http::Poll() {
   }
 }
 
-void Http::SetImageDecoder(ImageDecoder decoder) { State().decoder = std::move(decoder); }
+void Http::SetImageDecoder(ImageDecoder decoder) {
+  MultiState& s = State();
+  std::lock_guard lock(s.decoderMutex);
+  s.decoder = std::move(decoder);
+}
 
-SpritePtr Http::DecodeImage(const std::vector<unsigned char>& bytes) {
-  const ImageDecoder& decoder = State().decoder;
-  return decoder ? decoder(bytes) : DecodePng(bytes);
+SpritePtr Http::DecodeImage(const std::vector<unsigned char>& bytes) { return DecodeWith(CurrentDecoder(), bytes); }
+
+ImageDecodingPtr Http::DecodeImageInBackground(std::shared_ptr<const std::vector<unsigned char>> bytes) {
+  auto decoding = std::make_shared<ImageDecoding>();
+  if (!bytes || !ReadImageHeader(*bytes)) {  // nothing to decode: done at once
+    decoding->done_.store(true, std::memory_order_release);
+    return decoding;
+  }
+  DecodeWorker::Get().Post(
+      [weak = std::weak_ptr<ImageDecoding>(decoding), bytes = std::move(bytes), decoder = CurrentDecoder()] {
+        if (weak.expired()) return;
+        SpritePtr image = DecodeWith(decoder, *bytes);
+        if (auto d = weak.lock()) {
+          d->image_ = std::move(image);
+          d->done_.store(true, std::memory_order_release);
+        }
+      });
+  return decoding;
 }
 
 SpritePtr Http::DecodePng(const std::vector<unsigned char>& bytes) {
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  // Signature, IHDR length and type, 13 bytes of IHDR, its CRC.
-  if (bytes.size() < 8 + 8 + 13 + 4) return nullptr;
-  const unsigned char* p = bytes.data();
-  if (!std::equal(kSignature, kSignature + 8, p)) return nullptr;
-  if (Be32(p + 8) != 13 || !std::equal(p + 12, p + 16, reinterpret_cast<const unsigned char*>("IHDR")))
-    return nullptr;
-  if (Crc32(p + 12, 4 + 13) != Be32(p + 29)) return nullptr;
-  const std::uint32_t width = Be32(p + 16), height = Be32(p + 20);
-  const int depth = p[24], colour = p[25];
-  if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
-  bool formatOk = false;
-  switch (colour) {
-    case 0: formatOk = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16; break;
-    case 3: formatOk = depth == 1 || depth == 2 || depth == 4 || depth == 8; break;
-    case 2: case 4: case 6: formatOk = depth == 8 || depth == 16; break;
-    default: break;
-  }
-  if (!formatOk || p[26] != 0 || p[27] != 0 || p[28] > 1) return nullptr;
+  const std::optional<ImageHeader> header = ReadImageHeader(bytes);
+  if (!header || header->format != ImageFormat::Png || !WithinImageBudget(*header)) return nullptr;
   auto sprite = std::make_shared<Sprite>();
-  sprite->width = static_cast<int>(width);
-  sprite->height = static_cast<int>(height);
+  sprite->width = header->width;
+  sprite->height = header->height;
   sprite->encoded = std::make_shared<const std::vector<unsigned char>>(bytes);
   return sprite;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -16,6 +17,21 @@ struct HttpLimits {
   long totalTimeoutMs = 15000;
   std::size_t maxBodyBytes = 4u << 20;
 };
+
+// A picture being decoded on the decode worker, off the frame thread; the waiting FrameTask polls
+// Done() once per frame.
+class ImageDecoding {
+ public:
+  bool Done() const { return done_.load(std::memory_order_acquire); }
+  // The picture once Done(); null before, and when the bytes were no picture the decoder accepts.
+  SpritePtr image() const { return Done() ? image_ : nullptr; }
+
+ private:
+  friend class Http;
+  std::atomic<bool> done_{false};
+  SpritePtr image_;
+};
+using ImageDecodingPtr = std::shared_ptr<ImageDecoding>;
 
 // One GET request on libcurl's multi interface. Nothing runs in the background of our own: the
 // transfer advances when someone polls, which the waiting FrameTask does through Done() (at most
@@ -39,9 +55,10 @@ class HttpRequest {
   long status() const { return status_; }
   const std::string& text() const { return body_; }
   const std::string& url() const { return url_; }
-  // The body decoded as a picture by the installed image decoder; null when the request failed or
-  // the body is not a picture it accepts. Decoded once.
-  SpritePtr Image();
+  // Once Done(): starts decoding the body as a picture on the decode worker (once; later calls
+  // return the same decoding). Its image is null when the request failed or the body is no
+  // picture the decoder accepts.
+  ImageDecodingPtr DecodeImageInBackground();
 
  private:
   friend class Http;
@@ -57,8 +74,7 @@ class HttpRequest {
   bool done_ = false;
   bool tooLarge_ = false;
   std::size_t maxBody_ = 0;
-  bool imageDecoded_ = false;
-  SpritePtr image_;
+  ImageDecodingPtr decoding_;
   std::unique_ptr<Impl> impl_;
 };
 using HttpRequestPtr = std::shared_ptr<HttpRequest>;
@@ -81,14 +97,19 @@ class Http {
   static int ActiveCount();
 
   // The core has no image library: a backend installs a decoder that makes a texture-ready sprite
-  // from encoded bytes. The default is DecodePng.
+  // from encoded bytes. It may be called from any thread. The default is DecodePng.
   using ImageDecoder = std::function<SpritePtr(const std::vector<unsigned char>&)>;
   static void SetImageDecoder(ImageDecoder decoder);  // an empty function restores the default
+  // Reads the header first: bytes that are no PNG or JPEG, or that declare a picture beyond the
+  // image budget (image_header.h), are refused without the decoder ever seeing them. Blocks for
+  // as long as the decoder takes: the frame loop uses DecodeImageInBackground instead.
   static SpritePtr DecodeImage(const std::vector<unsigned char>& bytes);
+  // The same on the decode worker, with the decoder installed at the time of the call. A decoding
+  // nobody holds any more when its turn comes is skipped.
+  static ImageDecodingPtr DecodeImageInBackground(std::shared_ptr<const std::vector<unsigned char>> bytes);
 
-  // Accepts a well-formed PNG header (signature, IHDR with a valid CRC, sane size and format) and
-  // returns a sprite of its size holding the bytes in `encoded`; refuses anything else.
-  static constexpr int kMaxImageSide = 8192;
+  // Accepts a well-formed PNG header within the image budget and returns a sprite of its size
+  // holding the bytes in `encoded`; refuses anything else. Nothing is decoded.
   static SpritePtr DecodePng(const std::vector<unsigned char>& bytes);
 
  private:

@@ -64,7 +64,7 @@ FileLogSink::FileLogSink(const std::string& path) {
   if (path.empty()) {
     file_ = stderr;
   } else {
-    file_ = std::fopen(path.c_str(), "a");
+    file_ = std::fopen(path.c_str(), "ae");  // close-on-exec: a started program never holds the log
     owned_ = file_ != nullptr;
   }
   if (file_) Log::AddSink(this);

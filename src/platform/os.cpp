@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -199,7 +200,18 @@ bool Os::OpenUrl(std::string_view url) {
   std::string arg(url);
   char* argv[] = {opener.data(), arg.data(), nullptr};
   pid_t pid = 0;
-  int err = ::posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ);
+  // The opener gets standard input, output and error and nothing else: descriptors that libraries
+  // opened without close-on-exec (music, fonts, the HTTP client's) stay in the game.
+  posix_spawn_file_actions_t* fileActions = nullptr;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) == 0) {
+    fileActions = &actions;
+    ::posix_spawn_file_actions_addclosefrom_np(fileActions, STDERR_FILENO + 1);
+  }
+#endif
+  int err = ::posix_spawnp(&pid, opener.c_str(), fileActions, nullptr, argv, environ);
+  if (fileActions) ::posix_spawn_file_actions_destroy(fileActions);
   if (err != 0) {
     Log::Write("Cannot start " + opener + " for " + arg + ": " + std::strerror(err));
     return false;

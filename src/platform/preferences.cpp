@@ -552,7 +552,7 @@ bool Preferences::Save() {
 
   // The temp file lives in the same folder so that the rename below is atomic.
   std::string tempName = (dir / TempPrefix(file)).string() + std::to_string(::getpid()) + "-XXXXXX";
-  int fd = ::mkstemp(tempName.data());
+  int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
   if (fd < 0) return fail("create temp file", errno);
   std::string data = Serialize(store.values);
   bool ok = WriteAll(fd, data);

@@ -19,6 +19,9 @@ struct Sprite {
   // A picture that came from memory (a download) rather than a file: its encoded bytes, for the
   // backend to make the texture from. Empty for sprites loaded from disk.
   std::shared_ptr<const std::vector<unsigned char>> encoded;
+  // A picture already decoded in memory: width x height RGBA pixels, 4 bytes each, rows from the
+  // top. The backend makes its texture from these without decoding on the frame thread.
+  std::shared_ptr<const std::vector<unsigned char>> rgba;
   mutable std::shared_ptr<void> backendData;
 };
 using SpritePtr = std::shared_ptr<const Sprite>;

@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/os.h"
 #include "platform/resources.h"
+#include "platform/xml.h"
 
 namespace jade {
 
@@ -72,21 +73,11 @@ void Strings::Load(const std::string& language) {
 void Strings::Fill(std::string_view xmlText, const std::string& source) {
   pugi::xml_document doc;
   // Whitespace-only text is kept: an entry may be a single blank, and text is never trimmed.
-  pugi::xml_parse_result parsed = doc.load_buffer(xmlText.data(), xmlText.size(),
-                                                  pugi::parse_default | pugi::parse_ws_pcdata);
-  if (!parsed) {
-    Log::Write("Strings: " + source + " is not well-formed XML: " + parsed.description() +
-               " at offset " + std::to_string(parsed.offset));
+  if (XmlLoadResult loaded = LoadXmlDocument(doc, xmlText, pugi::parse_default | pugi::parse_ws_pcdata); !loaded) {
+    Log::Write("Strings: " + source + " is not well-formed XML: " + loaded.description);
     return;
   }
-  // pugixml accepts several top-level elements; XML does not.
   pugi::xml_node root = doc.document_element();
-  for (pugi::xml_node other = root.next_sibling(); other; other = other.next_sibling()) {
-    if (other.type() == pugi::node_element) {
-      Log::Write("Strings: " + source + " has more than one root element");
-      return;
-    }
-  }
   if (std::string_view(root.name()) != "strings") {
     Log::Write("Strings: " + source + " has root element '" + root.name() + "', not 'strings'");
     return;

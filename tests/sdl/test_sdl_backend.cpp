@@ -19,6 +19,7 @@
 #include "platform/os.h"
 #include "platform/resources.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_image_decoder.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
 
@@ -261,12 +262,17 @@ TEST_F(SdlBackendTest, APictureFromMemoryDrawsLikeAFile) {
   broken->name = "broken";
   broken->width = broken->height = 10;
   broken->encoded = std::make_shared<const std::vector<unsigned char>>(20, 7);
+  // Decoded off the frame thread: the texture is made from its pixels.
+  SpritePtr decoded = DecodeImageWithSdl(*downloaded->encoded);
+  ASSERT_TRUE(decoded && decoded->rgba && !decoded->encoded);
   Node* canvas = MakeCanvas();
   MakeRect(canvas, {0, 0}, {10, 10})->AddComponent<Image>()->sprite = downloaded;
   MakeRect(canvas, {20, 0}, {10, 10})->AddComponent<Image>()->sprite = broken;
+  MakeRect(canvas, {40, 0}, {10, 10})->AddComponent<Image>()->sprite = decoded;
   DrawFrame();
   EXPECT_TRUE(Near(At(5, 195), kGreen)) << Show(At(5, 195));
   EXPECT_TRUE(Near(At(25, 195), kBlue)) << "undecodable: nothing drawn " << Show(At(25, 195));
+  EXPECT_TRUE(Near(At(45, 195), kGreen)) << Show(At(45, 195));
 }
 
 TEST_F(SdlBackendTest, TextRendersInsideItsRectScaledWithTheCanvasAndAligned) {

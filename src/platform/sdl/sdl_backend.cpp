@@ -525,7 +525,17 @@ SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
   auto held = std::make_shared<SdlTexture>();
   held->owner = this;
   held->id = NewTextureId();
-  if (sprite.encoded && !sprite.encoded->empty())  // a downloaded picture
+  const bool decoded = sprite.rgba && sprite.width > 0 && sprite.height > 0 &&
+                       sprite.rgba->size() == static_cast<size_t>(sprite.width) * sprite.height * 4;
+  if (decoded) {  // decoded off the frame thread already
+    held->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, sprite.width,
+                                      sprite.height);
+    if (held->texture && (SDL_UpdateTexture(held->texture, nullptr, sprite.rgba->data(), sprite.width * 4) != 0 ||
+                          SDL_SetTextureBlendMode(held->texture, SDL_BLENDMODE_BLEND) != 0)) {
+      SDL_DestroyTexture(held->texture);
+      held->texture = nullptr;
+    }
+  } else if (sprite.encoded && !sprite.encoded->empty())  // a downloaded picture
     held->texture = IMG_LoadTexture_RW(
         renderer_, SDL_RWFromConstMem(sprite.encoded->data(), static_cast<int>(sprite.encoded->size())), 1);
   else
@@ -534,6 +544,10 @@ SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
     Uint32 format = 0;
     SDL_QueryTexture(held->texture, &format, nullptr, nullptr, nullptr);
     held->opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
+    if (decoded) {  // a picture without transparency draws without blending, as from a file
+      held->opaque = true;
+      for (size_t i = 3; i < sprite.rgba->size() && held->opaque; i += 4) held->opaque = (*sprite.rgba)[i] == 255;
+    }
     SDL_SetTextureScaleMode(held->texture, SDL_ScaleModeLinear);
   } else {
     Log::Write("Texture unavailable: " + (sprite.file.empty() ? sprite.name : sprite.file.string()) + ": " +
