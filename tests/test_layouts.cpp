@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"empty", "", "not well-formed XML"},
         BadFile{"unclosed", "<set layers=\"1\"><layer id=\"0\">", "not well-formed XML"},
         BadFile{"two_roots", "<set layers=\"1\"/><set layers=\"1\"/>", "more than one root"},
+        BadFile{"trailing_text", "<set layers=\"1\"/>tail", "text outside the root"},
         BadFile{"other_root", "<board layers=\"1\"/>", "root element is <board>, not <set>"},
         BadFile{"root_case", "<Set layers=\"1\"/>", "not <set>"},
         BadFile{"no_layers", "<set/>", "<set>: no layers attribute"},

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "board/tile.h"
+#include "platform/xml.h"
 
 namespace jade {
 
@@ -69,15 +70,8 @@ int ParseLayerId(std::string_view text, int layers, const std::string& where) {
 
 LayoutData Read(std::string_view xmlText) {
   pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(xmlText.data(), xmlText.size());
-  if (!parsed)
-    throw LayoutError{std::string("not well-formed XML: ") + parsed.description() + " at offset " +
-                      std::to_string(parsed.offset)};
-  // pugixml accepts several top-level elements; a document has one.
-  int roots = 0;
-  for (pugi::xml_node n : doc.children())
-    if (n.type() == pugi::node_element) ++roots;
-  if (roots > 1) throw LayoutError{"not well-formed XML: more than one root element"};
+  if (XmlLoadResult loaded = LoadXmlDocument(doc, xmlText); !loaded)
+    throw LayoutError{"not well-formed XML: " + loaded.description};
   pugi::xml_node set = doc.document_element();
   if (std::string_view(set.name()) != "set")
     throw LayoutError{"the root element is <" + std::string(set.name()).substr(0, 40) + ">, not <set>"};
