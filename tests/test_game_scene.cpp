@@ -378,6 +378,15 @@ TEST_F(GameSceneTest, CameraRefitsWhenTheWindowChanges) {
   app.Resize(700, 1600);
   app.Step();
   EXPECT_FLOAT_EQ(camera()->orthographicSize, fitted());
+
+  // With the board cleared there is nothing to fit: the size stays.
+  PressTile(state().tiles()[0]);
+  PressTile(state().tiles()[1]);
+  ASSERT_TRUE(state().tiles().empty());
+  const float cleared = camera()->orthographicSize;
+  app.Resize(1280, 800);
+  app.Step();
+  EXPECT_FLOAT_EQ(camera()->orthographicSize, cleared);
 }
 
 TEST_F(GameSceneTest, DealInFliesEveryTileInEvenInATallWindow) {
