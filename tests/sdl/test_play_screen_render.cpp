@@ -60,9 +60,14 @@ TEST(PlayScreenRender, TilesAreDrawnWhereTheCameraSays) {
     int checked = 0;
     for (const TilePtr& t : tiles) {
       if (t->layer != top) continue;
-      // The lower-left of the face carries no ink in any of the sets.
-      Vec3 sample = t->normal_position + Vec3(-0.3f, -0.4f, 0);
-      EXPECT_TRUE(isFace(at(sample))) << "tile at " << t->normal_position.x << "," << t->normal_position.y;
+      // No single point of a face is free of ink in every face of every set, but over a grid on
+      // the face at least a third of the points show the face itself; the felt shows none.
+      int face = 0;
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+          face += isFace(at(t->normal_position + Vec3(-0.3f + 0.15f * static_cast<float>(i),
+                                                      -0.4f + 0.2f * static_cast<float>(j), 0)));
+      EXPECT_GE(face, 7) << "tile at " << t->normal_position.x << "," << t->normal_position.y;
       ++checked;
     }
     EXPECT_GT(checked, 0);
