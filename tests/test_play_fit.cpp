@@ -28,9 +28,10 @@ bool Overlap(const Rect& a, const Rect& b) {
 // The tiles at `ppu` window pixels a world unit about the window's centre, each grown by `grow`.
 std::vector<Rect> OnScreen(const std::vector<Bounds>& tiles, int w, int h, float ppu, float grow = 0) {
   std::vector<Rect> out;
+  const float cx = 0.5f * static_cast<float>(w), cy = 0.5f * static_cast<float>(h);
   for (const Bounds& t : tiles)
-    out.push_back({0.5f * static_cast<float>(w) + t.min.x * ppu - grow, 0.5f * static_cast<float>(h) + t.min.y * ppu - grow,
-                   (t.max.x - t.min.x) * ppu + 2 * grow, (t.max.y - t.min.y) * ppu + 2 * grow});
+    out.push_back({cx + t.min.x * ppu - grow, cy + t.min.y * ppu - grow, (t.max.x - t.min.x) * ppu + 2 * grow,
+                   (t.max.y - t.min.y) * ppu + 2 * grow});
   return out;
 }
 

@@ -164,15 +164,18 @@ int main(int argc, char** argv) {
   int bx0 = W, bx1 = -1, by0 = H, by1 = -1;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
-      if (pic.IsTile(x, y)) bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
+      if (pic.IsTile(x, y)) {
+        bx0 = std::min(bx0, x), bx1 = std::max(bx1, x);
+        by0 = std::min(by0, y), by1 = std::max(by1, y);
+      }
   if (bx1 < 0) {
     fail("no tile in the room between the HUD's bands");
     return 1;
   }
   const float across = static_cast<float>(bx1 - bx0 + 1) / static_cast<float>(x1 - x0);
   const float down = static_cast<float>(by1 - by0 + 1) / static_cast<float>(y1 - y0);
-  std::printf("%dx%d: HUD in %s, buttons %dx%d px, room %dx%d px, board %dx%d px (%.0f %% across, %.0f %% down)\n", W, H,
-              columns ? "columns" : "rows", main->w, main->h, x1 - x0, y1 - y0, bx1 - bx0 + 1, by1 - by0 + 1,
+  std::printf("%dx%d: HUD in %s, buttons %dx%d px, room %dx%d px, board %dx%d px (%.0f %% across, %.0f %% down)\n",
+              W, H, columns ? "columns" : "rows", main->w, main->h, x1 - x0, y1 - y0, bx1 - bx0 + 1, by1 - by0 + 1,
               100 * across, 100 * down);
   if (across < 0.85f && down < 0.85f) fail("the board fills neither the room's width nor its height");
   return failures == 0 ? 0 : 1;
