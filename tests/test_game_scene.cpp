@@ -4,6 +4,7 @@
 #include <set>
 
 #include "audio/event_manager.h"
+#include "board/play_fit.h"
 #include "game_fixture.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -512,16 +513,59 @@ TEST_F(GameSceneTest, ZoomStepsAndBounds) {
   EXPECT_NEAR(cam->orthographicSize, mid - 0.2f, 1e-5);
 }
 
-TEST_F(GameSceneTest, CameraFitInBothOrientations) {
-  WriteTiles("Wide", {{-4.1f, -3, 0, "dot_1"}, {4.1f, 3, 0, "dot_1"}});
+// The camera takes the play screen's fit after loading and again on the frame after any change of
+// the window, its height alone too; zooms and removals in between leave it alone.
+TEST_F(GameSceneTest, CameraRefitsWhenTheWindowChanges) {
+  WriteTiles("Wide", {{-4.1f, -3, 0, "dot_1"}, {4.1f, 3, 0, "dot_1"}, {0, 0, 0, "dot_2"}, {0.82f, 0, 0, "dot_2"}});
   Preferences::SetInt("Rate", -1);
+  auto fitted = [&] {
+    const Engine& e = app.engine();
+    return FitPlayScreen(e.screenWidth(), e.screenHeight(), TileFootprints(state().tiles(), {0, 0})).cameraSize;
+  };
   app.Resize(1920, 1080);
   StartGame("Wide");
-  EXPECT_NEAR(camera()->orthographicSize, 17 * 1080.0f / 1920 * 0.52f, 1e-4);
-  app.Resize(1080, 1920);
+  ASSERT_EQ(state().tiles().size(), 4u);
+  const float landscape = camera()->orthographicSize;
+  EXPECT_FLOAT_EQ(landscape, fitted());
+
+  struct Step {
+    int width, height;
+  } steps[] = {{1080, 1920}, {1080, 1500}, {700, 1500}, {700, 1900}};  // turned, height, width, height
+  float last = landscape;
+  for (const Step& s : steps) {
+    app.Resize(s.width, s.height);
+    app.Step();
+    EXPECT_FLOAT_EQ(camera()->orthographicSize, fitted()) << s.width << "x" << s.height;
+    EXPECT_NE(camera()->orthographicSize, last) << s.width << "x" << s.height;
+    last = camera()->orthographicSize;
+  }
+
+  // A removal and a zoom leave the size as they made it; the next change of the window refits
+  // the tiles that are left.
+  TileList middle;
+  for (const TilePtr& t : state().tiles())
+    if (t->normal_position.y == 0) middle.push_back(t);
+  ASSERT_EQ(middle.size(), 2u);
+  PressTile(middle[0]);
+  PressTile(middle[1]);
+  ASSERT_EQ(state().tiles().size(), 2u);
+  app.RunFor(0.5f);
+  EXPECT_FLOAT_EQ(camera()->orthographicSize, last);
+  game->OnZoomIn();
+  app.RunFor(0.3f);
+  EXPECT_NEAR(camera()->orthographicSize, std::clamp(last - 0.2f, 3.0f, 7.5f), 1e-5);
+  app.Resize(700, 1600);
   app.Step();
-  EXPECT_NEAR(camera()->orthographicSize, 9.6f * 1920 / 1080 * 0.5f, 1e-4);
-  EXPECT_NEAR(game->CameraBounds().Size().x, 9.6f, 1e-4);
+  EXPECT_FLOAT_EQ(camera()->orthographicSize, fitted());
+
+  // With the board cleared there is nothing to fit: the size stays.
+  PressTile(state().tiles()[0]);
+  PressTile(state().tiles()[1]);
+  ASSERT_TRUE(state().tiles().empty());
+  const float cleared = camera()->orthographicSize;
+  app.Resize(1280, 800);
+  app.Step();
+  EXPECT_FLOAT_EQ(camera()->orthographicSize, cleared);
 }
 
 TEST_F(GameSceneTest, DealInFliesEveryTileInEvenInATallWindow) {

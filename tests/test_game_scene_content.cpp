@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "ads/ads_manager.h"
+#include "board/layout_file.h"
 #include "game/game_scene.h"
 #include "platform/ads_sdk_fake.h"
 #include "platform/camera.h"
@@ -65,8 +66,8 @@ int TileCount(const fs::path& layout) {
   return n;
 }
 
-// A strip four rows high and sixteen tiles long: the landscape fit, which looks at the board's
-// height only, leaves no room beside it.
+// A strip four rows high and sixteen tiles long: in a landscape window the side columns would
+// leave it little width, so the HUD takes rows.
 std::string WideStrip() {
   std::string xml = "<set layers=\"1\"><layer id=\"0\">";
   int s = 0;
@@ -183,6 +184,93 @@ class SceneContent : public ::testing::Test {
     const float h = r.sprite->height / r.sprite->pixelsPerUnit * std::fabs(scale.y) / upp;
     const Vec2 c = camera()->WorldToScreenPoint(at);
     return {c.x - w / 2, c.y - h / 2, w, h};
+  }
+
+  // The shipped layouts that ask most of the fit: the widest, the tallest, and the one widest for
+  // its height.
+  std::vector<std::string> ExtremeLayouts() const {
+    std::string widest, tallest, squat;
+    float maxW = 0, maxH = 0, maxAspect = 0;
+    for (const std::string& name : shipped) {
+      LayoutReadResult r = ReadLayoutFile(dir / "assets/Shapes" / (name + ".xml"));
+      if (!r) continue;
+      float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+      for (const LayoutLayerRecord& l : r.layout->layerElements)
+        for (const LayoutTileRecord& t : l.tiles)
+          x0 = std::min(x0, t.x), x1 = std::max(x1, t.x), y0 = std::min(y0, t.y), y1 = std::max(y1, t.y);
+      const float w = x1 - x0, h = y1 - y0;
+      if (w > maxW) maxW = w, widest = name;
+      if (h > maxH) maxH = h, tallest = name;
+      if (w / h > maxAspect) maxAspect = w / h, squat = name;
+    }
+    return {widest, tallest, squat};
+  }
+
+  // The HUD items in window pixels: the buttons, the timer, the box's slot and the box itself.
+  std::vector<std::pair<std::string, Rect>> HudRects() const {
+    std::vector<std::pair<std::string, Rect>> hud;
+    for (const char* name : kHudButtons) hud.emplace_back(name, ScreenRect(name));
+    hud.emplace_back("Timer", ScreenRect("Timer"));
+    hud.emplace_back("BoxSlot", ScreenRect("BoxSlot"));
+    auto* boxImage = game->box->FindChild("boxImage")->GetComponent<SpriteRenderer>();
+    hud.emplace_back("box", ScreenRect(*boxImage, boxImage->node().position()));
+    return hud;
+  }
+
+  // What a tile at rest shows, in window pixels when the world is drawn `ppu` pixels a unit about
+  // the window's centre: its face and the slab drawn right of and below it. The transparent
+  // margins of the tile picture and its soft shadow are not the tile.
+  Rect TileRect(Vec3 at, float ppu) const {
+    const Engine& e = app->engine();
+    const Vec3 c = camera()->node().position();
+    const float x = 0.5f * static_cast<float>(e.screenWidth()) + (at.x - c.x) * ppu;
+    const float y = 0.5f * static_cast<float>(e.screenHeight()) + (at.y - c.y) * ppu;
+    return {x - 0.41f * ppu, y - 0.56f * ppu, 0.88f * ppu, 1.06f * ppu};
+  }
+
+  // The play screen as it stands: every tile wholly inside the window, no HUD item over a tile,
+  // no HUD button under the touch minimum, the HUD items inside the window and apart, and the
+  // board not needlessly small: scaled up about the window's centre it would soon meet the window's
+  // edge or a HUD item.
+  void CheckPlayScreen() const {
+    const Engine& e = app->engine();
+    const float width = static_cast<float>(e.screenWidth()), height = static_cast<float>(e.screenHeight());
+    const std::vector<std::pair<std::string, Rect>> hud = HudRects();
+    for (size_t i = 0; i < hud.size(); ++i) {
+      const auto& [name, r] = hud[i];
+      EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= width + 0.5f && r.y + r.height <= height + 0.5f)
+          << name << " " << Describe(r) << " leaves the window";
+      for (size_t j = i + 1; j < hud.size(); ++j) {
+        if (name == "BoxSlot" && hud[j].first == "box") continue;  // the box fills its slot
+        EXPECT_FALSE(Overlap(r, hud[j].second)) << name << " overlaps " << hud[j].first;
+      }
+    }
+    for (const char* name : kHudButtons) {
+      const Rect r = ScreenRect(name);
+      EXPECT_GE(std::min(r.width, r.height), MinTouchTarget() - 0.01f) << name << " " << Describe(r);
+    }
+
+    const float ppu = height / (2 * camera()->orthographicSize);
+    auto fault = [&](float p) -> std::string {
+      for (const TilePtr& t : game->boardTiles()) {
+        const Rect tile = TileRect(t->normal_position, p);
+        if (tile.x < 0 || tile.y < 0 || tile.x + tile.width > width || tile.y + tile.height > height)
+          return "the tile at " + Describe(tile) + " leaves the window";
+        for (const auto& [name, r] : hud)
+          if (Overlap(tile, r)) return name + " " + Describe(r) + " lies over the tile at " + Describe(tile);
+      }
+      return {};
+    };
+    const std::string now = fault(ppu);
+    EXPECT_EQ(now, "") << "tiles " << ppu << " px high";
+    if (!now.empty()) return;
+    // The largest scale with the same clear board, found by halving (the board fits at lo).
+    float lo = ppu, hi = 4 * ppu;
+    for (int i = 0; i < 30; ++i) {
+      const float mid = 0.5f * (lo + hi);
+      (fault(mid).empty() ? lo : hi) = mid;
+    }
+    EXPECT_GE(ppu, 0.92f * lo) << "tiles " << ppu << " px high where " << lo << " px would fit";
   }
 
   std::vector<std::string> shipped;
@@ -340,49 +428,48 @@ TEST_F(SceneContent, ButtonsAndSlidersReachTheirHandlers) {
   ::unsetenv("JADE_URL_OPENER");
 }
 
-// At the fitted camera no HUD item lies over a tile of the board, in portrait and landscape
-// windows, for every shipped layout and a strip too wide for the side columns.
-TEST_F(SceneContent, HudStaysClearOfTheBoard) {
+// Window sizes from the smallest phone to a large desktop, either way up, with the in-between
+// shapes where the two HUD arrangements meet and a few odd ones.
+constexpr Window kWindowTable[] = {
+    {480, 640},  {640, 480},   {560, 800},  {640, 780},   {720, 800},  {800, 800},  {800, 600},
+    {1024, 768}, {1280, 800},  {1920, 1080}, {2560, 1440}, {1080, 1920}, {1440, 2560}, {480, 800},
+    {517, 933},  {1366, 768},  {900, 700},  {2560, 1080}, {777, 1201}, {1000, 999},  {640, 1400}};
+
+// The layouts that ask most of the fit, and a strip too wide for the side columns, in every window
+// of the table; every shipped layout at the ends of the range.
+TEST_F(SceneContent, EveryWindowSizeShowsTheWholeBoardClearOfTheHud) {
   ASSERT_FALSE(shipped.empty());
-  std::vector<std::string> layouts = shipped;
+  std::vector<std::string> layouts = ExtremeLayouts();
   layouts.push_back("WideStrip");
-  const Window windows[] = {kPhone, kTallPhone, kDesktop, kLargeDesktop};
-  for (const Window w : windows)
+  for (const Window w : kWindowTable)
     for (const std::string& layout : layouts) {
       SCOPED_TRACE(layout + " in " + std::to_string(w.width) + "x" + std::to_string(w.height));
       ASSERT_NO_FATAL_FAILURE(Start(w, layout));
-      const Rect screen{0, 0, static_cast<float>(w.width), static_cast<float>(w.height)};
-      const float canvasScale = Find("HUD")->GetComponent<Canvas>()->scaleFactor;
-
-      std::vector<std::pair<std::string, Rect>> hud;
-      for (const char* name : kHudButtons) hud.emplace_back(name, ScreenRect(name));
-      hud.emplace_back("Timer", ScreenRect("Timer"));
-      hud.emplace_back("BoxSlot", ScreenRect("BoxSlot"));
-      auto* boxImage = game->box->FindChild("boxImage")->GetComponent<SpriteRenderer>();
-      hud.emplace_back("box", ScreenRect(*boxImage, boxImage->node().position()));
-
-      for (size_t i = 0; i < hud.size(); ++i) {
-        const auto& [name, r] = hud[i];
-        EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= screen.width + 0.5f &&
-                    r.y + r.height <= screen.height + 0.5f)
-            << name << " " << Describe(r) << " leaves the screen";
-        EXPECT_GE(r.width, HudLayout::kMinScale * HudLayout::kButton * canvasScale - 0.5f) << name << " shrank too far";
-        for (size_t j = i + 1; j < hud.size(); ++j) {
-          if (name == "BoxSlot" && hud[j].first == "box") continue;  // the box fills its slot
-          EXPECT_FALSE(Overlap(r, hud[j].second)) << name << " overlaps " << hud[j].first;
-        }
-      }
-      int overlaps = 0;
-      for (const TilePtr& t : game->boardTiles()) {
-        const Rect tile = ScreenRect(*t->renderer, t->normal_position);
-        for (const auto& [name, r] : hud) {
-          if (!Overlap(tile, r) || ++overlaps > 3) continue;
-          ADD_FAILURE() << name << " " << Describe(r) << " lies over the tile at (" << t->normal_position.x
-                          << ", " << t->normal_position.y << ") " << Describe(tile);
-        }
-      }
-      EXPECT_EQ(overlaps, 0);
+      CheckPlayScreen();
     }
+  for (const Window w : {Window{480, 640}, Window{640, 480}, Window{2560, 1440}, Window{1440, 2560}})
+    for (const std::string& layout : shipped) {
+      SCOPED_TRACE(layout + " in " + std::to_string(w.width) + "x" + std::to_string(w.height));
+      ASSERT_NO_FATAL_FAILURE(Start(w, layout));
+      CheckPlayScreen();
+    }
+}
+
+// A window resized by hand: the width alone, the height alone, both, and over the square where
+// the orientation turns. Each change is measured on the frame after it.
+TEST_F(SceneContent, EveryResizeRefitsTheBoard) {
+  ASSERT_FALSE(shipped.empty());
+  ASSERT_NO_FATAL_FAILURE(Start(kDesktop, ExtremeLayouts().front()));
+  const Window steps[] = {{1100, 800}, {900, 800},  {800, 800},   {720, 800},  {560, 800},  // width only
+                          {560, 1000}, {560, 700},  {560, 1400},                             // height only
+                          {1280, 800}, {1280, 1100}, {1280, 700}, {1280, 640},               // height only
+                          {1920, 1080}, {1080, 1920}, {480, 640}};
+  for (const Window w : steps) {
+    SCOPED_TRACE("resized to " + std::to_string(w.width) + "x" + std::to_string(w.height));
+    app->Resize(w.width, w.height);
+    app->Step();
+    CheckPlayScreen();
+  }
 }
 
 TEST_F(SceneContent, TheLayoutFollowsTheWindowAndTheBoard) {

@@ -360,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"floating", {{0, 1.5f, 1, 5, "wind_1"}}, {5}, "lies on nothing of the layer below"},
         Fault{"drawn_under", {{-0.06f, 0.06f, 1, 0, "wind_1"}}, {4}, "is drawn under"},
         Fault{"too_wide", {{-9, 1.5f, 0, 5, "wind_1"}}, {5}, "fitted camera size"},
-        Fault{"off_the_screen_top", {{0, 6, 0, 5, "wind_1"}}, {5}, "does not fit on 1280x800"},
+        // The camera looks at the origin: a board far above it is fitted small.
+        Fault{"far_off_centre", {{0, 9, 0, 5, "wind_1"}}, {5}, "on 1280x800 is above"},
         // One wind_1 lies on the other: no order exists.
         Fault{"unclearable", {{-0.41f, 0, 0, 1, "wind_1"}, {0, 1.5f, 0, 5, "dot_2"}}, {1, 5}, "cannot be cleared"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -371,18 +372,6 @@ TEST_F(CheckerFixture, StopsAtAnUnreadableFileOrAnEmptyBoard) {
   EXPECT_NE(bad.failures[0].find("no y attribute"), std::string::npos);
   EXPECT_FALSE(Check("<set layers=\"3\"/>").ok());
   EXPECT_FALSE(Check("<set layers=\"1\"><layer id=\"0\"/></set>").ok());
-}
-
-TEST(LayoutFit, FollowsTheCameraFit) {
-  // Portrait: the board's width plus 1.4, scaled by height / width, halved.
-  Bounds wide{{-4.1f, -1, 0}, {4.1f, 1, 0}};
-  EXPECT_NEAR(FittedCameraSize(wide, 480, 800), 9.6f * 800 / 480 * 0.5f, 1e-4);
-  // Landscape: the height plus 11, times height / width times 0.52.
-  Bounds tall{{-1, -3, 0}, {1, 3, 0}};
-  EXPECT_NEAR(FittedCameraSize(tall, 1920, 1080), 4.9725f, 1e-4);
-  // The origin always counts.
-  Bounds right{{1, 0, 0}, {5, 0, 0}};
-  EXPECT_NEAR(FittedCameraSize(right, 480, 800), (5 + 1.4f) * 800 / 480 * 0.5f, 1e-4);
 }
 
 // ---- The shipped layouts ----------------------------------------------------------------------

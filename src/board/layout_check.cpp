@@ -104,14 +104,6 @@ void CheckPlaces(const std::vector<Placed>& tiles, const LayoutCheckSettings& st
 
 }  // namespace
 
-float FittedCameraSize(const Bounds& centres, int screenWidth, int screenHeight) {
-  const float minX = std::min(0.0f, centres.min.x), maxX = std::max(0.0f, centres.max.x);
-  const float minY = std::min(0.0f, centres.min.y), maxY = std::max(0.0f, centres.max.y);
-  const float aspect = static_cast<float>(screenHeight) / static_cast<float>(screenWidth);
-  if (screenWidth < screenHeight) return (std::fabs(maxX) + std::fabs(minX) + 1.4f) * aspect * 0.5f;
-  return (std::fabs(maxY) + std::fabs(minY) + 11.0f) * aspect * 0.52f;
-}
-
 LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_view xmlText,
                               const LayoutCheckSettings& st) {
   LayoutCheckReport report;
@@ -166,22 +158,39 @@ LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_vi
     }
     const Vec3 half{st.tileSize.x / 2, st.tileSize.y / 2, 0};
     report.faces = {report.centres.min - half - Vec3{0, st.slab, 0}, report.centres.max + half + Vec3{st.slab, 0, 0}};
+    std::vector<Bounds> footprints;
+    for (const Placed& p : tiles) footprints.push_back(TileFootprint(p.tile->normal_position, st.tileSize, st.slab));
     for (const LayoutCheckSettings::Screen& screen : st.screens) {
-      LayoutFit fit{screen, FittedCameraSize(report.centres, screen.width, screen.height)};
-      report.fits.push_back(fit);
+      const PlayScreenFit fit = FitPlayScreen(screen.width, screen.height, footprints);
+      report.fits.push_back({screen, fit.cameraSize});
       const std::string on = std::to_string(screen.width) + "x" + std::to_string(screen.height);
-      if (fit.size > st.maxFittedSize)
-        fail.Add("fit too large", "fitted camera size " + Num(fit.size) + " on " + on + " is above " +
+      if (fit.cameraSize <= 0) {
+        fail.Add("board outside the view", "the board cannot be fitted on " + on);
+        continue;
+      }
+      if (fit.cameraSize > st.maxFittedSize)
+        fail.Add("fit too large", "fitted camera size " + Num(fit.cameraSize) + " on " + on + " is above " +
                                       Num(st.maxFittedSize) + ": the tiles get too small");
-      const float halfH = fit.size;
-      const float halfW = fit.size * static_cast<float>(screen.width) / static_cast<float>(screen.height);
-      const float margin = st.panelMargin * 2 * halfH;
+      // The fit's own promise, in window pixels: every tile inside the window, none under the HUD.
+      const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+      const float ppu = h / (2 * fit.cameraSize);
       const Bounds& f = report.faces;
-      if (f.min.x < -halfW || f.max.x > halfW || f.min.y < -halfH + margin || f.max.y > halfH - margin)
-        fail.Add("board outside the view",
-                 "the board does not fit on " + on + ": faces x " + Num(f.min.x) + ".." + Num(f.max.x) + " y " +
-                     Num(f.min.y) + ".." + Num(f.max.y) + ", room x " + Num(-halfW) + ".." + Num(halfW) +
-                     " y " + Num(-halfH + margin) + ".." + Num(halfH - margin));
+      const float left = 0.5f * w + f.min.x * ppu, right = 0.5f * w + f.max.x * ppu;
+      const float bottom = 0.5f * h + f.min.y * ppu, top = 0.5f * h + f.max.y * ppu;
+      if (left < 0 || right > w || bottom < 0 || top > h)
+        fail.Add("board outside the view", "the board does not fit on " + on + ": faces x " + Num(left, 0) + ".." +
+                                               Num(right, 0) + " y " + Num(bottom, 0) + ".." + Num(top, 0) + " px");
+      for (int i = 0; i < kHudItemCount; ++i) {
+        const Rect r = fit.WindowRect(static_cast<HudItem>(i), screen.width, screen.height);
+        for (const Bounds& t : footprints) {
+          const float x0 = 0.5f * w + t.min.x * ppu, x1 = 0.5f * w + t.max.x * ppu;
+          const float y0 = 0.5f * h + t.min.y * ppu, y1 = 0.5f * h + t.max.y * ppu;
+          if (x0 < r.x + r.width && r.x < x1 && y0 < r.y + r.height && r.y < y1) {
+            fail.Add("board under the HUD", "on " + on + " HUD item " + std::to_string(i) + " lies over a tile");
+            break;
+          }
+        }
+      }
     }
 
     TileList list;

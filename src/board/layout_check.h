@@ -5,25 +5,24 @@
 
 #include "board/layout_file.h"
 #include "board/layout_solver.h"
+#include "board/play_fit.h"
 #include "platform/headless/headless_app.h"
 
 namespace jade {
 
 struct LayoutCheckSettings {
-  Vec2 tileSize{0.82f, 1.0f};
+  Vec2 tileSize = kTileFace;
   // An upper tile whose faces overlap a lower one by less than this on an axis only borders it;
   // its box must then not count as covering.
   float borderOverlap = 0.2f;
   int orderLimit = 900;  // flying and boxed tiles are drawn at 900 and above
-  // The camera fit is checked on these screens, with the camera at the origin.
+  // The play screen's fit is checked on these screens, with the camera at the origin.
   struct Screen {
     int width, height;
   };
   std::vector<Screen> screens{{480, 800}, {1280, 800}};
   float maxFittedSize = 7.5f;  // above this the tiles get too small to read, and zoom caps here
-  // Share of the visible height at the top and at the bottom kept clear for the panels.
-  float panelMargin = 0.08f;
-  float slab = 0.06f;  // the tile art's thickness on the right and bottom
+  float slab = kTileSlab;  // the tile art's thickness on the right and bottom
   long maxSolverStates = 1'000'000;
 };
 
@@ -48,13 +47,9 @@ struct LayoutCheckReport {
   bool ok() const { return failures.empty(); }
 };
 
-// The camera fit of the play screen: the orthographic size for a board whose tile centres span
-// `centres` (the origin always counts) on a screen of that size.
-float FittedCameraSize(const Bounds& centres, int screenWidth, int screenHeight);
-
 // Reads the layout, builds real tile nodes from "Templates/Tile" on the app's engine (the caller
 // registers the template), and runs every check: file format, pairs, drawing order, overlaps,
-// covering, fit on screen, and a clearing order found with the game's free test. The nodes are
+// covering, the play screen's fit, and a clearing order found with the game's free test. The nodes are
 // destroyed again before it returns.
 LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_view xmlText,
                               const LayoutCheckSettings& settings = {});

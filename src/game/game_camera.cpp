@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <cmath>
 
 #include "audio/event_manager.h"
+#include "board/play_fit.h"
 #include "game/game_scene.h"
 #include "platform/engine.h"
 #include "platform/time.h"
@@ -22,22 +22,16 @@ void GameScene::UpdateCameraSize() {
   cam->orthographicSize = e.screenHeight() < e.screenWidth() ? 3.5f : 5.5f;
 }
 
+// Fits both dimensions of the board into the window, leaving the room the HUD takes there (the
+// HUD lays itself out from the same fit). With no tile left there is nothing to fit and the size
+// stays.
 void GameScene::CameraAutoSize() {
   Camera* cam = camera();
   if (!cam) return;
-  float minX = 0, minY = 0, maxX = 0, maxY = 0;  // the origin always counts
-  for (const TilePtr& t : tiles) {
-    minX = std::min(minX, t->normal_position.x);
-    maxX = std::max(maxX, t->normal_position.x);
-    minY = std::min(minY, t->normal_position.y);
-    maxY = std::max(maxY, t->normal_position.y);
-  }
   const Engine& e = node().engine();
-  const float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
-  if (w < h)
-    cam->orthographicSize = (std::fabs(maxX) + std::fabs(minX) + 1.4f) * h / w * 0.5f;
-  else
-    cam->orthographicSize = (std::fabs(maxY) + std::fabs(minY) + 11.0f) * h / w * 0.52f;
+  const Vec3 at = cam->node().position();
+  const PlayScreenFit fit = FitPlayScreen(e.screenWidth(), e.screenHeight(), TileFootprints(tiles, {at.x, at.y}));
+  if (fit.cameraSize > 0) cam->orthographicSize = fit.cameraSize;
 }
 
 Bounds GameScene::CameraBounds() const {

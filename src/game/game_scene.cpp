@@ -13,7 +13,8 @@
 namespace jade {
 
 GameScene::GameScene()
-    : screenWidth(Engine::Exists() ? static_cast<float>(Engine::Current().screenWidth()) : 0.0f) {}
+    : screenWidth(Engine::Exists() ? static_cast<float>(Engine::Current().screenWidth()) : 0.0f),
+      screenHeight(Engine::Exists() ? static_cast<float>(Engine::Current().screenHeight()) : 0.0f) {}
 
 Camera* GameScene::camera() const { return node().engine().mainCamera(); }
 
@@ -77,9 +78,11 @@ void GameScene::Start() {
 
 void GameScene::Update() {
   Engine& e = node().engine();
-  if (screenWidth != static_cast<float>(e.screenWidth())) {
+  // A window resized by hand may change its height alone.
+  if (screenWidth != static_cast<float>(e.screenWidth()) || screenHeight != static_cast<float>(e.screenHeight())) {
     CameraAutoSize();
     screenWidth = static_cast<float>(e.screenWidth());
+    screenHeight = static_cast<float>(e.screenHeight());
   }
   if (Input::GetBackKeyDown()) {
     StartTask(UIHelpers::Sequence(

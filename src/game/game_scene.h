@@ -139,6 +139,7 @@ class GameScene : public Component {
   bool soundPanelOpened = false;
   float screenWidth = 0;
   TaskHandle zoomCorotine;
+  float screenHeight = 0;  // with screenWidth, the window size of the last fit
 };
 
 }  // namespace jade

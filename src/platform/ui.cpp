@@ -101,9 +101,23 @@ void Canvas::Awake() {
   Layout(node().engine().screenWidth(), node().engine().screenHeight());
 }
 
+float MinTouchTarget() {
+  constexpr float kFloor = 40;
+  // Desktop and web report no minimum of their own; a touch port puts its system's figure here
+  // (48 dp on Android, in pixels of its display).
+  constexpr float kPlatform = 0;
+  return std::max(kFloor, kPlatform);
+}
+
+float Canvas::ScaleFactorFor(Vec2 reference, int w, int h) {
+  if (reference.x <= 0 || reference.y <= 0) return 1;
+  const float s = std::min(static_cast<float>(w) / reference.x, static_cast<float>(h) / reference.y);
+  return s > 0 ? s : 1;
+}
+
 void Canvas::Layout(int w, int h) {
   if (referenceResolution.x > 0 && referenceResolution.y > 0)
-    scaleFactor = std::min(w / referenceResolution.x, h / referenceResolution.y);
+    scaleFactor = ScaleFactorFor(referenceResolution, w, h);
   if (scaleFactor <= 0) scaleFactor = 1;
   Node& n = node();
   if (n.localScale() != Vec3(scaleFactor, scaleFactor, 1)) n.SetLocalScale({scaleFactor, scaleFactor, 1});

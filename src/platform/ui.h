@@ -16,6 +16,10 @@ struct Rect {
   bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
 };
 
+// The smallest side a pressable control may have on screen, in window pixels: the game's own
+// floor of 40, or the platform's minimum touch target where that is larger.
+float MinTouchTarget();
+
 // A UI rectangle: anchors in the parent rectangle, a pivot, a size, and the anchored position
 // (the pivot's offset from the anchor reference point). Positions are canvas units; under a
 // canvas with scale factor 1 they are screen pixels, origin bottom-left, y up.
@@ -71,6 +75,8 @@ class Canvas : public Component {
   // Lays out at once, so a scene builder can place children against the real screen.
   void Awake() override;
   void Layout(int screenW, int screenH);
+  // The scale factor that a reference resolution gives on a screen of that size.
+  static float ScaleFactorFor(Vec2 reference, int screenW, int screenH);
 };
 
 class Image : public Component {

@@ -78,7 +78,7 @@ TextLabel* AddLabel(Node* n, int fontSize, Color color, bool bold = false,
 
 // A round HUD button; the layout sizes and places it.
 RectTransform* RoundButton(Engine& e, const char* name, Node* hud, std::string_view sprite, std::function<void()> onClick) {
-  Node* n = Widget(e, name, hud, {0, 1}, {0.5f, 0.5f}, {HudLayout::kButton, HudLayout::kButton});
+  Node* n = Widget(e, name, hud, {0, 1}, {0.5f, 0.5f}, {HudMetrics::kButton, HudMetrics::kButton});
   AddImage(n, sprite)->preserveAspect = true;
   n->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
   return n->GetComponent<RectTransform>();
@@ -160,8 +160,8 @@ void BuildGameScene(Engine& e) {
   auto* canvas = hud->AddComponent<Canvas>();
   HudLayout::Items items;
   {
-    Node* timer = Widget(e, "Timer", hud.get(), {1, 1}, {0.5f, 0.5f}, HudLayout::kTimer);
-    game->timerLabel = AddLabel(timer, HudLayout::kTimerFont, kCream, true);
+    Node* timer = Widget(e, "Timer", hud.get(), {1, 1}, {0.5f, 0.5f}, HudMetrics::kTimer);
+    game->timerLabel = AddLabel(timer, HudMetrics::kTimerFont, kCream, true);
     game->timerLabel->text = GameScene::TimeText(0);
     items.timer = timer->GetComponent<RectTransform>();
   }
@@ -173,7 +173,7 @@ void BuildGameScene(Engine& e) {
   items.shuffle = RoundButton(e, "ButtonShuffle", hud.get(), "UI/Buttons/shuffle", [game] { game->OnShuffle(); });
   items.zoomIn = RoundButton(e, "ButtonZoomIn", hud.get(), "UI/Buttons/zoom_in", [game] { game->OnZoomIn(); });
   items.zoomOut = RoundButton(e, "ButtonZoomOut", hud.get(), "UI/Buttons/zoom_out", [game] { game->OnZooOut(); });
-  Node* boxSlot = Widget(e, "BoxSlot", hud.get(), {0, 0}, {0.5f, 0.5f}, HudLayout::kBoxSlot);
+  Node* boxSlot = Widget(e, "BoxSlot", hud.get(), {0, 0}, {0.5f, 0.5f}, HudMetrics::kBoxSlot);
   items.boxSlot = boxSlot->GetComponent<RectTransform>();
 
   {

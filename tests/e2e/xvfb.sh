@@ -1,16 +1,17 @@
 # Sourced by the scripts that run the game in an X server of their own.
 #
-#   start_xvfb WORKDIR   starts Xvfb (1280x800x24, no TCP) on a display it picks itself, sets
-#                        xvfb_pid and display (":N") once the server accepts connections, or
-#                        calls the caller's fail().
+#   start_xvfb WORKDIR [WxH]
+#                        starts Xvfb (1280x800 unless given, 24 bits, no TCP) on a display it
+#                        picks itself, sets xvfb_pid and display (":N") once the server accepts
+#                        connections, or calls the caller's fail().
 #   stop_xvfb            stops it again; safe to call when it never started.
 
 xvfb_pid=""
 display=""
 
 start_xvfb() {
-  local dir=$1
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$dir/display" 2> "$dir/xvfb.log" &
+  local dir=$1 screen=${2:-1280x800}
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3> "$dir/display" 2> "$dir/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$dir/display" ] && break

@@ -52,23 +52,22 @@ TEST(PlayScreenRender, TilesAreDrawnWhereTheCameraSays) {
     ASSERT_NE(cam, nullptr);
     // A tile face is ivory (greyed when closed); the felt behind it is green.
     auto isFace = [](SdlBackend::Pixel p) { return p.r > 120 && p.b > 80; };
-    // Some faces carry ink even near the lower-left (the long sticks of a bamboo), so a face is
-    // found when any pixel of a small patch there is face-coloured; felt and shadow never are.
-    auto faceNear = [&](Vec3 world) {
+    auto at = [&](Vec3 world) {
       Vec2 s = cam->WorldToScreenPoint(world);
-      const int cx = static_cast<int>(s.x), cy = 800 - 1 - static_cast<int>(s.y);
-      for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx)
-          if (isFace(backend.CapturedPixel(cx + dx, cy + dy))) return true;
-      return false;
+      return backend.CapturedPixel(static_cast<int>(s.x), 800 - 1 - static_cast<int>(s.y));
     };
     const int top = tiles.front()->layer;
     int checked = 0;
     for (const TilePtr& t : tiles) {
       if (t->layer != top) continue;
-      // The lower-left of the face carries no ink in any of the sets.
-      Vec3 sample = t->normal_position + Vec3(-0.3f, -0.4f, 0);
-      EXPECT_TRUE(faceNear(sample)) << "tile at " << t->normal_position.x << "," << t->normal_position.y;
+      // No single point of a face is free of ink in every face of every set, but over a grid on
+      // the face at least a third of the points show the face itself; the felt shows none.
+      int face = 0;
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+          face += isFace(at(t->normal_position + Vec3(-0.3f + 0.15f * static_cast<float>(i),
+                                                      -0.4f + 0.2f * static_cast<float>(j), 0)));
+      EXPECT_GE(face, 7) << "tile at " << t->normal_position.x << "," << t->normal_position.y;
       ++checked;
     }
     EXPECT_GT(checked, 0);
@@ -79,8 +78,8 @@ TEST(PlayScreenRender, TilesAreDrawnWhereTheCameraSays) {
       minX = std::min(minX, t->normal_position.x);
       maxX = std::max(maxX, t->normal_position.x);
     }
-    EXPECT_FALSE(faceNear({(minX + view.min.x) * 0.5f - 0.5f, 0, 0}));
-    EXPECT_FALSE(faceNear({(maxX + view.max.x) * 0.5f + 0.5f, 0, 0}));
+    EXPECT_FALSE(isFace(at({(minX + view.min.x) * 0.5f - 0.5f, 0, 0})));
+    EXPECT_FALSE(isFace(at({(maxX + view.max.x) * 0.5f + 0.5f, 0, 0})));
   }
   Preferences::Close();
   fs::remove_all(prefs);

@@ -1,0 +1,178 @@
+#include "board/play_fit.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace jade {
+
+namespace {
+
+using M = HudMetrics;
+constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+// The canvas scale follows the shorter side either way up.
+constexpr Vec2 kLandscapeReference{1280, 800};
+constexpr Vec2 kPortraitReference{800, 1280};
+
+void Put(PlayScreenFit& f, HudItem item, Vec2 anchor, Vec2 size, Vec2 position) {
+  f.items[static_cast<size_t>(item)] = {anchor, size, position};
+}
+
+// Left: four buttons from the top, the box at the bottom. Right: the timer, then four buttons.
+void PlaceColumns(PlayScreenFit& f, float k) {
+  const float b = M::kButton * k, g = M::kGap * k, m = M::kMargin;
+  const float cx = m + 0.5f * std::max({M::kButton, M::kBoxSlot.x, M::kTimer.x}) * k;
+  const Vec2 button{b, b};
+  const HudItem left[] = {HudItem::Main, HudItem::Pause, HudItem::Sound, HudItem::Fog};
+  for (int i = 0; i < 4; ++i) Put(f, left[i], {0, 1}, button, {cx, -(m + 0.5f * b + static_cast<float>(i) * (b + g))});
+  Put(f, HudItem::BoxSlot, {0, 0}, M::kBoxSlot * k, {cx, m + 0.5f * M::kBoxSlot.y * k});
+
+  Put(f, HudItem::Timer, {1, 1}, M::kTimer * k, {-cx, -(m + 0.5f * M::kTimer.y * k)});
+  const HudItem right[] = {HudItem::Hint, HudItem::Shuffle, HudItem::ZoomIn, HudItem::ZoomOut};
+  const float top = m + M::kTimer.y * k + g;
+  for (int i = 0; i < 4; ++i)
+    Put(f, right[i], {1, 1}, button, {-cx, -(top + 0.5f * b + static_cast<float>(i) * (b + g))});
+}
+
+// Two buttons at each end of a row, the timer or the box in its middle.
+void PlaceRows(PlayScreenFit& f, float k) {
+  const float b = M::kButton * k, g = M::kGap * k, m = M::kMargin;
+  const Vec2 button{b, b};
+  const float inner = m + 0.5f * b, outer = m + 1.5f * b + g;
+  Put(f, HudItem::Main, {0, 1}, button, {inner, -inner});
+  Put(f, HudItem::Pause, {0, 1}, button, {outer, -inner});
+  Put(f, HudItem::Timer, {0.5f, 1}, M::kTimer * k, {0, -inner});
+  Put(f, HudItem::Sound, {1, 1}, button, {-outer, -inner});
+  Put(f, HudItem::Fog, {1, 1}, button, {-inner, -inner});
+
+  Put(f, HudItem::Hint, {0, 0}, button, {inner, inner});
+  Put(f, HudItem::Shuffle, {0, 0}, button, {outer, inner});
+  Put(f, HudItem::BoxSlot, {0.5f, 0}, M::kBoxSlot * k, {0, inner});
+  Put(f, HudItem::ZoomOut, {1, 0}, button, {-outer, inner});
+  Put(f, HudItem::ZoomIn, {1, 0}, button, {-inner, inner});
+}
+
+// The largest item scale at which the arrangement's items fit along the window's edge.
+float EdgeScale(HudArrangement a, Vec2 canvasSize) {
+  if (a == HudArrangement::Columns) {
+    const float left = 4 * M::kButton + 4 * M::kGap + M::kBoxSlot.y;
+    const float right = M::kTimer.y + M::kGap + 4 * M::kButton + 3 * M::kGap;
+    return (canvasSize.y - 2 * M::kMargin) / std::max(left, right);
+  }
+  const float width = 4 * M::kButton + 4 * M::kGap + std::max(M::kBoxSlot.x, M::kTimer.x);
+  return (canvasSize.x - 2 * M::kMargin) / width;
+}
+
+// The scales p >= 0 of a set of linear conditions on p, as the open range (lo, hi).
+struct Span {
+  float lo = 0, hi = kUnbounded;
+  // origin + p * a < limit
+  void Below(float origin, float a, float limit) {
+    const float room = limit - origin;
+    if (a > 0)
+      hi = std::min(hi, room / a);
+    else if (a < 0)
+      lo = std::max(lo, room / a);
+    else if (room <= 0)
+      hi = lo;
+  }
+  // origin + p * a > limit
+  void Above(float origin, float a, float limit) {
+    const float need = limit - origin;
+    if (a > 0)
+      lo = std::max(lo, need / a);
+    else if (a < 0)
+      hi = std::min(hi, need / a);
+    else if (need >= 0)
+      hi = lo;
+  }
+  bool empty() const { return !(lo < hi); }
+};
+
+// The largest number of window pixels per world unit at which the board, centred on the
+// window, stays inside it and clear of the items.
+float LargestScale(int width, int height, const PlayScreenFit& f, const std::vector<Bounds>& footprints) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const float cx = 0.5f * w, cy = 0.5f * h;
+  const float margin = M::kMargin * f.canvasScale, clearance = M::kClearance * f.canvasScale;
+  float best = kUnbounded;
+
+  Bounds board = footprints.front();
+  for (const Bounds& t : footprints) {
+    board.min = {std::min(board.min.x, t.min.x), std::min(board.min.y, t.min.y), 0};
+    board.max = {std::max(board.max.x, t.max.x), std::max(board.max.y, t.max.y), 0};
+  }
+  if (board.min.x < 0) best = std::min(best, (cx - margin) / -board.min.x);
+  if (board.max.x > 0) best = std::min(best, (w - margin - cx) / board.max.x);
+  if (board.min.y < 0) best = std::min(best, (cy - margin) / -board.min.y);
+  if (board.max.y > 0) best = std::min(best, (h - margin - cy) / board.max.y);
+
+  // Each tile meets each item over a range of scales; the board may grow up to the first of them.
+  for (int i = 0; i < kHudItemCount; ++i) {
+    const Rect r = f.WindowRect(static_cast<HudItem>(i), width, height);
+    const float x0 = r.x - clearance, x1 = r.x + r.width + clearance;
+    const float y0 = r.y - clearance, y1 = r.y + r.height + clearance;
+    for (const Bounds& t : footprints) {
+      Span s;
+      s.Below(cx, t.min.x, x1);
+      s.Above(cx, t.max.x, x0);
+      s.Below(cy, t.min.y, y1);
+      s.Above(cy, t.max.y, y0);
+      // An item over the window's centre meets the board at every scale: no scale avoids it.
+      if (!s.empty() && s.lo > 0) best = std::min(best, s.lo);
+    }
+  }
+  return best;
+}
+
+PlayScreenFit Arrange(int width, int height, HudArrangement a) {
+  PlayScreenFit f;
+  f.arrangement = a;
+  f.referenceResolution = width < height ? kPortraitReference : kLandscapeReference;
+  f.canvasScale = Canvas::ScaleFactorFor(f.referenceResolution, width, height);
+  const Vec2 canvasSize{static_cast<float>(width) / f.canvasScale, static_cast<float>(height) / f.canvasScale};
+  const float touch = MinTouchTarget() / (M::kButton * f.canvasScale);
+  f.itemScale = std::max(touch, std::min(1.0f, EdgeScale(a, canvasSize)));
+  if (a == HudArrangement::Columns)
+    PlaceColumns(f, f.itemScale);
+  else
+    PlaceRows(f, f.itemScale);
+  return f;
+}
+
+}  // namespace
+
+Bounds TileFootprint(Vec3 centre, Vec2 face, float slab) {
+  return {{centre.x - 0.5f * face.x, centre.y - 0.5f * face.y - slab, 0},
+          {centre.x + 0.5f * face.x + slab, centre.y + 0.5f * face.y, 0}};
+}
+
+std::vector<Bounds> TileFootprints(const TileList& tiles, Vec2 viewCentre) {
+  std::vector<Bounds> out;
+  out.reserve(tiles.size());
+  for (const TilePtr& t : tiles) out.push_back(TileFootprint(t->normal_position - Vec3{viewCentre.x, viewCentre.y, 0}));
+  return out;
+}
+
+Rect PlayScreenFit::WindowRect(HudItem item, int windowWidth, int windowHeight) const {
+  const HudPlace& p = place(item);
+  const float s = canvasScale;
+  const float cx = p.anchor.x * static_cast<float>(windowWidth) + p.position.x * s;
+  const float cy = p.anchor.y * static_cast<float>(windowHeight) + p.position.y * s;
+  return {cx - 0.5f * p.size.x * s, cy - 0.5f * p.size.y * s, p.size.x * s, p.size.y * s};
+}
+
+PlayScreenFit FitPlayScreen(int width, int height, const std::vector<Bounds>& footprints) {
+  // A square window counts as landscape.
+  const bool portrait = width < height;
+  PlayScreenFit own = Arrange(width, height, portrait ? HudArrangement::Rows : HudArrangement::Columns);
+  if (footprints.empty() || width <= 0 || height <= 0) return own;
+  PlayScreenFit other = Arrange(width, height, portrait ? HudArrangement::Columns : HudArrangement::Rows);
+  const float ownScale = LargestScale(width, height, own, footprints);
+  const float otherScale = LargestScale(width, height, other, footprints);
+  PlayScreenFit& best = otherScale > ownScale ? other : own;
+  const float scale = std::max(ownScale, otherScale);
+  if (scale > 0 && scale < kUnbounded) best.cameraSize = static_cast<float>(height) / (2 * scale);
+  return best;
+}
+
+}  // namespace jade

@@ -1,0 +1,71 @@
+#pragma once
+#include <array>
+#include <vector>
+
+#include "board/tile.h"
+#include "platform/math.h"
+#include "platform/ui.h"
+
+namespace jade {
+
+// How the play screen shares its window between the HUD along the edges and the board in the
+// middle. Pure geometry, so that the play screen and the layout checker fit a board alike.
+
+enum class HudArrangement { Columns, Rows };
+enum class HudItem { Main, Pause, Sound, Fog, Hint, Shuffle, ZoomIn, ZoomOut, Timer, BoxSlot };
+inline constexpr int kHudItemCount = 10;
+inline constexpr std::array<HudItem, 8> kHudButtonItems = {HudItem::Main, HudItem::Pause,  HudItem::Sound,
+                                                           HudItem::Fog,  HudItem::Hint,   HudItem::Shuffle,
+                                                           HudItem::ZoomIn, HudItem::ZoomOut};
+
+// The HUD's sizes in canvas units at item scale 1.
+struct HudMetrics {
+  static constexpr float kMargin = 20;     // from the window's edge, for the HUD and the board
+  static constexpr float kClearance = 8;   // between a HUD item and the board
+  static constexpr float kButton = 84;
+  static constexpr float kGap = 14;
+  static constexpr Vec2 kBoxSlot{144, 89};  // the box image's aspect
+  static constexpr Vec2 kTimer{120, 48};
+  static constexpr int kTimerFont = 34;
+};
+
+// A tile at rest as the fit sees it: its face, and the slab the tile art draws right of and below
+// it, in world units.
+inline constexpr Vec2 kTileFace{0.82f, 1.0f};
+inline constexpr float kTileSlab = 0.06f;
+Bounds TileFootprint(Vec3 centre, Vec2 face = kTileFace, float slab = kTileSlab);
+// The footprints of the tiles at their rest positions, relative to the point the camera looks at.
+std::vector<Bounds> TileFootprints(const TileList& tiles, Vec2 viewCentre);
+
+// One HUD item's place on the canvas: the anchor point, the size, and the offset of the item's
+// centre from the anchor, in canvas units.
+struct HudPlace {
+  Vec2 anchor;
+  Vec2 size;
+  Vec2 position;
+};
+
+struct PlayScreenFit {
+  HudArrangement arrangement = HudArrangement::Columns;
+  Vec2 referenceResolution;  // of the HUD canvas
+  float canvasScale = 1;     // window pixels per canvas unit
+  float itemScale = 1;       // of the HUD items against their sizes in HudMetrics
+  std::array<HudPlace, kHudItemCount> items{};
+  // The camera's orthographic size that shows the board largest; 0 when there is no board.
+  float cameraSize = 0;
+
+  const HudPlace& place(HudItem item) const { return items[static_cast<size_t>(item)]; }
+  // In window pixels, origin bottom-left.
+  Rect WindowRect(HudItem item, int windowWidth, int windowHeight) const;
+};
+
+// Lays the HUD out for the window and fits the camera, which looks at the window's centre, so that
+// the board, given by its tiles' footprints relative to the camera, is as large as it can be while
+// every tile stays inside the window and clear of every HUD item (with the margins of HudMetrics).
+// Of the two arrangements it takes the one that lets the tiles be larger, on a tie the window's
+// own: columns at the sides of a landscape or square window, rows at the top and bottom of a
+// portrait one. HUD items keep their size unless the window's edge cannot hold them; buttons never
+// get smaller than MinTouchTarget().
+PlayScreenFit FitPlayScreen(int windowWidth, int windowHeight, const std::vector<Bounds>& footprints);
+
+}  // namespace jade
