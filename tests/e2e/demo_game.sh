@@ -43,11 +43,7 @@ echo "layout $best, $fewest tiles"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-e2e.XXXXXX") || fail "mktemp"
 . "$(dirname "$0")/xvfb.sh"
-cleanup() {
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap cleanup_e2e EXIT
 
 start_xvfb "$work"
 echo "X server on $display"

@@ -56,16 +56,7 @@ echo "layout $best, $fewest tiles"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-e2e-menus.XXXXXX") || fail "mktemp"
 . "$(dirname "$0")/xvfb.sh"
-jade_pid=""
-cleanup() {
-  if [ -n "$jade_pid" ] && kill -0 "$jade_pid" 2> /dev/null; then
-    kill "$jade_pid" 2> /dev/null
-    wait "$jade_pid" 2> /dev/null
-  fi
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap cleanup_e2e EXIT
 
 start_xvfb "$work"
 export DISPLAY=$display

@@ -31,16 +31,7 @@ mkdir -p "$out" || fail "cannot create $out"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-e2e-sizes.XXXXXX") || fail "mktemp"
 . "$(dirname "$0")/xvfb.sh"
-jade_pid=""
-cleanup() {
-  if [ -n "$jade_pid" ] && kill -0 "$jade_pid" 2> /dev/null; then
-    kill "$jade_pid" 2> /dev/null
-    wait "$jade_pid" 2> /dev/null
-  fi
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap cleanup_e2e EXIT
 
 start_xvfb "$work" 2600x2000
 export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy JADE_ADS=none \

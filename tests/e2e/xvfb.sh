@@ -5,6 +5,8 @@
 #                        picks itself, sets xvfb_pid and display (":N") once the server accepts
 #                        connections, or calls the caller's fail().
 #   stop_xvfb            stops it again; safe to call when it never started.
+#   cleanup_e2e          stops the game started as $jade_pid (if still running) and the server,
+#                        and removes $work; the scripts trap it on EXIT.
 
 xvfb_pid=""
 display=""
@@ -28,4 +30,15 @@ stop_xvfb() {
     wait "$xvfb_pid" 2> /dev/null
     xvfb_pid=""
   fi
+}
+
+jade_pid=""
+
+cleanup_e2e() {
+  if [ -n "$jade_pid" ] && kill -0 "$jade_pid" 2> /dev/null; then
+    kill "$jade_pid" 2> /dev/null
+    wait "$jade_pid" 2> /dev/null
+  fi
+  stop_xvfb
+  rm -rf "$work"
 }
