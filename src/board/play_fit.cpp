@@ -75,16 +75,8 @@ struct Span {
     else if (room <= 0)
       hi = lo;
   }
-  // origin + p * a > limit
-  void Above(float origin, float a, float limit) {
-    const float need = limit - origin;
-    if (a > 0)
-      lo = std::max(lo, need / a);
-    else if (a < 0)
-      hi = std::min(hi, need / a);
-    else if (need >= 0)
-      hi = lo;
-  }
+  // origin + p * a > limit, the same condition with both sides negated
+  void Above(float origin, float a, float limit) { Below(-origin, -a, -limit); }
   bool empty() const { return !(lo < hi); }
 };
 
