@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "board/layout_check.h"
+#include "game/board_tiles.h"
+#include "layouts/layout_check.h"
 #include "scenes/tile_template.h"
 
 namespace {
@@ -56,11 +57,8 @@ void BM_SolveShape0(benchmark::State& state) {
   }
   jade::HeadlessApp app;
   jade::RegisterTileTemplate(app.engine());
-  jade::TileList tiles;
-  for (const jade::LayoutLayerRecord& l : read.layout->layerElements)
-    for (const jade::LayoutTileRecord& t : l.tiles)
-      tiles.push_back(std::make_shared<jade::Tile>(t.type, l.id, app.engine().Instantiate("Templates/Tile", {t.x, t.y, 0})));
-  for (auto _ : state) benchmark::DoNotOptimize(jade::SolveBoard(tiles, {0.82f, 1.0f}).cleared);
+  const jade::BoardTiles board = jade::BuildBoardTiles(app.engine(), *read.layout);
+  for (auto _ : state) benchmark::DoNotOptimize(jade::SolveBoard(board.tiles, {0.82f, 1.0f}).cleared);
 }
 BENCHMARK(BM_SolveShape0)->Unit(benchmark::kMillisecond);
 

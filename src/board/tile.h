@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,16 +71,6 @@ void SortBoardOrder(TileList& tiles);
 // A fresh clock-seeded generator per call; the input is left empty.
 uint32_t ShuffleSeed();
 template <class T>
-std::vector<T> ShuffleList(std::vector<T>& list);
-
-// A uniformly random one-to-one mapping of the 42 face names onto themselves.
-std::map<std::string, std::string> ChangeTypes();
-
-}  // namespace jade
-
-#include <random>
-namespace jade {
-template <class T>
 std::vector<T> ShuffleList(std::vector<T>& list) {
   std::mt19937 rng(ShuffleSeed());
   std::vector<T> result;
@@ -92,4 +83,8 @@ std::vector<T> ShuffleList(std::vector<T>& list) {
   }
   return result;
 }
+
+// A uniformly random one-to-one mapping of the 42 face names onto themselves.
+std::map<std::string, std::string> ChangeTypes();
+
 }  // namespace jade

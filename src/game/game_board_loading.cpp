@@ -3,6 +3,7 @@
 
 #include "anim/ui_helpers.h"
 #include "board/layout_file.h"
+#include "game/board_tiles.h"
 #include "game/game_scene.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -17,21 +18,6 @@ namespace jade {
 namespace {
 // Every tile must visibly fly in: a flight of 12 units or more would get no time at all.
 constexpr float kMinDealDuration = 0.3f;
-constexpr const char* kTileTemplate = "Templates/Tile";
-
-// What the file asks for that this tile set or scene cannot give; empty when the board can be
-// built. Checked before anything is created, so a bad file never leaves half a board.
-std::string BoardProblem(const Engine& e, const LayoutData& layout, const std::map<std::string, std::string>& relabel,
-                         const std::map<std::string, SpritePtr>& sprites) {
-  if (!e.HasTemplate(kTileTemplate)) return std::string("no tile template ") + kTileTemplate;
-  for (const auto& layer : layout.layerElements)
-    for (const auto& t : layer.tiles) {
-      auto it = relabel.find(t.type);
-      if (it == relabel.end()) return "unknown face " + t.type;
-      if (!sprites.count(it->second)) return "no sprite for face " + it->second;
-    }
-  return {};
-}
 
 // The board stays empty: the log says why, and the player is told over the empty board.
 void RefuseLayout(Engine& e, const std::string& path, const std::string& problem) {
@@ -64,33 +50,25 @@ FrameTask GameScene::LoadXML() {
     co_return;
   }
   LayoutReadResult read = ParseLayout(*text);
-  std::string problem = read ? BoardProblem(e, *read.layout, relabel, sprites) : read.error;
-  if (!problem.empty()) {
-    RefuseLayout(e, path, problem);
+  if (!read) {
+    RefuseLayout(e, path, read.error);
     co_return;
   }
   const LayoutData& layout = *read.layout;
 
-  // The tiles first, as loose nodes: a template that still fails part-way leaves nothing behind.
+  // The tiles first, as loose nodes: a board that cannot be built leaves nothing behind.
   const Bounds view = CameraBounds();
-  TileList made;
-  for (const auto& layer : layout.layerElements)
-    for (const auto& rec : layer.tiles) {
-      const std::string& face = relabel.at(rec.type);
-      Vec3 startPos = rec.y >= 0 ? Vec3(rec.x, view.max.y + 2, 0) : Vec3(rec.x, view.min.y - 2, 0);
-      NodePtr tileNode = e.Instantiate(kTileTemplate, startPos, 0);
-      auto tile = std::make_shared<Tile>(face, layer.id, tileNode);
-      if (!tileNode || !tile->renderer || !tile->collider) {
-        if (tileNode) tileNode->Destroy();
-        for (const TilePtr& t : made) t->node->Destroy();
-        RefuseLayout(e, path, std::string("the tile template ") + kTileTemplate + " gave no tile with a sprite and a box");
-        co_return;
-      }
-      tile->renderer->sprite = sprites.at(face);
-      tile->renderer->sortingOrder = rec.s;
-      tile->normal_position = {rec.x, rec.y, 0};
-      made.push_back(std::move(tile));
-    }
+  BoardTileOptions options;
+  options.relabel = &relabel;
+  options.sprites = &sprites;
+  options.start = [&view](const LayoutTileRecord& rec) {
+    return rec.y >= 0 ? Vec3(rec.x, view.max.y + 2, 0) : Vec3(rec.x, view.min.y - 2, 0);
+  };
+  BoardTiles made = BuildBoardTiles(e, layout, options);
+  if (!made) {
+    RefuseLayout(e, path, made.problem);
+    co_return;
+  }
 
   NodePtr mahjong = e.CreateNode("Mahjong");
   std::vector<Node*> layerNodes;
@@ -100,10 +78,9 @@ FrameTask GameScene::LoadXML() {
     layerNode->SetParent(mahjong.get(), true);
     layerNodes.push_back(layerNode.get());
   }
-  for (const TilePtr& t : made) t->node->SetParent(layerNodes[static_cast<size_t>(t->layer)], true);
-  tiles.insert(tiles.end(), made.begin(), made.end());
+  for (const TilePtr& t : made.tiles) t->node->SetParent(layerNodes[static_cast<size_t>(t->layer)], true);
+  tiles.insert(tiles.end(), made.tiles.begin(), made.tiles.end());
   SortBoardOrder(tiles);
-  for (const TilePtr& t : tiles) t->group = GroupOf(t->type);
   CameraAutoSize();
   TaskHandle flight = StartTask(MoveOnPositions());
   co_await flight;

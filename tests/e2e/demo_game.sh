@@ -25,24 +25,11 @@ command -v Xvfb > /dev/null || fail "Xvfb is not installed (Debian package xvfb)
 [ -d "$assets/Shapes" ] || fail "no layouts in $assets/Shapes"
 mkdir -p "$out" || fail "cannot create $out"
 
-# The layout with the fewest tiles; ties go to the lower number.
-best=""
-fewest=0
-for file in "$assets"/Shapes/Shape*.xml; do
-  [ -e "$file" ] || continue
-  name=$(basename "$file" .xml)
-  count=$(grep -o '<tile ' "$file" | wc -l)
-  number=${name#Shape}
-  if [ -z "$best" ] || [ "$count" -lt "$fewest" ] || { [ "$count" -eq "$fewest" ] && [ "$number" -lt "${best#Shape}" ]; }; then
-    best=$name
-    fewest=$count
-  fi
-done
-[ -n "$best" ] || fail "no Shape*.xml in $assets/Shapes"
+. "$(dirname "$0")/xvfb.sh"
+fewest_tile_layout "$assets"
 echo "layout $best, $fewest tiles"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-e2e.XXXXXX") || fail "mktemp"
-. "$(dirname "$0")/xvfb.sh"
 trap cleanup_e2e EXIT
 
 start_xvfb "$work"

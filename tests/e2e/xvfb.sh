@@ -7,6 +7,10 @@
 #   stop_xvfb            stops it again; safe to call when it never started.
 #   cleanup_e2e          stops the game started as $jade_pid (if still running) and the server,
 #                        and removes $work; the scripts trap it on EXIT.
+#   fewest_tile_layout ASSETS
+#                        sets best ("ShapeN") and fewest (its tile count) to the layout of
+#                        ASSETS/Shapes with the fewest tiles, ties to the lower number, or calls
+#                        the caller's fail() when there is none.
 
 xvfb_pid=""
 display=""
@@ -41,4 +45,20 @@ cleanup_e2e() {
   fi
   stop_xvfb
   rm -rf "$work"
+}
+
+fewest_tile_layout() {
+  local file name count
+  best=""
+  fewest=0
+  for file in "$1"/Shapes/Shape*.xml; do
+    [ -e "$file" ] || continue
+    name=$(basename "$file" .xml)
+    count=$(grep -o '<tile ' "$file" | wc -l)
+    if [ -z "$best" ] || [ "$count" -lt "$fewest" ] || { [ "$count" -eq "$fewest" ] && [ "${name#Shape}" -lt "${best#Shape}" ]; }; then
+      best=$name
+      fewest=$count
+    fi
+  done
+  [ -n "$best" ] || fail "no Shape*.xml in $1/Shapes"
 }

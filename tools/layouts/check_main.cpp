@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "board/layout_check.h"
+#include "layouts/layout_check.h"
 #include "scenes/tile_template.h"
 
 namespace fs = std::filesystem;

@@ -47,10 +47,10 @@ struct LayoutCheckReport {
   bool ok() const { return failures.empty(); }
 };
 
-// Reads the layout, builds real tile nodes from "Templates/Tile" on the app's engine (the caller
-// registers the template), and runs every check: file format, pairs, drawing order, overlaps,
-// covering, the play screen's fit, and a clearing order found with the game's free test. The nodes are
-// destroyed again before it returns.
+// Reads the layout, builds real tile nodes from "Templates/Tile" on the app's engine as the play
+// screen does (the caller registers the template), and runs every check: file format, pairs,
+// drawing order, overlaps, covering, the play screen's fit, and a clearing order found with the
+// game's free test. The nodes are destroyed again before it returns.
 LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_view xmlText,
                               const LayoutCheckSettings& settings = {});
 

@@ -1,4 +1,4 @@
-#include "board/layout_check.h"
+#include "layouts/layout_check.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,6 +6,7 @@
 #include <map>
 
 #include "board/free_rules.h"
+#include "game/board_tiles.h"
 
 namespace jade {
 
@@ -36,6 +37,11 @@ class FailureList {
   std::vector<std::string>& out_;
   std::map<std::string, int> counts_;
 };
+
+Bounds Union(const Bounds& a, const Bounds& b) {
+  return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), 0},
+          {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), 0}};
+}
 
 struct Placed {
   TilePtr tile;
@@ -120,22 +126,14 @@ LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_vi
   if (report.tiles == 0) report.failures.push_back("no <tile> element");
   if (!report.failures.empty()) return report;
 
-  Engine& engine = app.engine();
+  BoardTiles made = BuildBoardTiles(app.engine(), data);
+  if (!made) {
+    report.failures.push_back(made.problem);
+    app.Step();
+    return report;
+  }
   std::vector<Placed> tiles;
-  for (const LayoutLayerRecord& layer : data.layerElements)
-    for (const LayoutTileRecord& rec : layer.tiles) {
-      NodePtr node = engine.Instantiate("Templates/Tile", {rec.x, rec.y, 0});
-      if (!node) {
-        report.failures.push_back("the engine has no \"Templates/Tile\"");
-        for (Placed& p : tiles) p.tile->node->Destroy();
-        app.Step();
-        return report;
-      }
-      auto tile = std::make_shared<Tile>(rec.type, layer.id, node);
-      tile->normal_position = {rec.x, rec.y, 0};
-      tile->group = GroupOf(rec.type);
-      tiles.push_back({tile, rec.s});
-    }
+  for (const TilePtr& t : made.tiles) tiles.push_back({t, t->renderer->sortingOrder});
 
   {
     FailureList fail(report.failures);
@@ -150,16 +148,13 @@ LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_vi
                                                 " is not below " + std::to_string(st.orderLimit));
     CheckPlaces(tiles, st, fail);
 
-    report.centres = {tiles[0].tile->normal_position, tiles[0].tile->normal_position};
+    std::vector<Bounds> footprints;
     for (const Placed& p : tiles) {
       const Vec3 v = p.tile->normal_position;
-      report.centres.min = {std::min(report.centres.min.x, v.x), std::min(report.centres.min.y, v.y), 0};
-      report.centres.max = {std::max(report.centres.max.x, v.x), std::max(report.centres.max.y, v.y), 0};
+      footprints.push_back(TileFootprint(v, st.tileSize, st.slab));
+      report.centres = footprints.size() == 1 ? Bounds{v, v} : Union(report.centres, {v, v});
+      report.faces = footprints.size() == 1 ? footprints.back() : Union(report.faces, footprints.back());
     }
-    const Vec3 half{st.tileSize.x / 2, st.tileSize.y / 2, 0};
-    report.faces = {report.centres.min - half - Vec3{0, st.slab, 0}, report.centres.max + half + Vec3{st.slab, 0, 0}};
-    std::vector<Bounds> footprints;
-    for (const Placed& p : tiles) footprints.push_back(TileFootprint(p.tile->normal_position, st.tileSize, st.slab));
     for (const LayoutCheckSettings::Screen& screen : st.screens) {
       const PlayScreenFit fit = FitPlayScreen(screen.width, screen.height, footprints);
       report.fits.push_back({screen, fit.cameraSize});
@@ -174,18 +169,21 @@ LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_vi
       // The fit's own promise, in window pixels: every tile inside the window, none under the HUD.
       const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
       const float ppu = h / (2 * fit.cameraSize);
-      const Bounds& f = report.faces;
-      const float left = 0.5f * w + f.min.x * ppu, right = 0.5f * w + f.max.x * ppu;
-      const float bottom = 0.5f * h + f.min.y * ppu, top = 0.5f * h + f.max.y * ppu;
-      if (left < 0 || right > w || bottom < 0 || top > h)
-        fail.Add("board outside the view", "the board does not fit on " + on + ": faces x " + Num(left, 0) + ".." +
-                                               Num(right, 0) + " y " + Num(bottom, 0) + ".." + Num(top, 0) + " px");
+      // The camera looks at the window's centre.
+      const auto inWindow = [&](const Bounds& b) {
+        return Bounds{{0.5f * w + b.min.x * ppu, 0.5f * h + b.min.y * ppu, 0},
+                      {0.5f * w + b.max.x * ppu, 0.5f * h + b.max.y * ppu, 0}};
+      };
+      const Bounds f = inWindow(report.faces);
+      if (f.min.x < 0 || f.max.x > w || f.min.y < 0 || f.max.y > h)
+        fail.Add("board outside the view", "the board does not fit on " + on + ": faces x " + Num(f.min.x, 0) +
+                                               ".." + Num(f.max.x, 0) + " y " + Num(f.min.y, 0) + ".." +
+                                               Num(f.max.y, 0) + " px");
       for (int i = 0; i < kHudItemCount; ++i) {
         const Rect r = fit.WindowRect(static_cast<HudItem>(i), screen.width, screen.height);
-        for (const Bounds& t : footprints) {
-          const float x0 = 0.5f * w + t.min.x * ppu, x1 = 0.5f * w + t.max.x * ppu;
-          const float y0 = 0.5f * h + t.min.y * ppu, y1 = 0.5f * h + t.max.y * ppu;
-          if (x0 < r.x + r.width && r.x < x1 && y0 < r.y + r.height && r.y < y1) {
+        for (const Bounds& footprint : footprints) {
+          const Bounds t = inWindow(footprint);
+          if (t.min.x < r.x + r.width && r.x < t.max.x && t.min.y < r.y + r.height && r.y < t.max.y) {
             fail.Add("board under the HUD", "on " + on + " HUD item " + std::to_string(i) + " lies over a tile");
             break;
           }
