@@ -18,7 +18,6 @@
 #include "ads/ads_manager.h"
 #include "board/layout_file.h"
 #include "game/game_scene.h"
-#include "platform/ads_sdk_fake.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/headless/headless_app.h"
@@ -33,6 +32,7 @@
 #include "scenes/play_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/services.h"
+#include "support/fake_ads_sdk.h"
 #include "text/strings.h"
 
 namespace fs = std::filesystem;
