@@ -3,15 +3,16 @@
 #include <functional>
 #include <string>
 
+#include "game/demo_driver.h"
 #include "game/game_scene.h"
+#include "game/play_layout.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/play_on_enable.h"
 #include "platform/resources.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
 #include "scenes/app_options.h"
-#include "scenes/demo_driver.h"
-#include "scenes/play_layout.h"
 
 namespace jade {
 
