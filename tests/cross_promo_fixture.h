@@ -18,7 +18,6 @@
 #include "ads/ads_manager.h"
 #include "ads/cross_promo.h"
 #include "http_test_server.h"
-#include "platform/ads_sdk_fake.h"
 #include "platform/engine.h"
 #include "platform/headless/headless_app.h"
 #include "platform/http.h"
@@ -27,6 +26,7 @@
 #include "platform/preferences.h"
 #include "platform/resources.h"
 #include "scenes/services.h"
+#include "support/fake_ads_sdk.h"
 
 namespace jade::testing {
 

@@ -11,7 +11,6 @@
 
 #include "game_fixture.h"
 #include "http_test_server.h"
-#include "platform/ads_sdk_fake.h"
 #include "platform/ads_sdk_house.h"
 #include "platform/headless/headless_app.h"
 #include "platform/log.h"
@@ -19,6 +18,7 @@
 #include "platform/resources.h"
 #include "platform/ui.h"
 #include "scenes/services.h"
+#include "support/fake_ads_sdk.h"
 #include "text/settings.h"
 
 namespace jade::testing {

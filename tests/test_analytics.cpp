@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/os.h"
 #include "platform/preferences.h"
+#include "support/fake_analytics.h"
 
 using namespace jade;
 

@@ -17,8 +17,9 @@
 
 #include "ads/ads_manager.h"
 #include "board/layout_file.h"
+#include "game/demo_driver.h"
 #include "game/game_scene.h"
-#include "platform/ads_sdk_fake.h"
+#include "game/play_layout.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/headless/headless_app.h"
@@ -29,10 +30,9 @@
 #include "platform/sprite.h"
 #include "platform/ui.h"
 #include "scenes/app_options.h"
-#include "scenes/demo_driver.h"
-#include "scenes/play_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/services.h"
+#include "support/fake_ads_sdk.h"
 #include "text/strings.h"
 
 namespace fs = std::filesystem;

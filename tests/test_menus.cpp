@@ -33,6 +33,8 @@
 #include "platform/ui.h"
 #include "platform/ui_scroll.h"
 #include "scenes/scenes.h"
+#include "support/fake_analytics.h"
+#include "support/fake_audio_device.h"
 #include "text/strings.h"
 
 using namespace jade;

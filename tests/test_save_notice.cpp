@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "scenes/scenes.h"
 #include "scenes/services.h"
+#include "support/fake_audio_device.h"
 #include "text/strings.h"
 
 namespace jade {

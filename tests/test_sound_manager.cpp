@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "scenes/sound_manager_builder.h"
+#include "support/fake_audio_device.h"
 
 using namespace jade;
 

@@ -247,4 +247,30 @@ TEST_F(ScrollFixture, TheScrollbarShowsAndMovesTheView) {
   EXPECT_TRUE(clicks.empty());
 }
 
+// The slider and the scrollbar share SetValue: the listeners hear each real change once, after
+// the clamp, and a listener added by a listener first hears the next change.
+template <class Widget>
+class ValueWidgetTest : public ::testing::Test {};
+using ValueWidgets = ::testing::Types<Slider, Scrollbar>;
+TYPED_TEST_SUITE(ValueWidgetTest, ValueWidgets);
+
+TYPED_TEST(ValueWidgetTest, ListenersHearEachRealChangeOnce) {
+  HeadlessApp app{200, 200};
+  NodePtr n = app.engine().CreateNode("Widget");
+  n->AddComponent<RectTransform>();
+  auto* widget = n->template AddComponent<TypeParam>();
+  widget->SetValueWithoutNotify(0);
+  std::vector<float> heard;
+  widget->onValueChanged.push_back([&](float v) {
+    heard.push_back(v);
+    if (heard.size() == 1) widget->onValueChanged.push_back([&](float later) { heard.push_back(-later); });
+  });
+  widget->SetValue(0.25f);
+  widget->SetValue(0.25f);
+  widget->SetValue(3);
+  widget->SetValue(5);
+  EXPECT_EQ(heard, (std::vector<float>{0.25f, 1, -1}));
+  EXPECT_EQ(widget->value(), 1);
+}
+
 }  // namespace

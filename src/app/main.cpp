@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/ads_sdk.h"
+#include "platform/app_identity.h"
 #include "platform/data_folder_lock.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -30,19 +31,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "Usage: jade [options]\n"
-    "  --assets DIR      resource folder (default: $JADE_ASSETS, else the build's assets,\n"
-    "                    else 'assets' next to the binary)\n"
-    "  --data DIR        folder for preferences.txt and jade.log (default: $JADE_DATA_DIR,\n"
-    "                    else $XDG_DATA_HOME/jade-mahjong, else ~/.local/share/jade-mahjong)\n"
-    "  --log-stderr      write the debug log to stderr instead of jade.log\n"
-    "  --size WxH        initial window size (default 1280x800)\n"
-    "  --shape N         start on the play screen with the layout ShapeN\n"
-    "  --demo            attract mode: the game plays itself\n"
-    "  --frames N        quit after N frames\n"
-    "  --screenshot PNG  save the last frame as PNG on quitting\n"
-    "  --help            this text\n";
+std::string Usage() {
+  const std::string folder = jade::AppIdentity::kDataFolder;
+  return "Usage: jade [options]\n"
+         "  --assets DIR      resource folder (default: $JADE_ASSETS, else the build's assets,\n"
+         "                    else 'assets' next to the binary)\n"
+         "  --data DIR        folder for preferences.txt and jade.log (default: $JADE_DATA_DIR,\n"
+         "                    else $XDG_DATA_HOME/" +
+         folder + ", else ~/.local/share/" + folder +
+         ")\n"
+         "  --log-stderr      write the debug log to stderr instead of jade.log\n"
+         "  --size WxH        initial window size (default 1280x800)\n"
+         "  --shape N         start on the play screen with the layout ShapeN\n"
+         "  --demo            attract mode: the game plays itself\n"
+         "  --frames N        quit after N frames\n"
+         "  --screenshot PNG  save the last frame as PNG on quitting\n"
+         "  --help            this text\n";
+}
 
 struct Flags {
   std::string assets;
@@ -136,14 +141,14 @@ fs::path AssetsFolder(const Flags& flags) {
 
 // On stderr, and in a message box when there is a display to show one on.
 void TellAlreadyRunning(const fs::path& data) {
-  std::string text = "Jade Mahjong is already running with the data folder " + data.string() +
+  std::string text = std::string(jade::AppIdentity::kName) + " is already running with the data folder " + data.string() +
                      ". Only one copy can use a data folder at a time, so that no result is lost.";
   std::fprintf(stderr, "jade: %s\n", text.c_str());
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   std::string_view d = driver ? driver : "";
   bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (display && d != "dummy" && d != "offscreen")
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Jade Mahjong", text.c_str(), nullptr);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, jade::AppIdentity::kName, text.c_str(), nullptr);
 }
 
 }  // namespace
@@ -153,12 +158,12 @@ int main(int argc, char** argv) {
   std::string error;
   std::optional<Flags> parsed = ParseFlags(argc, argv, error);
   if (!parsed) {
-    std::fprintf(stderr, "jade: %s\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "jade: %s\n%s", error.c_str(), Usage().c_str());
     return 2;
   }
   const Flags& flags = *parsed;
   if (flags.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(Usage().c_str(), stdout);
     return 0;
   }
 
@@ -179,7 +184,7 @@ int main(int argc, char** argv) {
 
   fs::path assets = AssetsFolder(flags);
   Resources::SetRoot(assets);
-  Log::Write("Jade Mahjong: assets " + assets.string() + ", data " + data.string());
+  Log::Write(std::string(AppIdentity::kName) + ": assets " + assets.string() + ", data " + data.string());
   if (!fs::is_directory(assets, ec)) {
     std::fprintf(stderr, "jade: no assets folder at %s (use --assets DIR)\n", assets.c_str());
     return 1;
@@ -237,6 +242,6 @@ int main(int argc, char** argv) {
   }
   // Joins the advert worker thread while the log still exists.
   ads::AdsSdk::Install(nullptr);
-  Log::Write("Jade Mahjong: bye");
+  Log::Write(std::string(AppIdentity::kName) + ": bye");
   return rc;
 }

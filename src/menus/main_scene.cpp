@@ -48,12 +48,8 @@ FrameTask MainScene::Show() {
 
 void MainScene::Update() {
   if (Input::GetBackKeyDown()) Os::Quit();
-  if (Input::deviceOrientation() != orientation) {
-    orientation = Input::deviceOrientation();
-    if (showCorotine) {
-      tasks().Stop(showCorotine);
-      showCorotine = {};
-    }
+  if (menus::Turned(orientation)) {
+    menus::StopIntro(tasks(), {&showCorotine});
     PlaceThumbs(static_cast<float>(node().engine().screenHeight()) * 0.5f);
   }
 }

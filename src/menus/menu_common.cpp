@@ -54,4 +54,26 @@ void HideBelowScreen(const Engine& engine, Node* backButton) {
   backButton->SetPosition({backButton->position().x, -(CanvasScale(engine) * h), 0});
 }
 
+bool Turned(Orientation& seen) {
+  if (Input::deviceOrientation() == seen) return false;
+  seen = Input::deviceOrientation();
+  return true;
+}
+
+void StopIntro(TaskRunner& tasks, std::initializer_list<TaskHandle*> intro) {
+  for (TaskHandle* task : intro) {
+    if (*task) tasks.Stop(*task);
+    *task = {};
+  }
+}
+
+void ScaleBackButton(const Engine& engine, Node* backButton) {
+  const float scale = engine.screenWidth() > engine.screenHeight() ? 0.8f : 0.9f;
+  if (backButton) backButton->SetLocalScale({scale, scale, scale});
+}
+
+void PlaceBackButton(const Engine& engine, Node* backButton) {
+  if (backButton) backButton->SetPosition({static_cast<float>(engine.screenWidth()) * 0.5f, 0, 0});
+}
+
 }  // namespace jade::menus

@@ -1,9 +1,12 @@
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/frame_task.h"
+#include "platform/input.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
 
@@ -24,5 +27,15 @@ Vec2 RectSize(const Node* node);
 void PlaceRow(const Engine& engine, const std::vector<Node*>& thumbs, float y);
 // Puts the back button just below the bottom edge, at its current x.
 void HideBelowScreen(const Engine& engine, Node* backButton);
+
+// How the menus follow a turn of the screen. Turned is true once for each change of the reported
+// orientation (face up and down included) and then holds the new one in `seen`.
+bool Turned(Orientation& seen);
+// Stops the intro tasks a turn cuts short and forgets them; the moves they started carry on.
+void StopIntro(TaskRunner& tasks, std::initializer_list<TaskHandle*> intro);
+// The back button's scale for the screen's shape: a little smaller in landscape.
+void ScaleBackButton(const Engine& engine, Node* backButton);
+// Puts the back button where a turn leaves it: half the screen width across, on the bottom edge.
+void PlaceBackButton(const Engine& engine, Node* backButton);
 
 }  // namespace jade::menus

@@ -53,11 +53,7 @@ void RowPicker::Start() {
   showCorotine2 = StartTask(ShowBack());
 }
 
-void RowPicker::UpdateControllsSize() {
-  const Engine& engine = node().engine();
-  const float scale = engine.screenWidth() > engine.screenHeight() ? 0.8f : 0.9f;
-  if (backButton) backButton->SetLocalScale({scale, scale, scale});
-}
+void RowPicker::UpdateControllsSize() { menus::ScaleBackButton(node().engine(), backButton); }
 
 FrameTask RowPicker::Show() {
   for (Node* thumb : thumbs) {
@@ -80,16 +76,12 @@ FrameTask RowPicker::ShowBack() {
 
 void RowPicker::Update() {
   if (Input::GetBackKeyDown()) OnBack();
-  if (Input::deviceOrientation() != orientation) {
-    orientation = Input::deviceOrientation();
-    if (showCorotine1) tasks().Stop(showCorotine1);
-    showCorotine1 = {};
-    if (showCorotine2) tasks().Stop(showCorotine2);
-    showCorotine2 = {};
+  if (menus::Turned(orientation)) {
+    menus::StopIntro(tasks(), {&showCorotine1, &showCorotine2});
     const Engine& engine = node().engine();
     PlaceThumbs(static_cast<float>(engine.screenHeight()) * 0.5f);
     UpdateControllsSize();
-    if (backButton) backButton->SetPosition({static_cast<float>(engine.screenWidth()) * 0.5f, 0, 0});
+    menus::PlaceBackButton(engine, backButton);
   }
 }
 

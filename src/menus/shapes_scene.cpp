@@ -64,8 +64,7 @@ void ShapesScene::CreateThumbs() {
 void ShapesScene::UpdateControllsSize() {
   Engine& engine = node().engine();
   const bool landscape = engine.screenWidth() > engine.screenHeight();
-  const float scale = landscape ? 0.8f : 0.9f;
-  if (backButton) backButton->SetLocalScale({scale, scale, scale});
+  menus::ScaleBackButton(engine, backButton);
   if (auto* grid = content ? content->GetComponent<GridLayout>() : nullptr)
     grid->cellSize = landscape ? Vec2{185, 185} : Vec2{250, 250};
 }
@@ -83,12 +82,10 @@ FrameTask ShapesScene::ShowBack() {
 
 void ShapesScene::Update() {
   if (Input::GetBackKeyDown()) OnBack();
-  if (Input::deviceOrientation() != orientation) {
-    orientation = Input::deviceOrientation();
-    if (showCorotine2) tasks().Stop(showCorotine2);
-    showCorotine2 = {};
+  if (menus::Turned(orientation)) {
+    menus::StopIntro(tasks(), {&showCorotine2});
     UpdateControllsSize();
-    if (backButton) backButton->SetPosition({static_cast<float>(node().engine().screenWidth()) * 0.5f, 0, 0});
+    menus::PlaceBackButton(node().engine(), backButton);
   }
 }
 

@@ -43,25 +43,6 @@ class FileAnalytics : public Analytics {
   std::mutex mutex_;
 };
 
-// Keeps the events, for tests; installs itself for its lifetime.
-class FakeAnalytics : public Analytics {
- public:
-  struct Event {
-    std::string name;
-    Params params;
-    bool operator==(const Event&) const = default;
-  };
-  FakeAnalytics() { Install(this); }
-  ~FakeAnalytics() override { Install(nullptr); }
-  FakeAnalytics(const FakeAnalytics&) = delete;
-  FakeAnalytics& operator=(const FakeAnalytics&) = delete;
-
-  void LogEvent(std::string_view name, const Params& params) override {
-    events.push_back({std::string(name), params});
-  }
-  std::vector<Event> events;
-};
-
 // A JSON string literal, quotes included: quote, backslash and control characters escaped,
 // bytes that are not UTF-8 replaced by U+FFFD, so every line stays valid JSON.
 std::string JsonString(std::string_view text);

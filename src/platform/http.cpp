@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/app_identity.h"
 #include "platform/engine.h"
 #include "platform/image_header.h"
 #include "platform/time.h"
@@ -222,7 +223,7 @@ HttpRequestPtr Http::Get(std::string url, const HttpLimits& limits) {
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
   // A proxy inherited from the environment must never be asked for this machine's own services.
   curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "JadeMahjong/1");
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, AppIdentity::kUserAgent);
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
     curl_easy_cleanup(easy);
     request->impl_->easy = nullptr;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/app_identity.h"
 #include "platform/log.h"
 
 extern char** environ;
@@ -151,7 +152,7 @@ void Os::SetSystemLanguageOverride(std::optional<SystemLanguage> language) {
 
 std::string Os::AppId() {
   std::string id = Env("JADE_APP_ID");
-  return id.empty() ? "com.jadeworks.mahjong" : id;
+  return id.empty() ? AppIdentity::kPackageId : id;
 }
 
 bool Os::IsOpenableUrl(std::string_view url) {

@@ -35,7 +35,7 @@ class Os {
   // Maps one POSIX locale name ("ru_RU.UTF-8", "pt-BR", "C") to a language.
   static SystemLanguage LanguageFromLocaleName(std::string_view name);
 
-  // The app's package identifier: $JADE_APP_ID, else "com.jadeworks.mahjong".
+  // The app's package identifier: $JADE_APP_ID, else AppIdentity::kPackageId.
   static std::string AppId();
 
   // Hands an http or https URL to the desktop's opener ($JADE_URL_OPENER, else xdg-open) as a

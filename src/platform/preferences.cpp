@@ -16,6 +16,7 @@
 #include <optional>
 #include <variant>
 
+#include "platform/app_identity.h"
 #include "platform/log.h"
 
 // File format, one record per line, every line ending in '\n':
@@ -593,7 +594,7 @@ std::filesystem::path Preferences::DefaultDataDir() {
   if (std::string dir = env("JADE_DATA_DIR"); !dir.empty()) return dir;
   // XDG says a relative XDG_DATA_HOME is invalid and to be ignored.
   if (std::string xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg[0] == '/')
-    return std::filesystem::path(xdg) / "jade-mahjong";
+    return std::filesystem::path(xdg) / AppIdentity::kDataFolder;
   std::string home = env("HOME");
   if (home.empty()) {
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
@@ -602,7 +603,7 @@ std::filesystem::path Preferences::DefaultDataDir() {
     std::error_code ec;
     home = std::filesystem::current_path(ec).string();
   }
-  return std::filesystem::path(home) / ".local" / "share" / "jade-mahjong";
+  return std::filesystem::path(home) / ".local" / "share" / AppIdentity::kDataFolder;
 }
 
 }  // namespace jade

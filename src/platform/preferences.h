@@ -44,7 +44,7 @@ class Preferences {
   // Saves that failed since Open (the game tells the player about the first one).
   static int FailedSaves();
 
-  // $JADE_DATA_DIR, else $XDG_DATA_HOME/jade-mahjong, else ~/.local/share/jade-mahjong.
+  // $JADE_DATA_DIR, else AppIdentity::kDataFolder under $XDG_DATA_HOME, else under ~/.local/share.
   static std::filesystem::path DefaultDataDir();
   static std::filesystem::path DefaultFile() { return DefaultDataDir() / "preferences.txt"; }
 };

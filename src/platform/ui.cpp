@@ -143,14 +143,7 @@ void ClickEvent::Invoke() {
   for (auto& l : copy) l.second();
 }
 
-void Slider::SetValue(float v) {
-  float old = value_;
-  SetValueWithoutNotify(v);
-  if (value_ != old) {
-    auto copy = onValueChanged;
-    for (auto& f : copy) f(value_);
-  }
-}
+void Slider::SetValue(float v) { SetValueAndNotify(*this, v); }
 
 void Slider::SetValueWithoutNotify(float v) {
   value_ = std::clamp(v, minValue, maxValue);

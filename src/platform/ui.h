@@ -126,6 +126,19 @@ class Button : public Component {
   bool WantsUpdate() const override { return false; }
 };
 
+// SetValue of the value widgets (slider, scrollbar): sets the value through the widget's
+// SetValueWithoutNotify and, when that changed it, calls the listeners with the new value. They
+// are called from a copy of the list, so one may add or remove listeners.
+template <class Widget>
+void SetValueAndNotify(Widget& widget, float v) {
+  const float old = widget.value();
+  widget.SetValueWithoutNotify(v);
+  if (widget.value() != old) {
+    auto listeners = widget.onValueChanged;
+    for (auto& f : listeners) f(widget.value());
+  }
+}
+
 class Slider : public Component {
  public:
   float minValue = 0, maxValue = 1;

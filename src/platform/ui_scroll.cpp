@@ -124,14 +124,7 @@ void GridLayout::Layout() {
 
 // ---- scrollbar -----------------------------------------------------------------------------
 
-void Scrollbar::SetValue(float v) {
-  float old = value_;
-  SetValueWithoutNotify(v);
-  if (value_ != old) {
-    auto copy = onValueChanged;
-    for (auto& f : copy) f(value_);
-  }
-}
+void Scrollbar::SetValue(float v) { SetValueAndNotify(*this, v); }
 
 void Scrollbar::SetValueWithoutNotify(float v) {
   value_ = Clamp01(v);

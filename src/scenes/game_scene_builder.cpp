@@ -2,16 +2,18 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "game/demo_driver.h"
 #include "game/game_scene.h"
+#include "game/play_layout.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/play_on_enable.h"
 #include "platform/resources.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
 #include "scenes/app_options.h"
-#include "scenes/demo_driver.h"
-#include "scenes/play_layout.h"
 
 namespace jade {
 
@@ -131,20 +133,32 @@ void VolumeRow(Engine& e, const char* sliderName, const char* labelName, Node* p
   slider->SyncVisuals();
 }
 
-}  // namespace
+// How a particle burst looks and moves, for AddParticles.
+struct ParticleLook {
+  std::string_view sprite;
+  Color color;
+  int burstCount;
+  float lifetime, speed, startSize, endSize;
+  float gravity = 0;
+  bool loop = false;  // a new burst as soon as the last particle of the previous one is gone
+};
 
-void BuildGameScene(Engine& e) {
-  // The controller first, so its frame step runs before the layout's: a refit of the camera on a
-  // turn of the screen is then measured in the same frame.
-  NodePtr controller = e.CreateNode("GameScene");
-  auto* game = controller->AddComponent<GameScene>();
+ParticleSystem* AddParticles(Node* n, const ParticleLook& look) {
+  auto* ps = n->AddComponent<ParticleSystem>();
+  ps->sprite = Resources::LoadSprite(look.sprite);
+  ps->color = look.color;
+  ps->burstCount = look.burstCount;
+  ps->lifetime = look.lifetime;
+  ps->speed = look.speed;
+  ps->startSize = look.startSize;
+  ps->endSize = look.endSize;
+  ps->gravity = look.gravity;
+  ps->loop = look.loop;
+  return ps;
+}
 
-  NodePtr camNode = e.CreateNode("Main Camera");
-  camNode->tag = "MainCamera";
-  camNode->SetPosition({0, 0, -10});
-  camNode->AddComponent<Camera>()->background = {0.06f, 0.2f, 0.14f, 1};
-
-  // Background: a canvas drawn under the world, the theme picture repeated over the screen.
+void BuildBackground(Engine& e, GameScene* game) {
+  // A canvas drawn under the world, the theme picture repeated over the screen.
   NodePtr backCanvas = e.CreateNode("BackgroundCanvas");
   {
     auto* c = backCanvas->AddComponent<Canvas>();
@@ -153,33 +167,46 @@ void BuildGameScene(Engine& e) {
   }
   game->background = Stretched(e, "background", backCanvas.get());
   AddImage(game->background, "", false)->type = Image::Type::Tiled;
+}
 
-  // HUD: buttons, timer and the box's slot along the edges, then the fade over them, then what
-  // shows on top of the fade.
-  NodePtr hud = e.CreateNode("HUD");
-  auto* canvas = hud->AddComponent<Canvas>();
+// What the other builders and the layout need of the HUD.
+struct Hud {
+  Node* node = nullptr;
+  Canvas* canvas = nullptr;
   HudLayout::Items items;
+  Node* boxSlot = nullptr;
+};
+
+// The HUD canvas with the buttons, timer and the box's slot along the edges, the layout error
+// over the board, and the fade over all of them. The dialogs follow as later children, so they
+// show on top of the fade.
+Hud BuildHud(Engine& e, GameScene* game) {
+  Hud hud;
+  NodePtr root = e.CreateNode("HUD");
+  hud.node = root.get();
+  hud.canvas = root->AddComponent<Canvas>();
+  HudLayout::Items& items = hud.items;
   {
-    Node* timer = Widget(e, "Timer", hud.get(), {1, 1}, {0.5f, 0.5f}, HudMetrics::kTimer);
+    Node* timer = Widget(e, "Timer", hud.node, {1, 1}, {0.5f, 0.5f}, HudMetrics::kTimer);
     game->timerLabel = AddLabel(timer, HudMetrics::kTimerFont, kCream, true);
     game->timerLabel->text = GameScene::TimeText(0);
     items.timer = timer->GetComponent<RectTransform>();
   }
-  items.main = RoundButton(e, "ButtonMain", hud.get(), "UI/Buttons/main", [game] { game->OnMain(); });
-  items.pause = RoundButton(e, "ButtonPause", hud.get(), "UI/Buttons/pause", [game] { game->OnPause(); });
-  items.sound = RoundButton(e, "ButtonSound", hud.get(), "UI/Buttons/sound", [game] { game->OnSound(); });
-  items.fog = RoundButton(e, "ButtonFog", hud.get(), "UI/Buttons/fog", [game] { game->OnFogging(); });
-  items.hint = RoundButton(e, "ButtonHint", hud.get(), "UI/Buttons/hint", [game] { game->OnHint(); });
-  items.shuffle = RoundButton(e, "ButtonShuffle", hud.get(), "UI/Buttons/shuffle", [game] { game->OnShuffle(); });
-  items.zoomIn = RoundButton(e, "ButtonZoomIn", hud.get(), "UI/Buttons/zoom_in", [game] { game->OnZoomIn(); });
-  items.zoomOut = RoundButton(e, "ButtonZoomOut", hud.get(), "UI/Buttons/zoom_out", [game] { game->OnZooOut(); });
-  Node* boxSlot = Widget(e, "BoxSlot", hud.get(), {0, 0}, {0.5f, 0.5f}, HudMetrics::kBoxSlot);
-  items.boxSlot = boxSlot->GetComponent<RectTransform>();
+  items.main = RoundButton(e, "ButtonMain", hud.node, "UI/Buttons/main", [game] { game->OnMain(); });
+  items.pause = RoundButton(e, "ButtonPause", hud.node, "UI/Buttons/pause", [game] { game->OnPause(); });
+  items.sound = RoundButton(e, "ButtonSound", hud.node, "UI/Buttons/sound", [game] { game->OnSound(); });
+  items.fog = RoundButton(e, "ButtonFog", hud.node, "UI/Buttons/fog", [game] { game->OnFogging(); });
+  items.hint = RoundButton(e, "ButtonHint", hud.node, "UI/Buttons/hint", [game] { game->OnHint(); });
+  items.shuffle = RoundButton(e, "ButtonShuffle", hud.node, "UI/Buttons/shuffle", [game] { game->OnShuffle(); });
+  items.zoomIn = RoundButton(e, "ButtonZoomIn", hud.node, "UI/Buttons/zoom_in", [game] { game->OnZoomIn(); });
+  items.zoomOut = RoundButton(e, "ButtonZoomOut", hud.node, "UI/Buttons/zoom_out", [game] { game->OnZooOut(); });
+  hud.boxSlot = Widget(e, "BoxSlot", hud.node, {0, 0}, {0.5f, 0.5f}, HudMetrics::kBoxSlot);
+  items.boxSlot = hud.boxSlot->GetComponent<RectTransform>();
 
   {
     // Said over the empty board when the layout cannot be built; the controller shows it. Under
     // the fade, so the pause and the dialogs still cover it.
-    Node* panel = Widget(e, "LayoutError", hud.get(), {0.5f, 0.5f}, {0.5f, 0.5f}, kLayoutErrorSize);
+    Node* panel = Widget(e, "LayoutError", hud.node, {0.5f, 0.5f}, {0.5f, 0.5f}, kLayoutErrorSize);
     AddImage(panel, "UI/fade", false)->color = {0, 0, 0, 0.55f};
     Node* label = Widget(e, "LayoutErrorLabel", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, kLayoutErrorSize - Vec2{40, 20});
     AddLabel(label, 34, kCream, true);
@@ -187,36 +214,40 @@ void BuildGameScene(Engine& e) {
   }
 
   {
-    Node* fade = Stretched(e, "fade", hud.get());
+    Node* fade = Stretched(e, "fade", hud.node);
     game->fade = AddImage(fade, "UI/fade", false);
     game->fade->color = {0, 0, 0, 1};  // the start-up fades it out
   }
+  return hud;
+}
 
-  game->pauseLabel = Widget(e, "pauseLabel", hud.get(), {0.5f, 0.5f}, {0.5f, 0.5f}, kPauseSize);
+// What shows over the fade: the pause sign, the sound panel, the finish dialog and the rate
+// prompt. Returns the rate prompt's "not now" button.
+Node* BuildDialogs(Engine& e, GameScene* game, Node* hud) {
+  game->pauseLabel = Widget(e, "pauseLabel", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kPauseSize);
   AddImage(game->pauseLabel, "UI/Panels/pause", false);
 
   // Sound panel: slides up from the bottom edge.
-  game->soundPanel = Widget(e, "soundPanel", hud.get(), {0.5f, 0}, {0.5f, 0}, kSoundPanelSize);
+  game->soundPanel = Widget(e, "soundPanel", hud, {0.5f, 0}, {0.5f, 0}, kSoundPanelSize);
   AddImage(game->soundPanel, "UI/Panels/sound_panel");
   VolumeRow(e, "SoundSlider", "SoundLabel", game->soundPanel, 116, [game] { game->OnSoundSlider(); });
   VolumeRow(e, "MusicSlider", "MusicLabel", game->soundPanel, 56, [game] { game->OnMusicSlider(); });
 
   // Finish dialog: the stars come first so the texts stay readable over them.
-  game->finishDialog = Widget(e, "finishDialog", hud.get(), {0.5f, 0.5f}, {0.5f, 0.5f}, kFinishSize);
+  game->finishDialog = Widget(e, "finishDialog", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kFinishSize);
   AddImage(game->finishDialog, "UI/Panels/finish_dialog");
   {
+    // Bursts from the ribbon, over and over while the dialog is up.
     Node* stars = Widget(e, "starsParticles", game->finishDialog, {0.5f, 1}, {0.5f, 0.5f}, {0, 0});
-    auto* ps = stars->AddComponent<ParticleSystem>();
-    ps->sprite = Resources::LoadSprite("UI/Particles/star");
-    ps->color = {1, 0.86f, 0.4f, 1};
-    // Bursts from the ribbon, a new one as soon as the last star of the previous one is gone.
-    ps->burstCount = 20;
-    ps->lifetime = 1.0f;
-    ps->speed = 300;
-    ps->gravity = 420;
-    ps->startSize = 40;
-    ps->endSize = 18;
-    ps->loop = true;
+    AddParticles(stars, {.sprite = "UI/Particles/star",
+                         .color = {1, 0.86f, 0.4f, 1},
+                         .burstCount = 20,
+                         .lifetime = 1.0f,
+                         .speed = 300,
+                         .startSize = 40,
+                         .endSize = 18,
+                         .gravity = 420,
+                         .loop = true});
     stars->AddComponent<PlayOnEnable>();
     game->starsParticles = stars;
   }
@@ -242,21 +273,25 @@ void BuildGameScene(Engine& e) {
   TextButton(e, "ButtonReplay", "ButtonReplayLabel", game->finishDialog, {102, -100}, [game] { game->OnReplay(); });
 
   // Rate prompt.
-  game->rateDialog = Widget(e, "rateDialog", hud.get(), {0.5f, 0.5f}, {0.5f, 0.5f}, kRateSize);
+  game->rateDialog = Widget(e, "rateDialog", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kRateSize);
   AddImage(game->rateDialog, "UI/Panels/rate_dialog");
   AddLabel(Widget(e, "RateMessageLabel", game->rateDialog, {0.5f, 0.5f}, {0.5f, 0.5f}, {360, 110}, {0, 40}), 24, kBrown);
   TextButton(e, "ButtonRateYes", "ButtonRateYesLabel", game->rateDialog, {-100, -62}, [game] { game->OnRateYes(); });
-  Node* rateNo =
-      TextButton(e, "ButtonRateNo", "ButtonRateNoLabel", game->rateDialog, {100, -62}, [game] { game->OnRateNo(); });
+  return TextButton(e, "ButtonRateNo", "ButtonRateNoLabel", game->rateDialog, {100, -62}, [game] { game->OnRateNo(); });
+}
 
-  auto* layout = hud->AddComponent<HudLayout>();
-  layout->canvas = canvas;
+// Places the HUD's items now; the layout follows the screen and the dealt board from then on.
+void LayOutHud(const Hud& hud, const GameScene* game) {
+  auto* layout = hud.node->AddComponent<HudLayout>();
+  layout->canvas = hud.canvas;
   layout->game = game;
-  layout->items = items;
+  layout->items = hud.items;
   layout->Apply();
+}
 
-  // The box, in the world: it follows its HUD slot, so it keeps its place on screen whatever the
-  // camera does. Landed tiles become its children.
+// The box, in the world: it follows its HUD slot, so it keeps its place on screen whatever the
+// camera does. Landed tiles become its children.
+void BuildBox(Engine& e, GameScene* game, Node* slot) {
   NodePtr box = e.CreateNode("box");
   game->box = box.get();
   {
@@ -274,27 +309,46 @@ void BuildGameScene(Engine& e) {
     // Particles move in the box's units, so the puff keeps its size on screen with the box.
     NodePtr puff = e.CreateNode("boxParticles", box.get());
     puff->SetLocalPosition({0, kBoxPoint.y, 0});
-    auto* ps = puff->AddComponent<ParticleSystem>();
-    ps->sprite = Resources::LoadSprite("UI/Particles/puff");
-    ps->color = {1, 0.96f, 0.86f, 0.85f};
-    ps->burstCount = 14;
-    ps->lifetime = 0.5f;
-    ps->speed = 110;
-    ps->startSize = 34;
-    ps->endSize = 70;
-    ps->sortingOrder = kBoxParticlesOrder;
-    game->boxParticles = ps;
+    game->boxParticles = AddParticles(puff.get(), {.sprite = "UI/Particles/puff",
+                                                   .color = {1, 0.96f, 0.86f, 0.85f},
+                                                   .burstCount = 14,
+                                                   .lifetime = 0.5f,
+                                                   .speed = 110,
+                                                   .startSize = 34,
+                                                   .endSize = 70});
+    game->boxParticles->sortingOrder = kBoxParticlesOrder;
   }
   auto* anchor = box->AddComponent<BoxAnchor>();
-  anchor->slot = boxSlot;
+  anchor->slot = slot;
   anchor->imageWidth = kBoxImageWidth;
   anchor->Apply();
+}
+
+}  // namespace
+
+void BuildGameScene(Engine& e) {
+  // The controller first, so its frame step runs before the layout's: a refit of the camera on a
+  // turn of the screen is then measured in the same frame.
+  NodePtr controller = e.CreateNode("GameScene");
+  auto* game = controller->AddComponent<GameScene>();
+
+  NodePtr camNode = e.CreateNode("Main Camera");
+  camNode->tag = "MainCamera";
+  camNode->SetPosition({0, 0, -10});
+  camNode->AddComponent<Camera>()->background = {0.06f, 0.2f, 0.14f, 1};
+
+  BuildBackground(e, game);
+  const Hud hud = BuildHud(e, game);
+  Node* rateNo = BuildDialogs(e, game, hud.node);
+  // After the dialogs: the layout's first pass lays out every rectangle under the canvas.
+  LayOutHud(hud, game);
+  BuildBox(e, game, hud.boxSlot);
 
   if (AppOptions::demo) {
     game->attractMode = true;
     auto* demo = controller->AddComponent<DemoDriver>();
     demo->game = game;
-    demo->hintButton = &items.hint->node();
+    demo->hintButton = &hud.items.hint->node();
     demo->rateNoButton = rateNo;
   }
 }

@@ -8,6 +8,7 @@
 #include "menus/shapes_scene.h"
 #include "menus/themes_scene.h"
 #include "menus/tiles_scene.h"
+#include "platform/app_identity.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
@@ -171,7 +172,7 @@ void BuildMainScene(Engine& e) {
 
   Node* canvas = MakeCanvas(e, kMenuReference);
   menu->background = Background(e, canvas);
-  Heading(e, canvas, "Logo", "Jade Mahjong", 72, 110, 36);
+  Heading(e, canvas, "Logo", AppIdentity::kName, 72, 110, 36);
 
   static constexpr const char* kPictures[] = {"UI/Menu/play", "UI/Menu/tiles", "UI/Menu/themes"};
   for (int i = 0; i < 3; ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app_identity.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 
@@ -26,7 +27,7 @@ struct SdlTexture;
 struct SdlOptions {
   int width = 1280;  // initial window size in window coordinates
   int height = 800;
-  std::string title = "Jade Mahjong";
+  std::string title = AppIdentity::kName;
   int frameCap = 60;  // frames per second at most, vsync or not; 0 = no cap
   bool vsync = true;
   bool audio = true;

@@ -58,11 +58,4 @@ class BoxAnchor : public Component {
   void Apply();
 };
 
-// Starts the node's particle system afresh whenever the node is shown.
-class PlayOnEnable : public Component {
- public:
-  void OnEnable() override;
-  bool WantsUpdate() const override { return false; }
-};
-
 }  // namespace jade

@@ -1,4 +1,4 @@
-#include "scenes/demo_driver.h"
+#include "game/demo_driver.h"
 
 #include <algorithm>
 #include <charconv>

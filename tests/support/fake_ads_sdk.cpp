@@ -1,4 +1,4 @@
-#include "platform/ads_sdk_fake.h"
+#include "support/fake_ads_sdk.h"
 
 #include "platform/log.h"
 

@@ -1,4 +1,4 @@
-#include "scenes/play_layout.h"
+#include "game/play_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,13 +76,6 @@ void BoxAnchor::Apply() {
   Node& n = node();
   if (Vec3 p{c.x, c.y, 0}; n.position() != p) n.SetPosition(p);
   if (Vec3 scale{s, s, 1}; n.localScale() != scale) n.SetLocalScale(scale);
-}
-
-void PlayOnEnable::OnEnable() {
-  if (auto* ps = node().GetComponent<ParticleSystem>()) {
-    ps->Stop();
-    ps->Play();
-  }
 }
 
 }  // namespace jade
