@@ -4,7 +4,7 @@
 #include <set>
 
 #include "audio/event_manager.h"
-#include "board/play_fit.h"
+#include "game/play_fit.h"
 #include "game_fixture.h"
 #include "platform/input.h"
 #include "platform/log.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board/play_fit.h"
+#include "game/play_fit.h"
 
 namespace jade {
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "audio/event_manager.h"
-#include "board/play_fit.h"
+#include "game/play_fit.h"
 #include "game/game_scene.h"
 #include "platform/engine.h"
 #include "platform/time.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "board/play_fit.h"
+#include "game/play_fit.h"
 #include "platform/node.h"
 #include "platform/ui.h"
 

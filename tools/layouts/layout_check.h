@@ -5,7 +5,7 @@
 
 #include "board/layout_file.h"
 #include "board/layout_solver.h"
-#include "board/play_fit.h"
+#include "game/play_fit.h"
 #include "platform/headless/headless_app.h"
 
 namespace jade {

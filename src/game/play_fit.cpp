@@ -1,4 +1,4 @@
-#include "board/play_fit.h"
+#include "game/play_fit.h"
 
 #include <algorithm>
 #include <limits>
