@@ -149,6 +149,7 @@ void GameScene::IsTilesPair(const TilePtr& second) {
     collected_tiles.push_back(second);
     std::erase(tiles, a);
     std::erase(tiles, second);
+    BoardChanged();
     first.reset();
     return;
   }

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -61,6 +62,22 @@ class GameScene : public Component {
   void OnRateYes();
   void OnRateNo();
 
+  // Moves of this game taken back and done again, a new deal of the layout, and this deal from
+  // its first position.
+  void OnUndo();
+  void OnRedo();
+  void OnNewDeal();
+  void OnRestart();
+  // Takes moves back until `moves` are left.
+  void UndoTo(size_t moves);
+  size_t MovesMade() const;
+  bool CanUndo() const;
+  bool CanRedo() const;
+
+  // Counts every change of the board list: a deal, a pair leaving, a shuffle handing out places,
+  // an undo or a redo. Whatever derives from the board compares it with the value it saw last.
+  uint64_t boardVersion() const { return boardVersion_; }
+
   // A press on the board at a world point.
   void OnTouch(Vec3 position);
 
@@ -117,6 +134,7 @@ class GameScene : public Component {
   static bool Flying(const Tile& tile) { return tile.motion && !tile.motion.Done(); }
   // Nothing to hint or re-deal: the board is empty or the game has ended.
   bool BoardOver() const { return tiles.empty() || finish; }
+  void BoardChanged() { ++boardVersion_; }
   Camera* camera() const;
   Node* FindSceneNode(std::string_view name) const;
   void LeaveTo(const char* scene, float fadeFrom);
@@ -140,6 +158,7 @@ class GameScene : public Component {
   float screenWidth = 0;
   TaskHandle zoomCorotine;
   float screenHeight = 0;  // with screenWidth, the window size of the last fit
+  uint64_t boardVersion_ = 0;
 };
 
 }  // namespace jade

@@ -49,6 +49,7 @@ FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
     t.normal_position = places[k].position;
     if (t.renderer) t.renderer->sortingOrder = places[k].sortingOrder;
   }
+  BoardChanged();
   float longest = 0;
   for (const TilePtr& t : tiles) {
     float d = Vec3::Distance(t->node->position(), t->normal_position);
