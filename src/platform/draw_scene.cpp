@@ -141,7 +141,8 @@ class SceneDrawer {
     std::optional<Rect> mask = UiClipRect(node);
     if (mask) {
       if (mask->width <= 0 || mask->height <= 0) return;
-      out_.PushClip({static_cast<int>(std::floor(mask->x)), static_cast<int>(std::floor(screenH_ - mask->y - mask->height)),
+      out_.PushClip({static_cast<int>(std::floor(mask->x)),
+                     static_cast<int>(std::floor(screenH_ - mask->y - mask->height)),
                      static_cast<int>(std::ceil(mask->width)), static_cast<int>(std::ceil(mask->height))},
                     &node);
     }

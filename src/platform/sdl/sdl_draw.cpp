@@ -143,7 +143,8 @@ void SdlBackend::Execute(const DrawList& list) {
                  what.flipX, what.flipY, what.tint);
           } else {
             if (hidden || !text_) return;
-            TextCache::Rendered r = text_->Get(what.text, what.pixelSize, what.bold, TtfAlign(what.align), what.wrapWidth);
+            TextCache::Rendered r =
+                text_->Get(what.text, what.pixelSize, what.bold, TtfAlign(what.align), what.wrapWidth);
             if (!r.texture) return;
             const float w = static_cast<float>(r.width), h = static_cast<float>(r.height);
             float x = what.align == TextAlign::Left    ? what.centreX - what.boxWidth * 0.5f
