@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "game/game_scene.h"
+#include "platform/draw_list.h"
 #include "platform/headless/headless_app.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -61,5 +62,35 @@ void BM_FrameDuringDealIn(benchmark::State& state) {
   if (t->node->position() == t->normal_position) state.SkipWithError("the tiles were not flying");
 }
 BENCHMARK(BM_FrameDuringDealIn)->Unit(benchmark::kMicrosecond);
+
+// The draw phase's walk of the settled play screen into a draw list: 144 tiles, the background
+// tiles, the HUD's buttons and timer, the box. What a backend then does with it is not counted.
+void BM_BuildDrawList(benchmark::State& state) {
+  PlayScreen p;
+  p.app.engine().LoadSceneNow("GameScene");
+  p.app.RunFor(4);
+  DrawList list;
+  for (auto _ : state) {
+    BuildDrawList(p.app.engine(), list);
+    benchmark::DoNotOptimize(list.items().data());
+  }
+  state.counters["items"] = static_cast<double>(list.items().size());
+  if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
+}
+BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMicrosecond);
+
+// The unchanged-frame test of a still play screen: two equal lists compared item by item.
+void BM_CompareEqualDrawLists(benchmark::State& state) {
+  PlayScreen p;
+  p.app.engine().LoadSceneNow("GameScene");
+  p.app.RunFor(4);
+  DrawList a, b;
+  BuildDrawList(p.app.engine(), a);
+  BuildDrawList(p.app.engine(), b);
+  bool same = false;
+  for (auto _ : state) benchmark::DoNotOptimize(same = a == b);
+  if (!same) state.SkipWithError("a still screen gave two different lists");
+}
+BENCHMARK(BM_CompareEqualDrawLists)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

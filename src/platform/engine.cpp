@@ -173,6 +173,11 @@ void Engine::RunDestroys() {
   }
 }
 
+void Engine::Draw() {
+  BuildDrawList(*this, drawList_);
+  if (backend_) backend_->Draw(*this, drawList_);
+}
+
 void Engine::Frame(float deltaSeconds) {
   inFrame_ = true;
   Time::Advance(deltaSeconds);
@@ -199,7 +204,7 @@ void Engine::Frame(float deltaSeconds) {
   }
 
   TaskScheduler::Instance().RunTimedPhase(Time::timeExact(), frame);
-  if (backend_) backend_->Draw(*this);
+  Draw();
   TaskScheduler::Instance().RunEndOfFramePhase(frame);
 
   RunDestroys();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/draw_list.h"
 #include "platform/input.h"
 #include "platform/node.h"
 
@@ -14,14 +15,15 @@ namespace jade {
 class Camera;
 class Engine;
 
-// What a drawing/windowing backend does for the engine. The headless backend does nothing; the
+// What a drawing/windowing backend does for the engine. The headless backend draws nothing; the
 // SDL one owns the window.
 class Backend {
  public:
   virtual ~Backend() = default;
   // Collect this frame's input into Input (called at the start of every frame).
   virtual void PollInput() {}
-  virtual void Draw(Engine&) {}
+  // Shows the frame's draw list (called in the draw phase of every frame).
+  virtual void Draw(Engine&, const DrawList&) {}
 };
 
 // The small engine: scene graph roots, component lifecycle, frame loop, scenes and templates.
@@ -79,6 +81,8 @@ class Engine {
   // deferred destroys, scene load. `deltaSeconds` is unscaled real time.
   void Frame(float deltaSeconds);
   long frameCount() const;
+  // What the last draw phase drew (kept until the next one).
+  const DrawList& drawList() const { return drawList_; }
 
   // Engine-internal, used by Node.
   void RegisterComponent(Component* c);
@@ -89,6 +93,7 @@ class Engine {
   bool inFrame() const { return inFrame_; }
 
  private:
+  void Draw();
   void RunDestroys();
   void DoLoadScene(const std::string& name);
   void DestroyAll(bool keepSurvivors);
@@ -105,6 +110,7 @@ class Engine {
   std::string pendingScene_;
   int sceneLoads_ = 0;
   NodeWeak selected_;
+  DrawList drawList_;
   bool inFrame_ = false;
 };
 

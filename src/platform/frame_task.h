@@ -135,7 +135,8 @@ class TaskRunner {
   std::vector<std::weak_ptr<TaskState>> tasks_;
 };
 
-// The frame loop's side of the scheduler: one per engine, owning every live task in start order.
+// The frame loop's side of the scheduler: one for the process, owning every live task in start
+// order. The one engine of the moment drives it, and clears it when it goes.
 class TaskScheduler {
  public:
   static TaskScheduler& Instance();

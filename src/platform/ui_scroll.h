@@ -11,7 +11,7 @@ namespace jade {
 
 class Engine;
 
-// Clips its descendants to its own rectangle: drawing backends cut them off at the edge, and a
+// Clips its descendants to its own rectangle: the draw list cuts them off at the edge, and a
 // pointer outside the rectangle never hits them (UiMaskedOut).
 class RectMask : public Component {
  public:

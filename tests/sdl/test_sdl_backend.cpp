@@ -22,6 +22,7 @@
 #include "platform/sdl/sdl_image_decoder.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
+#include "platform/ui_scroll.h"
 
 namespace jade {
 namespace {
@@ -247,6 +248,31 @@ TEST_F(SdlBackendTest, TiledImagesRepeatAtTheArtsPixelSizeAndPreserveAspectFits)
   EXPECT_TRUE(Near(At(120, 80), kRed)) << Show(At(120, 80));
   EXPECT_TRUE(Near(At(120, 65), kBlue)) << Show(At(120, 65));
   EXPECT_TRUE(Near(At(120, 95), kBlue)) << Show(At(120, 95));
+}
+
+// A tiled image clips to its own rectangle within the mask above it: nothing shows outside the
+// mask, one wholly outside shows nothing, and what follows is clipped to the mask again.
+TEST_F(SdlBackendTest, ClipsNestInsideAMask) {
+  MakeCamera();
+  Node* canvas = MakeCanvas();
+  Node* view = MakeRect(canvas, {0, 0}, {100, 100});
+  view->AddComponent<RectMask>();
+  SpritePtr red = Solid("red", 10, 10, kRed);
+  for (Vec2 corner : {Vec2{50, 50}, Vec2{200, 0}}) {
+    auto* tiled = MakeRect(view, corner, {100, 100})->AddComponent<Image>();
+    tiled->sprite = red;
+    tiled->type = Image::Type::Tiled;
+  }
+  auto* after = MakeRect(view, {10, 10}, {120, 20})->AddComponent<Image>();
+  after->sprite = Solid("green", 10, 10, kGreen);
+  DrawFrame();
+
+  EXPECT_TRUE(Near(At(75, 125), kRed)) << "inside both: " << Show(At(75, 125));
+  EXPECT_TRUE(Near(At(125, 125), kBlue)) << "right of the mask: " << Show(At(125, 125));
+  EXPECT_TRUE(Near(At(75, 75), kBlue)) << "above the mask: " << Show(At(75, 75));
+  EXPECT_TRUE(Near(At(225, 175), kBlue)) << "wholly outside the mask: " << Show(At(225, 175));
+  EXPECT_TRUE(Near(At(20, 180), kGreen)) << Show(At(20, 180));
+  EXPECT_TRUE(Near(At(110, 180), kBlue)) << "the mask again after the tiles: " << Show(At(110, 180));
 }
 
 TEST_F(SdlBackendTest, APictureFromMemoryDrawsLikeAFile) {

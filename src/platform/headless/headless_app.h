@@ -6,12 +6,15 @@
 namespace jade {
 
 // No window: the test owns the screen size, the input and the clock, and advances the engine
-// frame by frame. Every later behaviour can be tested by running real frames with it.
+// frame by frame. Every later behaviour can be tested by running real frames with it, and what
+// a frame draws can be read from its draw list.
 class HeadlessApp {
  public:
   explicit HeadlessApp(int width = 1280, int height = 800);
   ~HeadlessApp();
   Engine& engine() { return *engine_; }
+  // What the last frame drew, in window pixels (origin top-left, y down).
+  const DrawList& drawList() const { return engine_->drawList(); }
 
   static constexpr float kFrame = 1.0f / 64.0f;  // exact in binary, so sums of frames are exact
 

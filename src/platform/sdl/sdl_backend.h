@@ -13,13 +13,8 @@
 
 namespace jade {
 
-class Camera;
-class Canvas;
-class Image;
-class ParticleSystem;
 class ScreenWatch;
 class SdlAudio;
-class TextLabel;
 class TextCache;
 struct Sprite;
 struct SdlTexture;
@@ -34,7 +29,10 @@ struct SdlOptions {
 };
 
 // The real backend: one window, its renderer, textures and fonts, the audio device and the
-// input of the SDL2 family. SDL_RENDER_DRIVER picks the renderer as SDL documents it.
+// input of the SDL2 family. SDL_RENDER_DRIVER picks the renderer as SDL documents it. It draws
+// what the engine's draw list says and knows nothing of the scene. Its members are defined by
+// concern: sdl_backend.cpp (window, renderer, the frame), sdl_input.cpp, sdl_draw.cpp (the list
+// to renderer calls, textures), sdl_pacing.cpp, sdl_screenshot.cpp.
 class SdlBackend : public Backend {
  public:
   explicit SdlBackend(SdlOptions options = {});
@@ -51,7 +49,9 @@ class SdlBackend : public Backend {
   void Attach(Engine& engine);
 
   void PollInput() override;
-  void Draw(Engine& engine) override;
+  // Draws and presents the list unless it equals the frame on screen (a still scene), so an
+  // idle game costs next to nothing; then paces the frame.
+  void Draw(Engine& engine, const DrawList& list) override;
 
   // The next Draw keeps a copy of its pixels (read before they are presented).
   void CaptureNextFrame() { captureNext_ = true; }
@@ -99,46 +99,34 @@ class SdlBackend : public Backend {
     Vec2 position;
   };
   void UpdateDrawableSize();
+
+  // Input.
   void HandleEvent(const SDL_Event& e);
   void ApplyPointerEvents();
-  // A frame is recorded as a list of copies first; when it equals the frame on screen (a still
-  // scene) nothing is drawn or presented, so an idle game costs next to nothing.
-  struct DrawCommand {
-    SDL_Texture* texture = nullptr;  // null: a clip change, clip.w == 0 lifts it
-    std::uint64_t textureId = 0;     // stable identity, unlike a pointer a freed texture leaves
-    SDL_FRect dst{};
-    SDL_Rect clip{};
-    float angle = 0;
-    int flip = 0;
-    SDL_Color tint{};
-    bool opaque = false;  // the texture has no alpha channel
-    bool SameAs(const DrawCommand& o) const;
-  };
-  void Record(Engine& engine);
-  void Execute();
-  void Clip(const SDL_Rect* clip);
-  void DrawWorld(Engine& engine);
-  void DrawUiNode(Node& node);
-  void DrawImage(const Image& image);
-  void DrawText(const TextLabel& label);
-  // World particles through the camera; canvas particles (camera null) in screen pixels.
-  void DrawParticles(const ParticleSystem& ps, const Camera* camera);
-  // Records a textured quad centred at (cx, cy) in drawable pixels, origin top-left; the angle
-  // turns clockwise; a negative size flips.
+
+  // Drawing.
   struct TextureRef {
     SDL_Texture* texture = nullptr;
-    std::uint64_t id = 0;
-    bool opaque = false;
+    bool opaque = false;  // no alpha channel
   };
-  void DrawQuad(const TextureRef& texture, float cx, float cy, float w, float h, float clockwiseDegrees,
-                const Color& tint);
+  // The 1x1 white texture and the text cache.
+  void CreateDrawingResources();
+  // Clears to the list's background and draws its items.
+  void Execute(const DrawList& list);
+  void Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX, bool flipY,
+            Tint tint);
   TextureRef TextureOf(const Sprite& sprite);
-  TextureRef White() const { return {white_, 1, true}; }
+  TextureRef White() const { return {white_, true}; }
   // Forgets every texture (the renderer lost them, or it is going away).
   void DropTextures();
+  // After the renderer lost its textures: every picture and text is made again on next use.
+  void ResetTextures();
+
+  // Screenshots.
   bool ReadFrame();
   bool ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h);
   bool WritePng(const std::vector<std::uint32_t>& pixels, int w, int h, const std::string& pngPath);
+
   void Pace();
 
   SdlOptions options_;
@@ -160,8 +148,7 @@ class SdlBackend : public Backend {
   SDL_FingerID finger_ = 0;
   bool fingerDown_ = false;
 
-  std::vector<DrawCommand> commands_, shown_;
-  SDL_Color clear_{}, shownClear_{};
+  DrawList shown_;      // the frame on screen
   bool redraw_ = true;  // the window needs a fresh frame whatever the list says
   long presented_ = 0;
 

@@ -7,11 +7,6 @@
 
 namespace jade {
 
-std::uint64_t NewTextureId() {
-  static std::uint64_t next = 16;  // the backend's own fixed textures come below
-  return next++;
-}
-
 TextCache::TextCache(SDL_Renderer* renderer, std::string fontDir)
     : renderer_(renderer), fontDir_(std::move(fontDir)) {}
 
@@ -63,7 +58,6 @@ TextCache::Rendered TextCache::Get(const std::string& text, int pixelSize, bool 
       r.texture = SDL_CreateTextureFromSurface(renderer_, surface);
       if (r.texture) {
         SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
-        r.id = NewTextureId();
         r.width = surface->w;
         r.height = surface->h;
       }

@@ -2,16 +2,11 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
 
 namespace jade {
-
-// Identities for textures that never repeat, so a drawing list can tell two frames apart even when
-// a freed texture's address is reused.
-std::uint64_t NewTextureId();
 
 // Rendered text textures and the fonts behind them. Text is rendered white and tinted when
 // drawn, so a label fading or changing colour reuses its texture. Entries unused for a while are
@@ -26,7 +21,6 @@ class TextCache {
 
   struct Rendered {
     SDL_Texture* texture = nullptr;
-    std::uint64_t id = 0;
     int width = 0, height = 0;
   };
   // `align` is a TTF_WRAPPED_ALIGN_* value; `wrapWidth` 0 wraps at line breaks only.

@@ -1,0 +1,166 @@
+// The SDL backend's drawing: a draw list turned into renderer calls, and the textures behind it.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "platform/draw_list.h"
+#include "platform/log.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_text.h"
+
+namespace jade {
+
+// What a Sprite's backendData holds. The backend keeps a weak list of them so it can free every
+// texture before its renderer goes, even while the resource cache still holds the sprites.
+struct SdlTexture {
+  SDL_Texture* texture = nullptr;
+  const SdlBackend* owner = nullptr;
+  bool opaque = false;
+  ~SdlTexture() {
+    if (texture) SDL_DestroyTexture(texture);
+  }
+};
+
+namespace {
+
+std::string FontDir() {
+  if (const char* dir = std::getenv("JADE_FONT_DIR"); dir && *dir) return dir;
+  return "/usr/share/fonts/truetype/dejavu";
+}
+
+int TtfAlign(TextAlign align) {
+  return align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+         : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                     : TTF_WRAPPED_ALIGN_CENTER;
+}
+
+}  // namespace
+
+void SdlBackend::CreateDrawingResources() {
+  white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+  if (white_) {
+    Uint32 pixel = 0xFFFFFFFFu;
+    SDL_UpdateTexture(white_, nullptr, &pixel, 4);
+    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+  }
+  text_ = std::make_unique<TextCache>(renderer_, FontDir());
+}
+
+void SdlBackend::DropTextures() {
+  for (auto& weak : textures_)
+    if (auto t = weak.lock()) {
+      if (t->texture) SDL_DestroyTexture(t->texture);
+      t->texture = nullptr;
+      t->owner = nullptr;  // loads again on next use
+    }
+  textures_.clear();
+}
+
+void SdlBackend::ResetTextures() {
+  DropTextures();
+  text_ = std::make_unique<TextCache>(renderer_, FontDir());
+}
+
+SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
+  if (auto held = std::static_pointer_cast<SdlTexture>(sprite.backendData); held && held->owner == this)
+    return {held->texture, held->opaque};  // null when it failed to load: logged once
+  auto held = std::make_shared<SdlTexture>();
+  held->owner = this;
+  const bool decoded = sprite.rgba && sprite.width > 0 && sprite.height > 0 &&
+                       sprite.rgba->size() == static_cast<size_t>(sprite.width) * sprite.height * 4;
+  if (decoded) {  // decoded off the frame thread already
+    held->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, sprite.width,
+                                      sprite.height);
+    if (held->texture && (SDL_UpdateTexture(held->texture, nullptr, sprite.rgba->data(), sprite.width * 4) != 0 ||
+                          SDL_SetTextureBlendMode(held->texture, SDL_BLENDMODE_BLEND) != 0)) {
+      SDL_DestroyTexture(held->texture);
+      held->texture = nullptr;
+    }
+  } else if (sprite.encoded && !sprite.encoded->empty())  // a downloaded picture
+    held->texture = IMG_LoadTexture_RW(
+        renderer_, SDL_RWFromConstMem(sprite.encoded->data(), static_cast<int>(sprite.encoded->size())), 1);
+  else
+    held->texture = IMG_LoadTexture(renderer_, sprite.file.c_str());
+  if (held->texture) {
+    Uint32 format = 0;
+    SDL_QueryTexture(held->texture, &format, nullptr, nullptr, nullptr);
+    held->opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
+    if (decoded) {  // a picture without transparency draws without blending, as from a file
+      held->opaque = true;
+      for (size_t i = 3; i < sprite.rgba->size() && held->opaque; i += 4) held->opaque = (*sprite.rgba)[i] == 255;
+    }
+    SDL_SetTextureScaleMode(held->texture, SDL_ScaleModeLinear);
+  } else {
+    Log::Write("Texture unavailable: " + (sprite.file.empty() ? sprite.name : sprite.file.string()) + ": " +
+               IMG_GetError());
+  }
+  sprite.backendData = held;
+  textures_.push_back(held);
+  return {held->texture, held->opaque};
+}
+
+void SdlBackend::Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX,
+                      bool flipY, Tint tint) {
+  if (!texture.texture || dst.w == 0 || dst.h == 0) return;
+  SDL_SetTextureColorMod(texture.texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(texture.texture, tint.a);
+  // Opaque art copies straight: the software renderer blends several times slower.
+  SDL_SetTextureBlendMode(texture.texture,
+                          texture.opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  if (clockwiseDegrees == 0 && flip == SDL_FLIP_NONE)
+    SDL_RenderCopyF(renderer_, texture.texture, nullptr, &dst);
+  else
+    SDL_RenderCopyExF(renderer_, texture.texture, nullptr, &dst, clockwiseDegrees, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+}
+
+void SdlBackend::Execute(const DrawList& list) {
+  const Tint bg = list.background();
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(renderer_);
+  bool hidden = false;  // under an empty clip
+  for (const DrawItem& item : list.items()) {
+    std::visit(
+        [&](const auto& what) {
+          using T = std::decay_t<decltype(what)>;
+          if constexpr (std::is_same_v<T, Clip>) {
+            hidden = what.active && what.active->empty();
+            if (what.active && !hidden) {
+              const SDL_Rect clip{what.active->x, what.active->y, what.active->w, what.active->h};
+              SDL_RenderSetClipRect(renderer_, &clip);
+            } else {
+              SDL_RenderSetClipRect(renderer_, nullptr);
+            }
+          } else if constexpr (std::is_same_v<T, Quad>) {
+            if (hidden) return;
+            Copy(what.sprite ? TextureOf(*what.sprite) : White(), {what.x, what.y, what.w, what.h}, what.angle,
+                 what.flipX, what.flipY, what.tint);
+          } else {
+            if (hidden || !text_) return;
+            TextCache::Rendered r =
+                text_->Get(what.text, what.pixelSize, what.bold, TtfAlign(what.align), what.wrapWidth);
+            if (!r.texture) return;
+            const float w = static_cast<float>(r.width), h = static_cast<float>(r.height);
+            float x = what.align == TextAlign::Left    ? what.centreX - what.boxWidth * 0.5f
+                      : what.align == TextAlign::Right ? what.centreX + what.boxWidth * 0.5f - w
+                                                       : what.centreX - w * 0.5f;
+            float y = what.centreY - h * 0.5f;  // centred vertically
+            // Whole pixels keep the glyphs as crisp as they were rendered.
+            x = std::round(x);
+            y = std::round(y);
+            const float cx = x + w * 0.5f, cy = y + h * 0.5f;
+            Copy({r.texture, false}, {cx - w * 0.5f, cy - h * 0.5f, w, h}, what.angle, false, false, what.tint);
+          }
+        },
+        item.what);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+}  // namespace jade
