@@ -72,6 +72,64 @@ void BM_FogPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FogPass)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
+// The same questions asked of a board index kept by the board list's owner, as the play screen
+// does: built once, not per question.
+void BM_IsOpenIndexed(benchmark::State& state) {
+  bench::TiledBoard b(static_cast<int>(state.range(1)));
+  if (!Ready(state, b)) return;
+  const rules::BoardIndex index(b.tiles, b.tileSize);
+  auto sink = MaybeSink(state);
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(index.IsOpen(*b.tiles[i++ % b.tiles.size()]));
+}
+BENCHMARK(BM_IsOpenIndexed)->Apply(Sizes);
+
+void BM_SearchOpenPairNoPairIndexed(benchmark::State& state) {
+  bench::TiledBoard b(static_cast<int>(state.range(1)));
+  if (!Ready(state, b)) return;
+  WithoutFreePair(b);
+  const rules::BoardIndex index(b.tiles, b.tileSize);
+  if (!index.SearchOpenPair().empty()) state.SkipWithError("board has a free pair");
+  auto sink = MaybeSink(state);
+  for (auto _ : state) benchmark::DoNotOptimize(index.SearchOpenPair());
+}
+BENCHMARK(BM_SearchOpenPairNoPairIndexed)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+void BM_FogPassIndexed(benchmark::State& state) {
+  bench::TiledBoard b(static_cast<int>(state.range(1)));
+  if (!Ready(state, b)) return;
+  const rules::BoardIndex index(b.tiles, b.tileSize);
+  auto sink = MaybeSink(state);
+  const Color tint{0.7f, 0.85f, 0.7f, 1};
+  for (auto _ : state) index.Fog(true, tint, tint);
+}
+BENCHMARK(BM_FogPassIndexed)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+// What keeping the index costs: a rebuild after a re-deal, and a pair leaving the board.
+void BM_IndexRebuild(benchmark::State& state) {
+  bench::TiledBoard b(static_cast<int>(state.range(0)));
+  if (static_cast<int64_t>(b.tiles.size()) != state.range(0)) return state.SkipWithError("no layout");
+  rules::BoardIndex index;
+  for (auto _ : state) index.Rebuild(b.tiles, b.tileSize);
+}
+BENCHMARK(BM_IndexRebuild)->Arg(72)->Arg(144)->Arg(288)->Arg(576)->ArgName("tiles")->Unit(benchmark::kMicrosecond);
+
+void BM_IndexRemovePair(benchmark::State& state) {
+  bench::TiledBoard b(static_cast<int>(state.range(0)));
+  if (static_cast<int64_t>(b.tiles.size()) != state.range(0)) return state.SkipWithError("no layout");
+  rules::BoardIndex index(b.tiles, b.tileSize);
+  size_t i = 0;
+  for (auto _ : state) {
+    const Tile& a = *b.tiles[i++ % b.tiles.size()];
+    const Tile& c = *b.tiles[i++ % b.tiles.size()];
+    index.Remove(a);
+    index.Remove(c);
+    index.Restore(a);
+    index.Restore(c);
+  }
+}
+BENCHMARK(BM_IndexRemovePair)->Arg(72)->Arg(144)->Arg(288)->Arg(576)->ArgName("tiles");
+
 struct Host : Component {};
 
 void BM_FrameWith144Moves(benchmark::State& state) {
