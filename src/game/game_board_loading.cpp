@@ -81,6 +81,7 @@ FrameTask GameScene::LoadXML() {
   for (const TilePtr& t : made.tiles) t->node->SetParent(layerNodes[static_cast<size_t>(t->layer)], true);
   tiles.insert(tiles.end(), made.tiles.begin(), made.tiles.end());
   SortBoardOrder(tiles);
+  boardIndex.Invalidate();
   CameraAutoSize();
   TaskHandle flight = StartTask(MoveOnPositions());
   co_await flight;

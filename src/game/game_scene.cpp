@@ -149,6 +149,8 @@ void GameScene::IsTilesPair(const TilePtr& second) {
     collected_tiles.push_back(second);
     std::erase(tiles, a);
     std::erase(tiles, second);
+    boardIndex.Remove(*a);
+    boardIndex.Remove(*second);
     first.reset();
     return;
   }
