@@ -192,7 +192,7 @@ TEST(BoardIndex, AnswersAsThePlainWalkOnTheShippedLayoutsPlayedDown) {
 // Random boards: places on a grid whose step is a tile, half a tile or exactly a box, so boxes
 // touch and probes fall on box edges; layers stacked with the usual offset or half a tile over;
 // flowers, seasons, faces whose family is not set, a tile with no box at all, one far away,
-// some at places that are not finite; and tiles scattered anywhere.
+// some at places that are not finite, one whose box is inside out; and tiles scattered anywhere.
 TEST(BoardIndex, AnswersAsThePlainWalkOnRandomBoardsAsTilesLeaveAndComeBack) {
   std::mt19937 rng(20240611);
   const char* faces[] = {"dot_1", "dot_2", "dot_3", "flower_1", "flower_4", "season_2", "season_3", "wind_1"};
@@ -230,6 +230,14 @@ TEST(BoardIndex, AnswersAsThePlainWalkOnRandomBoardsAsTilesLeaveAndComeBack) {
       b.tiles.push_back(bare);
     }
     if (round % 11 == 0) b.Add({1e6f, -3e5f, 0, "dot_2"});
+    if (round % 6 == 5) {
+      // A box inside out, in a stack of three on one place: it still meets the boxes that span
+      // the gap between its edges, the one below and the one above.
+      b.Add({2 * stepX, stepY, 0, "dot_1"});
+      TilePtr t = b.Add({2 * stepX, stepY, 1, "dot_1"});
+      t->collider->size.x = -t->collider->size.x;
+      b.Add({2 * stepX, stepY, 2, "dot_2"});
+    }
     if (round % 13 == 0) {
       // Places no layout has: where boxes are not finite, two tiles at infinity still block each
       // other and a place that is not a number blocks nothing.

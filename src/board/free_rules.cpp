@@ -44,8 +44,11 @@ float CellSize(float widest, float tile) {
   return 1;
 }
 
-bool Finite(const Bounds& b) {
-  return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y);
+// Whether a box can be filed in cells: finite, and not inside out (a collider of negative size),
+// which would meet boxes outside its own cells.
+bool Fileable(const Bounds& b) {
+  return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y) &&
+         b.min.x <= b.max.x && b.min.y <= b.max.y;
 }
 
 // Numbers for face names, equal for equal names.
@@ -114,7 +117,7 @@ void BoardIndex::Rebuild(const TileList& tiles, Vec2 tileSize) {
   for (const TilePtr& t : tiles) {
     const Bounds box = t->restBox();
     entries_.push_back({t, box, t->layer, faces(t->type), IsFlower(*t), IsSeason(*t), true});
-    if (Finite(box)) {
+    if (Fileable(box)) {
       cellW = std::max(cellW, box.max.x - box.min.x);
       cellH = std::max(cellH, box.max.y - box.min.y);
     }
@@ -135,7 +138,7 @@ void BoardIndex::Rebuild(const TileList& tiles, Vec2 tileSize) {
     const Entry& en = entries_[e];
     const size_t l = static_cast<size_t>(std::lower_bound(layers.begin(), layers.end(), en.layer) - layers.begin());
     ++perLayer[l];
-    if (!Finite(en.box)) continue;
+    if (!Fileable(en.box)) continue;
     Bounds& x = extent[l];
     if (!any[l]) {
       x = en.box;
@@ -177,7 +180,7 @@ void BoardIndex::Rebuild(const TileList& tiles, Vec2 tileSize) {
     const Entry& en = entries_[e];
     Grid& g = grids_[static_cast<size_t>(
         std::lower_bound(layers.begin(), layers.end(), en.layer) - layers.begin())];
-    if (!Finite(en.box)) return fn(g, nullptr);
+    if (!Fileable(en.box)) return fn(g, nullptr);
     const int x0 = static_cast<int>((en.box.min.x - g.originX) * g.scaleX);
     const int x1 = static_cast<int>((en.box.max.x - g.originX) * g.scaleX);
     const int y0 = static_cast<int>((en.box.min.y - g.originY) * g.scaleY);
@@ -236,9 +239,12 @@ bool BoardIndex::AnyNear(const Grid& g, const Bounds& box, Visit visit) const {
   for (uint32_t e : g.loose)
     if (entries_[e].present && visit(entries_[e])) return true;
   // The same arithmetic that filed the boxes: it keeps order, so a box or point that meets a
-  // filed box meets one of its cells. Everything outside the grid meets no filed box.
-  const float fx0 = (box.min.x - g.originX) * g.scaleX, fx1 = (box.max.x - g.originX) * g.scaleX;
-  const float fy0 = (box.min.y - g.originY) * g.scaleY, fy1 = (box.max.y - g.originY) * g.scaleY;
+  // filed box meets one of its cells. Everything outside the grid meets no filed box. A box
+  // inside out meets only filed boxes that span the gap between its edges.
+  float fx0 = (box.min.x - g.originX) * g.scaleX, fx1 = (box.max.x - g.originX) * g.scaleX;
+  float fy0 = (box.min.y - g.originY) * g.scaleY, fy1 = (box.max.y - g.originY) * g.scaleY;
+  if (fx0 > fx1) std::swap(fx0, fx1);
+  if (fy0 > fy1) std::swap(fy0, fy1);
   if (!(fx1 >= 0 && fx0 < static_cast<float>(g.columns) && fy1 >= 0 && fy0 < static_cast<float>(g.rows)))
     return false;
   const int x0 = fx0 > 0 ? static_cast<int>(fx0) : 0;

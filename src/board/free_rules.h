@@ -59,7 +59,8 @@ class BoardIndex {
     bool present;
   };
   // One layer's cells: a grid over the rest boxes of that layer's tiles, each box filed in every
-  // cell it meets. A box with a coordinate that is not finite is kept aside and always looked at.
+  // cell it meets. A box that cannot be filed (not finite, or inside out) is kept aside and
+  // always looked at.
   struct Grid {
     int layer;
     float originX, originY, scaleX, scaleY;  // cell coordinate = (x - origin) * scale
