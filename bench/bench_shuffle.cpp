@@ -24,6 +24,7 @@ void BM_ShuffleDrawsAllFail(benchmark::State& state) {
     benchmark::DoNotOptimize(rules::DrawShuffle(b.tiles, freePlaces, 200));
   }
 }
-BENCHMARK(BM_ShuffleDrawsAllFail)->Arg(72)->Arg(144)->Arg(288)->Arg(576)->ArgName("tiles")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShuffleDrawsAllFail)
+    ->Arg(72)->Arg(144)->Arg(288)->Arg(576)->ArgName("tiles")->Unit(benchmark::kMillisecond);
 
 }  // namespace

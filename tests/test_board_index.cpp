@@ -135,7 +135,8 @@ void ExpectSame(const rules::BoardIndex& index, const TileList& board, const Til
 std::vector<std::string> ShippedLayoutFiles() {
   std::vector<std::string> files;
   for (int k = 0; k < 36; ++k)
-    files.push_back((std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes" / ("Shape" + std::to_string(k) + ".xml")).string());
+    files.push_back(
+        (std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes" / ("Shape" + std::to_string(k) + ".xml")).string());
   return files;
 }
 
@@ -214,8 +215,9 @@ TEST(BoardIndex, AnswersAsThePlainWalkOnRandomBoardsAsTilesLeaveAndComeBack) {
     const int count = 4 + static_cast<int>(rng() % 60);
     for (int k = 0; k < count; ++k) {
       const int l = layer(rng);
-      float x = static_cast<float>(col(rng)) * stepX + (halfOver ? 0.41f * static_cast<float>(l & 1) : -0.06f * static_cast<float>(l));
-      float y = static_cast<float>(row(rng)) * stepY + (halfOver ? 0.5f * static_cast<float>(l & 1) : 0.06f * static_cast<float>(l));
+      const float up = static_cast<float>(l);
+      float x = static_cast<float>(col(rng)) * stepX + (halfOver ? 0.41f * static_cast<float>(l & 1) : -0.06f * up);
+      float y = static_cast<float>(row(rng)) * stepY + (halfOver ? 0.5f * static_cast<float>(l & 1) : 0.06f * up);
       if (scattered) {
         x = anywhereX(rng);
         y = anywhereY(rng);

@@ -47,8 +47,13 @@ float CellSize(float widest, float tile) {
 // Whether a box can be filed in cells: finite, and not inside out (a collider of negative size),
 // which would meet boxes outside its own cells.
 bool Fileable(const Bounds& b) {
-  return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y) &&
-         b.min.x <= b.max.x && b.min.y <= b.max.y;
+  const bool finite =
+      std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y);
+  return finite && b.min.x <= b.max.x && b.min.y <= b.max.y;
+}
+
+size_t LayerAt(const std::vector<int>& layers, int layer) {
+  return static_cast<size_t>(std::lower_bound(layers.begin(), layers.end(), layer) - layers.begin());
 }
 
 // Numbers for face names, equal for equal names.
@@ -73,6 +78,7 @@ class PairFinder {
     ++stamp_;
     flowers_ = seasons_ = 0;
   }
+  // True when this tile matches one added since the last Reset.
   bool Add(uint32_t face, bool flower, bool season) {
     if (seen_[face] == stamp_) return true;
     seen_[face] = stamp_;
@@ -136,7 +142,7 @@ void BoardIndex::Rebuild(const TileList& tiles, Vec2 tileSize) {
   std::vector<bool> any(layers.size(), false);
   for (uint32_t e = 0; e < entries_.size(); ++e) {
     const Entry& en = entries_[e];
-    const size_t l = static_cast<size_t>(std::lower_bound(layers.begin(), layers.end(), en.layer) - layers.begin());
+    const size_t l = LayerAt(layers, en.layer);
     ++perLayer[l];
     if (!Fileable(en.box)) continue;
     Bounds& x = extent[l];
@@ -178,8 +184,7 @@ void BoardIndex::Rebuild(const TileList& tiles, Vec2 tileSize) {
   cellStart_.assign(cells + 1, 0);
   auto forCells = [&](uint32_t e, auto fn) {
     const Entry& en = entries_[e];
-    Grid& g = grids_[static_cast<size_t>(
-        std::lower_bound(layers.begin(), layers.end(), en.layer) - layers.begin())];
+    Grid& g = grids_[LayerAt(layers, en.layer)];
     if (!Fileable(en.box)) return fn(g, nullptr);
     const int x0 = static_cast<int>((en.box.min.x - g.originX) * g.scaleX);
     const int x1 = static_cast<int>((en.box.max.x - g.originX) * g.scaleX);
@@ -187,7 +192,7 @@ void BoardIndex::Rebuild(const TileList& tiles, Vec2 tileSize) {
     const int y1 = static_cast<int>((en.box.max.y - g.originY) * g.scaleY);
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
-        fn(g, &cellStart_[g.firstCell + static_cast<size_t>(y) * static_cast<size_t>(g.columns) + static_cast<size_t>(x)]);
+        fn(g, &cellStart_[g.Cell(x, y)]);
   };
   for (uint32_t e = 0; e < entries_.size(); ++e)
     forCells(e, [&](Grid&, uint32_t* cell) {
@@ -253,7 +258,7 @@ bool BoardIndex::AnyNear(const Grid& g, const Bounds& box, Visit visit) const {
   const int y1 = fy1 < static_cast<float>(g.rows - 1) ? static_cast<int>(fy1) : g.rows - 1;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
-      const size_t c = g.firstCell + static_cast<size_t>(y) * static_cast<size_t>(g.columns) + static_cast<size_t>(x);
+      const size_t c = g.Cell(x, y);
       for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
         const Entry& en = entries_[cellEntries_[k]];
         if (en.present && visit(en)) return true;
@@ -412,7 +417,9 @@ bool IsOpen(const Tile& tile, const TileList& tiles, Vec2 tileSize) {
   return v == Verdict::Open;
 }
 
-TileList SearchOpenPair(const TileList& tiles, Vec2 tileSize) { return BoardIndex(tiles, tileSize).SearchOpenPair(); }
+TileList SearchOpenPair(const TileList& tiles, Vec2 tileSize) {
+  return BoardIndex(tiles, tileSize).SearchOpenPair();
+}
 
 void Fog(const TileList& tiles, bool fogging, Color selectedColor, Color hintColor, Vec2 tileSize) {
   if (!fogging) {
@@ -422,7 +429,9 @@ void Fog(const TileList& tiles, bool fogging, Color selectedColor, Color hintCol
   BoardIndex(tiles, tileSize).Fog(fogging, selectedColor, hintColor);
 }
 
-std::vector<size_t> FreeIndices(const TileList& tiles, Vec2 tileSize) { return BoardIndex(tiles, tileSize).FreeIndices(); }
+std::vector<size_t> FreeIndices(const TileList& tiles, Vec2 tileSize) {
+  return BoardIndex(tiles, tileSize).FreeIndices();
+}
 
 bool DrawPasses(const TileList& draw, const std::vector<size_t>& freePlaces) {
   return HoldsMatchingPair(draw, &freePlaces);

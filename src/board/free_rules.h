@@ -67,6 +67,10 @@ class BoardIndex {
     int columns, rows;
     size_t firstCell;  // into cellStart_
     std::vector<uint32_t> loose;
+
+    size_t Cell(int x, int y) const {
+      return firstCell + static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x);
+    }
   };
 
   void SetPresent(const Tile& tile, bool present);

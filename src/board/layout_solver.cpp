@@ -50,8 +50,8 @@ class Solver {
     // What each tile's verdict can depend on, asked of the rule code one tile at a time: the
     // tiles whose box it counts as lying on it, and the same-layer tiles its side probes meet.
     // This only decides which verdicts to ask for again after a removal; the verdicts come from
-    // the rule code's free test on the whole remaining board, and the order found is replayed without any
-    // shortcut before it is trusted.
+    // the rule code's free test on the whole remaining board, and the order found is replayed
+    // without any shortcut before it is trusted.
     coveredBy_.resize(n);
     sideLeft_.resize(n);
     sideRight_.resize(n);
