@@ -11,56 +11,124 @@ using namespace jade;
 
 namespace {
 
-// Runs a benchmark body with the log discarded (args 1) or with no sink at all (args 0).
+// Arguments: whether the debug log has a sink (one that discards) and the board's tile count.
 std::unique_ptr<DiscardLogSink> MaybeSink(const benchmark::State& state) {
   return state.range(0) ? std::make_unique<DiscardLogSink>() : nullptr;
 }
 
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{1, 0}, {72, 144, 288, 576}})->ArgNames({"log", "tiles"});
+}
+
+bool Ready(benchmark::State& state, const bench::TiledBoard& b) {
+  if (static_cast<int64_t>(b.tiles.size()) == state.range(1)) return true;
+  state.SkipWithError("the shipped layout is not in the asset folder");
+  return false;
+}
+
+// Free tiles get faces of their own and each closed tile shares its face with one free tile, so
+// every free tile's matches are closed and the search examines every tile.
+void WithoutFreePair(bench::TiledBoard& b) {
+  std::vector<bool> open;
+  for (auto& t : b.tiles) open.push_back(rules::IsOpen(*t, b.tiles, b.tileSize));
+  std::vector<std::string> freeFaces;
+  for (size_t i = 0; i < b.tiles.size(); ++i)
+    if (open[i]) freeFaces.push_back("face_" + std::to_string(i));
+  size_t f = 0, c = 0;
+  for (size_t i = 0; i < b.tiles.size(); ++i) {
+    b.tiles[i]->type = open[i] ? freeFaces[f++] : freeFaces[c++ % freeFaces.size()];
+    b.tiles[i]->group = GroupOf(b.tiles[i]->type);
+  }
+}
+
 void BM_IsOpen(benchmark::State& state) {
-  bench::Board144 b;
+  bench::TiledBoard b(static_cast<int>(state.range(1)));
+  if (!Ready(state, b)) return;
   auto sink = MaybeSink(state);
-  // A tile in the middle of the base: closed above, so both lists are built.
-  const Tile& tile = *b.tiles.back();
   size_t i = 0;
   for (auto _ : state) {
     const Tile& t = *b.tiles[i++ % b.tiles.size()];
     benchmark::DoNotOptimize(rules::IsOpen(t, b.tiles, b.tileSize));
   }
-  benchmark::DoNotOptimize(&tile);
 }
-BENCHMARK(BM_IsOpen)->Arg(1)->Arg(0)->ArgName("log");
+BENCHMARK(BM_IsOpen)->Apply(Sizes);
 
 void BM_SearchOpenPairNoPair(benchmark::State& state) {
-  bench::Board144 b;
-  // Free tiles get faces of their own; each closed tile shares its face with one free tile, so
-  // every free tile's matches are closed and no free pair exists.
-  std::vector<Tile*> freeTiles;
-  for (auto& t : b.tiles)
-    if (rules::IsOpen(*t, b.tiles, b.tileSize)) freeTiles.push_back(t.get());
-  int k = 0, c = 0;
-  for (auto& t : b.tiles) {
-    bool open = std::find(freeTiles.begin(), freeTiles.end(), t.get()) != freeTiles.end();
-    t->type = open ? "face_" + std::to_string(k++) : freeTiles[c++ % freeTiles.size()]->type;
-    t->group = GroupOf(t->type);
-  }
-  for (auto& t : b.tiles)
-    if (!rules::IsOpen(*t, b.tiles, b.tileSize)) {
-      t->type = freeTiles[c++ % freeTiles.size()]->type;
-      t->group = GroupOf(t->type);
-    }
+  bench::TiledBoard b(static_cast<int>(state.range(1)));
+  if (!Ready(state, b)) return;
+  WithoutFreePair(b);
   if (!rules::SearchOpenPair(b.tiles, b.tileSize).empty()) state.SkipWithError("board has a free pair");
   auto sink = MaybeSink(state);
   for (auto _ : state) benchmark::DoNotOptimize(rules::SearchOpenPair(b.tiles, b.tileSize));
 }
-BENCHMARK(BM_SearchOpenPairNoPair)->Arg(1)->Arg(0)->ArgName("log")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchOpenPairNoPair)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_FogPass(benchmark::State& state) {
-  bench::Board144 b;
+  bench::TiledBoard b(static_cast<int>(state.range(1)));
+  if (!Ready(state, b)) return;
   auto sink = MaybeSink(state);
   const Color tint{0.7f, 0.85f, 0.7f, 1};
   for (auto _ : state) rules::Fog(b.tiles, true, tint, tint, b.tileSize);
 }
-BENCHMARK(BM_FogPass)->Arg(1)->Arg(0)->ArgName("log")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FogPass)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+// The same questions asked of a board index kept by the board list's owner, as the play screen
+// does: built once, not per question.
+void BM_IsOpenIndexed(benchmark::State& state) {
+  bench::TiledBoard b(static_cast<int>(state.range(1)));
+  if (!Ready(state, b)) return;
+  const rules::BoardIndex index(b.tiles, b.tileSize);
+  auto sink = MaybeSink(state);
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(index.IsOpen(*b.tiles[i++ % b.tiles.size()]));
+}
+BENCHMARK(BM_IsOpenIndexed)->Apply(Sizes);
+
+void BM_SearchOpenPairNoPairIndexed(benchmark::State& state) {
+  bench::TiledBoard b(static_cast<int>(state.range(1)));
+  if (!Ready(state, b)) return;
+  WithoutFreePair(b);
+  const rules::BoardIndex index(b.tiles, b.tileSize);
+  if (!index.SearchOpenPair().empty()) state.SkipWithError("board has a free pair");
+  auto sink = MaybeSink(state);
+  for (auto _ : state) benchmark::DoNotOptimize(index.SearchOpenPair());
+}
+BENCHMARK(BM_SearchOpenPairNoPairIndexed)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+void BM_FogPassIndexed(benchmark::State& state) {
+  bench::TiledBoard b(static_cast<int>(state.range(1)));
+  if (!Ready(state, b)) return;
+  const rules::BoardIndex index(b.tiles, b.tileSize);
+  auto sink = MaybeSink(state);
+  const Color tint{0.7f, 0.85f, 0.7f, 1};
+  for (auto _ : state) index.Fog(true, tint, tint);
+}
+BENCHMARK(BM_FogPassIndexed)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+// What keeping the index costs: a rebuild after a re-deal, and a pair leaving the board.
+void BM_IndexRebuild(benchmark::State& state) {
+  bench::TiledBoard b(static_cast<int>(state.range(0)));
+  if (static_cast<int64_t>(b.tiles.size()) != state.range(0)) return state.SkipWithError("no layout");
+  rules::BoardIndex index;
+  for (auto _ : state) index.Rebuild(b.tiles, b.tileSize);
+}
+BENCHMARK(BM_IndexRebuild)->Arg(72)->Arg(144)->Arg(288)->Arg(576)->ArgName("tiles")->Unit(benchmark::kMicrosecond);
+
+void BM_IndexRemovePair(benchmark::State& state) {
+  bench::TiledBoard b(static_cast<int>(state.range(0)));
+  if (static_cast<int64_t>(b.tiles.size()) != state.range(0)) return state.SkipWithError("no layout");
+  rules::BoardIndex index(b.tiles, b.tileSize);
+  size_t i = 0;
+  for (auto _ : state) {
+    const Tile& a = *b.tiles[i++ % b.tiles.size()];
+    const Tile& c = *b.tiles[i++ % b.tiles.size()];
+    index.Remove(a);
+    index.Remove(c);
+    index.Restore(a);
+    index.Restore(c);
+  }
+}
+BENCHMARK(BM_IndexRemovePair)->Arg(72)->Arg(144)->Arg(288)->Arg(576)->ArgName("tiles");
 
 struct Host : Component {};
 

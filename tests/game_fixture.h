@@ -26,7 +26,11 @@ class GameSceneTestAccess {
  public:
   explicit GameSceneTestAccess(GameScene* g) : g(*g) {}
   GameScene& g;
-  TileList& tiles() { return g.tiles; }
+  // Whoever may change the list: the play screen files it again before its next question.
+  TileList& tiles() {
+    g.boardIndex.Invalidate();
+    return g.tiles;
+  }
   TileList& collected() { return g.collected_tiles; }
   TilePtr& first() { return g.first; }
   std::array<TilePtr, 2>& hintTiles() { return g.hintTiles; }

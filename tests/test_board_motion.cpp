@@ -3,6 +3,8 @@
 // end on its place, the rules must judge it by that place, and nothing may keep running for ever.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game_fixture.h"
 
 namespace jade::testing {
@@ -196,6 +198,42 @@ TEST_F(BoardMotionTest, APairTakenDuringTheDealInFliesIntoTheBox) {
     EXPECT_TRUE(Vec3::Distance(p, p1) < 1e-4f || Vec3::Distance(p, p2) < 1e-4f) << p.x << " " << p.y;
   }
   ExpectAllAtRest("the rest of the board");
+}
+
+TEST_F(BoardMotionTest, TheRulesFollowTheBoardListThroughPairsAndReDeals) {
+  // The largest shipped layout, played pair by pair through real presses, re-dealt now and then:
+  // every answer of the play screen is the one the plain board list gives.
+  std::filesystem::copy_file(std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes" / "Shape0.xml",
+                             dir / "assets/Shapes/Shape0.xml");
+  StartGame("Shape0");
+  const Vec2 size = state().tileSize();
+  // The read-only list: asking for the writable one would tell the play screen it changed.
+  const TileList& board = game->boardTiles();
+  ASSERT_EQ(board.size(), 144u);
+  auto expectSameAsTheList = [&](const std::string& when) {
+    for (const TilePtr& t : board) {
+      const bool open = rules::IsOpen(*t, board, size);
+      ASSERT_EQ(game->IsOpen(*t), open) << when;
+      ASSERT_EQ(t->color() == rules::kFogColor, !open) << when << ": the fog";
+    }
+    ASSERT_EQ(game->SearchOpenPair(), rules::SearchOpenPair(board, size)) << when;
+  };
+  expectSameAsTheList("dealt");
+  for (int move = 0; move < 24 && !game->finish; ++move) {
+    const std::string when = "move " + std::to_string(move);
+    TileList pair = game->SearchOpenPair();
+    if (pair.empty() || move % 5 == 4) {
+      game->OnShuffle();
+      app.RunFor(1.5f);
+      expectSameAsTheList(when + ", re-dealt");
+      continue;
+    }
+    PressTile(pair[0]);
+    PressTile(pair[1]);
+    app.RunFor(1.5f);
+    expectSameAsTheList(when + ", a pair taken");
+  }
+  EXPECT_LT(board.size(), 120u) << "the game went on";
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ class Solver {
     // What each tile's verdict can depend on, asked of the rule code one tile at a time: the
     // tiles whose box it counts as lying on it, and the same-layer tiles its side probes meet.
     // This only decides which verdicts to ask for again after a removal; the verdicts come from
-    // rules::IsOpen on the whole remaining board, and the order found is replayed without any
-    // shortcut before it is trusted.
+    // the rule code's free test on the whole remaining board, and the order found is replayed
+    // without any shortcut before it is trusted.
     coveredBy_.resize(n);
     sideLeft_.resize(n);
     sideRight_.resize(n);
@@ -85,9 +85,9 @@ class Solver {
 
     removed_.assign((n + 63) / 64, 0);
     tilesLeft_ = n;
-    RebuildRemaining();
+    remaining_.Rebuild(board_, tileSize_);
     free_.resize(n);
-    for (int i = 0; i < n; ++i) free_[i] = rules::IsOpen(*board_[i], remaining_, tileSize_);
+    for (int i = 0; i < n; ++i) free_[i] = remaining_.IsOpen(*board_[i]);
   }
 
   SolveResult Run() {
@@ -115,22 +115,17 @@ class Solver {
       removed_[i >> 6] &= ~(uint64_t{1} << (i & 63));
   }
 
-  void RebuildRemaining() {
-    remaining_.clear();
-    for (size_t i = 0; i < board_.size(); ++i)
-      if (!Removed(static_cast<int>(i))) remaining_.push_back(board_[i]);
-  }
-
   void Apply(int a, int b) {
     moves_.push_back({a, b, free_});
     SetRemoved(a, true);
     SetRemoved(b, true);
+    remaining_.RemoveAt(static_cast<size_t>(a));
+    remaining_.RemoveAt(static_cast<size_t>(b));
     tilesLeft_ -= 2;
-    RebuildRemaining();
     // A free tile stays free when tiles go, so only closed neighbours need asking again.
     for (int src : {a, b})
       for (int t : affected_[src])
-        if (!Removed(t) && !free_[t]) free_[t] = rules::IsOpen(*board_[t], remaining_, tileSize_);
+        if (!Removed(t) && !free_[t]) free_[t] = remaining_.IsOpen(*board_[t]);
   }
 
   void UndoTo(size_t mark) {
@@ -139,11 +134,12 @@ class Solver {
       Move& m = moves_.back();
       SetRemoved(m.a, false);
       SetRemoved(m.b, false);
+      remaining_.RestoreAt(static_cast<size_t>(m.a));
+      remaining_.RestoreAt(static_cast<size_t>(m.b));
       tilesLeft_ += 2;
       free_ = std::move(m.freeBefore);
       moves_.pop_back();
     }
-    RebuildRemaining();
   }
 
   // Pairs off every face whose remaining tiles are all free, until none is left.
@@ -355,7 +351,7 @@ class Solver {
   std::vector<int> weight_;
   Key removed_;
   std::vector<char> free_;
-  TileList remaining_;
+  rules::BoardIndex remaining_;  // board_ with the tiles taken off marked gone
   int tilesLeft_ = 0;
   std::vector<Move> moves_;
   std::unordered_set<Key, KeyHash> dead_;

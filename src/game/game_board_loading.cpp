@@ -82,6 +82,7 @@ FrameTask GameScene::LoadXML() {
   tiles.insert(tiles.end(), made.tiles.begin(), made.tiles.end());
   SortBoardOrder(tiles);
   BoardChanged();
+  boardIndex.Invalidate();
   CameraAutoSize();
   TaskHandle flight = StartTask(MoveOnPositions());
   co_await flight;

@@ -3,7 +3,12 @@
 
 namespace jade {
 
-bool GameScene::IsOpen(const Tile& tile) const { return rules::IsOpen(tile, tiles, tileSize); }
+const rules::BoardIndex& GameScene::Board() const {
+  boardIndex.Sync(tiles, tileSize);
+  return boardIndex;
+}
+
+bool GameScene::IsOpen(const Tile& tile) const { return Board().IsOpen(tile); }
 
 bool GameScene::IsOpenAbove(const Tile& m_tile, const TileList& m_tiles) {
   return rules::IsOpenAbove(m_tile, m_tiles);
@@ -13,10 +18,10 @@ Tile* GameScene::GetTileAtPosition(Vec3 m_position, const Tile& m_tile, const Ti
   return rules::GetTileAtPosition(m_position, m_tile, m_tiles);
 }
 
-TileList GameScene::SearchOpenPair() const { return rules::SearchOpenPair(tiles, tileSize); }
+TileList GameScene::SearchOpenPair() const { return Board().SearchOpenPair(); }
 
 FrameTask GameScene::Fogging() {
-  rules::Fog(tiles, fogging, selectedColor, hintColor, tileSize);
+  Board().Fog(fogging, selectedColor, hintColor);
   co_return;
 }
 

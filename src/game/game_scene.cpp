@@ -150,6 +150,8 @@ void GameScene::IsTilesPair(const TilePtr& second) {
     std::erase(tiles, a);
     std::erase(tiles, second);
     BoardChanged();
+    boardIndex.Remove(*a);
+    boardIndex.Remove(*second);
     first.reset();
     return;
   }

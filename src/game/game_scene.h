@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "board/free_rules.h"
 #include "board/tile.h"
 #include "platform/camera.h"
 #include "platform/frame_task.h"
@@ -143,6 +144,10 @@ class GameScene : public Component {
 
   TilePtr first;
   TileList tiles;
+  // `tiles` filed for the rules. What changes the list or its tiles' places keeps it in step:
+  // Remove or Restore for a tile that leaves or comes back, Invalidate for anything else.
+  mutable rules::BoardIndex boardIndex;
+  const rules::BoardIndex& Board() const;
   std::map<std::string, SpritePtr> sprites;
   Vec2 tileSize{0.82f, 1.0f};
   TileList collected_tiles;

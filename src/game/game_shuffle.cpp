@@ -41,7 +41,7 @@ FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
 
   // The places stay where they are, so a place is free after a draw exactly when it is free
   // now: the free places are found once, not searched again for each of the draws.
-  rules::DrawShuffle(tiles, rules::FreeIndices(tiles, tileSize), kMaxDraws);
+  rules::DrawShuffle(tiles, Board().FreeIndices(), kMaxDraws);
 
   for (size_t k = 0; k < tiles.size(); ++k) {
     Tile& t = *tiles[k];
@@ -50,6 +50,7 @@ FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
     if (t.renderer) t.renderer->sortingOrder = places[k].sortingOrder;
   }
   BoardChanged();
+  boardIndex.Invalidate();
   float longest = 0;
   for (const TilePtr& t : tiles) {
     float d = Vec3::Distance(t->node->position(), t->normal_position);
