@@ -207,5 +207,75 @@ TEST(BoardVerdict, PositionsFromTheShippedLayoutsAgreeWithTheExhaustiveSearch) {
   RecordProperty("dead", dead);
 }
 
+// A copy judged without its node gets the very box and the very verdicts of the tile it copies.
+TEST(BoardVerdict, DetachedCopiesAreJudgedAsTheirTiles) {
+  LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape0.xml");
+  ASSERT_TRUE(read);
+  HeadlessApp app;
+  RegisterTileTemplate(app.engine());
+  BoardTiles made = BuildBoardTiles(app.engine(), *read.layout);
+  ASSERT_TRUE(made);
+  TileList board = made.tiles;
+  SortBoardOrder(board);
+  const TileList copies = VerdictBoard(board);
+  ASSERT_EQ(copies.size(), board.size());
+  for (size_t i = 0; i < board.size(); ++i) {
+    EXPECT_EQ(copies[i]->node, nullptr);
+    const Bounds a = board[i]->restBox(), b = copies[i]->restBox();
+    EXPECT_TRUE(a.min == b.min && a.max == b.max) << i;
+    EXPECT_EQ(rules::IsOpen(*board[i], board, kTileSize), rules::IsOpen(*copies[i], copies, kTileSize)) << i;
+  }
+}
+
+// The worker hands out the newest job's answer only: one it was asked before is cancelled or
+// replaced, whichever it had reached.
+TEST(BoardVerdict, TheWorkerAnswersTheNewestBoardOnly) {
+  LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape0.xml");
+  ASSERT_TRUE(read);
+  HeadlessApp app;
+  RegisterTileTemplate(app.engine());
+  BoardTiles made = BuildBoardTiles(app.engine(), *read.layout);
+  ASSERT_TRUE(made);
+  BoardFixture f;
+  f.Add({0, 0, 0, "dot_1"});
+  f.Add({0, 0, 1, "dot_1"});
+
+  VerdictWorker worker;
+  EXPECT_FALSE(worker.Take().has_value()) << "nothing asked yet";
+  for (int round = 0; round < 20; ++round) {
+    worker.Submit({1, 0, VerdictBoard(made.tiles), kTileSize, 100'000'000});
+    worker.Submit({2, 5, VerdictBoard(f.tiles), kTileSize, 100});
+    worker.Wait();
+    const std::optional<VerdictWorker::Result> r = worker.Take();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->version, 2u);
+    EXPECT_EQ(r->moves, 5u);
+    EXPECT_EQ(r->verdict, Clearable::No);
+    EXPECT_FALSE(worker.Take().has_value()) << "handed out once";
+  }
+  // A budget too small for the search says nothing either way.
+  worker.Submit({3, 0, VerdictBoard(made.tiles), kTileSize, 0});
+  worker.Wait();
+  EXPECT_EQ(worker.Take()->verdict, Clearable::Unknown);
+}
+
+TEST(BoardVerdict, TheTrailKnowsTheLastClearablePositionBehind) {
+  VerdictTrail trail;
+  EXPECT_FALSE(trail.LastClearableBefore(3).has_value());
+  for (auto [moves, c] : {std::pair{0, Clearable::Yes}, {1, Clearable::Yes}, {2, Clearable::Unknown},
+                          {3, Clearable::Yes}, {4, Clearable::No}, {5, Clearable::No}})
+    trail.Record(moves, c);
+  struct Case {
+    size_t at;
+    std::optional<size_t> back;
+  } cases[] = {{6, 3}, {5, 3}, {4, 3}, {3, 1}, {2, 1}, {1, 0}, {0, std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(trail.LastClearableBefore(c.at), c.back) << c.at;
+  // Taken back to two moves: what was known of the second position and after no longer holds.
+  trail.Forget(2);
+  EXPECT_FALSE(trail.At(3).has_value());
+  EXPECT_EQ(trail.At(1), Clearable::Yes);
+  EXPECT_EQ(trail.LastClearableBefore(5), 1u);
+}
+
 }  // namespace
 }  // namespace jade
