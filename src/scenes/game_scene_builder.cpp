@@ -33,8 +33,8 @@ constexpr Vec2 kFinishSize{460, 360};
 constexpr Vec2 kRateSize{450, 280};
 constexpr Vec2 kRibbonSize{300, 96};
 constexpr Vec2 kLayoutErrorSize{600, 140};  // two lines at 480 px wide
-// The caption of a text button keeps kCaptionInset from either end, so a long one (the Russian
-// "continue") wraps nowhere; at 24 px the longest caption is 176 px wide.
+// The caption of a text button keeps kCaptionInset from either end; the longest of the five
+// languages (the Russian "continue") must still fit on one line.
 constexpr Vec2 kTextButtonSize{196, 55};
 constexpr float kCaptionInset = 6;
 constexpr int kCaptionFont = 24;
