@@ -40,8 +40,11 @@ namespace fs = std::filesystem;
 namespace jade {
 namespace {
 
-const char* const kHudButtons[] = {"ButtonMain", "ButtonPause", "ButtonSound",  "ButtonFog",
-                                   "ButtonHint", "ButtonShuffle", "ButtonZoomIn", "ButtonZoomOut"};
+const char* const kHudButtons[] = {"ButtonMain",   "ButtonPause",  "ButtonSound",   "ButtonFog", "ButtonHint",
+                                   "ButtonShuffle", "ButtonZoomIn", "ButtonZoomOut", "ButtonUndo"};
+// The counters, and the notice that the board can no longer be cleared with its button: they keep
+// their room while hidden, so they are checked whether they show or not.
+const char* const kStatusItems[] = {"TilesLeft", "MovesLeft", "BoardNotice", "ButtonUndoToClearable"};
 
 struct Window {
   int width, height;
@@ -206,12 +209,14 @@ class SceneContent : public ::testing::Test {
     return {widest, tallest, squat};
   }
 
-  // The HUD items in window pixels: the buttons, the timer, the box's slot and the box itself.
+  // The HUD items in window pixels: the buttons, the timer, the box's slot, the counters, the notice
+  // and its button, and the box itself.
   std::vector<std::pair<std::string, Rect>> HudRects() const {
     std::vector<std::pair<std::string, Rect>> hud;
     for (const char* name : kHudButtons) hud.emplace_back(name, ScreenRect(name));
     hud.emplace_back("Timer", ScreenRect("Timer"));
     hud.emplace_back("BoxSlot", ScreenRect("BoxSlot"));
+    for (const char* name : kStatusItems) hud.emplace_back(name, ScreenRect(name));
     auto* boxImage = game->box->FindChild("boxImage")->GetComponent<SpriteRenderer>();
     hud.emplace_back("box", ScreenRect(*boxImage, boxImage->node().position()));
     return hud;
@@ -242,10 +247,16 @@ class SceneContent : public ::testing::Test {
           << name << " " << Describe(r) << " leaves the window";
       for (size_t j = i + 1; j < hud.size(); ++j) {
         if (name == "BoxSlot" && hud[j].first == "box") continue;  // the box fills its slot
+        // The notice's button, and in rows the notice too, cover the box while they show.
+        auto notice = [](const std::string& n) { return n == "BoardNotice" || n == "ButtonUndoToClearable"; };
+        auto box = [](const std::string& n) { return n == "BoxSlot" || n == "box"; };
+        if ((notice(name) && box(hud[j].first)) || (box(name) && notice(hud[j].first))) continue;
         EXPECT_FALSE(Overlap(r, hud[j].second)) << name << " overlaps " << hud[j].first;
       }
     }
-    for (const char* name : kHudButtons) {
+    std::vector<std::string> buttons(std::begin(kHudButtons), std::end(kHudButtons));
+    buttons.push_back("ButtonUndoToClearable");
+    for (const std::string& name : buttons) {
       const Rect r = ScreenRect(name);
       EXPECT_GE(std::min(r.width, r.height), MinTouchTarget() - 0.01f) << name << " " << Describe(r);
     }
@@ -264,12 +275,10 @@ class SceneContent : public ::testing::Test {
     const std::string now = fault(ppu);
     EXPECT_EQ(now, "") << "tiles " << ppu << " px high";
     if (!now.empty()) return;
-    // The largest scale with the same clear board, found by halving (the board fits at lo).
-    float lo = ppu, hi = 4 * ppu;
-    for (int i = 0; i < 30; ++i) {
-      const float mid = 0.5f * (lo + hi);
-      (fault(mid).empty() ? lo : hi) = mid;
-    }
+    // The scale at which the board, growing, first meets something. Stepped, not halved: a board
+    // grown further may pass an item and find clear room in a gap between two others.
+    float lo = ppu;
+    while (lo < 4 * ppu && fault(lo * 1.005f).empty()) lo *= 1.005f;
     EXPECT_GE(ppu, 0.92f * lo) << "tiles " << ppu << " px high where " << lo << " px would fit";
   }
 

@@ -21,6 +21,7 @@ const char* const kCatalogue[] = {
     "continue", "replay",         "rate",      "not_now",  "rate_messge",
     "layout_error",
     "save_failed",
+    "tiles_left", "moves_left", "board_stuck", "undo_to_clearable",
 };
 
 class StringsShippedTest : public ::testing::TestWithParam<std::pair<L, const char*>> {

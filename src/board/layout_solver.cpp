@@ -30,8 +30,8 @@ struct KeyHash {
 // fails again, so failed positions are remembered by the set of tiles taken off.
 class Solver {
  public:
-  Solver(const TileList& tiles, Vec2 tileSize, long maxStates)
-      : tileSize_(tileSize), maxStates_(maxStates) {
+  Solver(const TileList& tiles, Vec2 tileSize, long maxStates, const std::atomic<bool>* cancel = nullptr)
+      : tileSize_(tileSize), maxStates_(maxStates), cancel_(cancel) {
     board_ = tiles;
     SortBoardOrder(board_);
     const int n = static_cast<int>(board_.size());
@@ -58,6 +58,7 @@ class Solver {
     affected_.resize(n);
     const float d = rules::kSideProbe * tileSize.x;
     for (int t = 0; t < n; ++t) {
+      if (Cancelled()) return;
       const Tile& me = *board_[t];
       const Vec3 p = me.normal_position;
       for (int a = 0; a < n; ++a) {
@@ -92,7 +93,7 @@ class Solver {
 
   SolveResult Run() {
     SolveResult r;
-    if (board_.size() % 2 == 0 && Search()) {
+    if (!gaveUp_ && board_.size() % 2 == 0 && Search()) {
       for (const Move& m : moves_) r.order.emplace_back(inputIndex_[m.a], inputIndex_[m.b]);
       r.cleared = true;
     }
@@ -106,6 +107,12 @@ class Solver {
     int a, b;
     std::vector<char> freeBefore;
   };
+
+  // Marks the search as given up once the flag is seen.
+  bool Cancelled() {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) gaveUp_ = true;
+    return gaveUp_;
+  }
 
   bool Removed(int i) const { return (removed_[i >> 6] >> (i & 63)) & 1; }
   void SetRemoved(int i, bool on) {
@@ -309,7 +316,7 @@ class Solver {
       UndoTo(mark);
       return false;
     }
-    if (++states_ > maxStates_) {
+    if (++states_ > maxStates_ || Cancelled()) {
       gaveUp_ = true;
       UndoTo(mark);
       return false;
@@ -340,6 +347,7 @@ class Solver {
 
   Vec2 tileSize_;
   long maxStates_;
+  const std::atomic<bool>* cancel_;
   TileList board_;
   std::vector<int> inputIndex_;
   std::vector<int> face_;
@@ -379,6 +387,12 @@ SolveResult SolveBoard(const TileList& tiles, Vec2 tileSize, long maxStates) {
     r.order.clear();
   }
   return r;
+}
+
+Clearable JudgeClearable(const TileList& tiles, Vec2 tileSize, long maxStates, const std::atomic<bool>* cancel) {
+  SolveResult r = Solver(tiles, tileSize, maxStates, cancel).Run();
+  if (r.cleared) return ReplayClears(tiles, r.order, tileSize) ? Clearable::Yes : Clearable::Unknown;
+  return r.gaveUp ? Clearable::Unknown : Clearable::No;
 }
 
 bool ReplayClears(const TileList& tiles, const ClearingOrder& order, Vec2 tileSize, std::string* why) {

@@ -34,6 +34,14 @@ struct Tile {
   BoxCollider2D* collider = nullptr;
   SpriteRenderer* renderer = nullptr;
 
+  // The rest box about normal_position: its centre's offset and half sizes. A copy without a node
+  // (DetachedCopy) keeps the node's here, so its box comes out bit for bit the same.
+  struct RestShape {
+    Vec3 offset;
+    float halfWidth = 0, halfHeight = 0;
+  };
+  std::optional<RestShape> detachedShape;
+
   Tile(std::string m_type, int32_t m_layer, NodePtr m_node);
 
   // Where the tile is drawn now.
@@ -48,6 +56,11 @@ struct Tile {
 };
 using TilePtr = std::shared_ptr<Tile>;
 using TileList = std::vector<TilePtr>;
+
+// The tile's face, group, layer, rest position and rest box without its node, sprite or tasks:
+// the rules judge it as they judge the tile, and nothing in it is shared, so another thread may
+// search a board of such copies. Made where the node may be read.
+TilePtr DetachedCopy(const Tile& tile);
 
 // The 42 face names, in the order the relabelling walks them.
 inline constexpr std::array<std::string_view, 42> kFaceNames = {

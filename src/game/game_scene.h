@@ -109,6 +109,7 @@ class GameScene : public Component {
 
   // The board list, read-only (the attract mode and tests read it).
   const TileList& boardTiles() const { return tiles; }
+  Vec2 TileSize() const { return tileSize; }
 
   // Free-tile rules on this board.
   bool IsOpen(const Tile& tile) const;

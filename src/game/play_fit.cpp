@@ -17,49 +17,72 @@ void Put(PlayScreenFit& f, HudItem item, Vec2 anchor, Vec2 size, Vec2 position) 
   f.items[static_cast<size_t>(item)] = {anchor, size, position};
 }
 
-// Left: four buttons from the top, the box at the bottom. Right: the timer, then four buttons.
+// Left: four buttons from the top; the box at the bottom, the notice over it and its button over the
+// box, which it hides while it shows.
+// Right: the timer and five buttons from the top, the two counters at the bottom.
 void PlaceColumns(PlayScreenFit& f, float k) {
   const float b = M::kButton * k, g = M::kGap * k, m = M::kMargin;
-  const float cx = m + 0.5f * std::max({M::kButton, M::kBoxSlot.x, M::kTimer.x}) * k;
+  const float cx = m + 0.5f * std::max({M::kButton, M::kBoxSlot.x, M::kTimer.x, M::kOfferColumn.x}) * k;
   const Vec2 button{b, b};
   const HudItem left[] = {HudItem::Main, HudItem::Pause, HudItem::Sound, HudItem::Fog};
   for (int i = 0; i < 4; ++i) Put(f, left[i], {0, 1}, button, {cx, -(m + 0.5f * b + static_cast<float>(i) * (b + g))});
   Put(f, HudItem::BoxSlot, {0, 0}, M::kBoxSlot * k, {cx, m + 0.5f * M::kBoxSlot.y * k});
+  Put(f, HudItem::Offer, {0, 0}, M::kOfferColumn * k, {cx, m + 0.5f * M::kOfferColumn.y * k});
+  const float y = m + M::kBoxSlot.y * k + g;
+  Put(f, HudItem::Notice, {0, 0}, M::kNoticeColumn * k, {cx, y + 0.5f * M::kNoticeColumn.y * k});
 
   Put(f, HudItem::Timer, {1, 1}, M::kTimer * k, {-cx, -(m + 0.5f * M::kTimer.y * k)});
-  const HudItem right[] = {HudItem::Hint, HudItem::Shuffle, HudItem::ZoomIn, HudItem::ZoomOut};
+  const HudItem right[] = {HudItem::Hint, HudItem::Shuffle, HudItem::Undo, HudItem::ZoomIn, HudItem::ZoomOut};
   const float top = m + M::kTimer.y * k + g;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 5; ++i)
     Put(f, right[i], {1, 1}, button, {-cx, -(top + 0.5f * b + static_cast<float>(i) * (b + g))});
+  const float c = M::kCounter.y * k;
+  Put(f, HudItem::MovesLeft, {1, 0}, M::kCounter * k, {-cx, m + 0.5f * c});
+  Put(f, HudItem::TilesLeft, {1, 0}, M::kCounter * k, {-cx, m + 1.5f * c + g});
 }
 
-// Two buttons at each end of a row, the timer or the box in its middle.
+// Top row: two buttons at each end, the timer between the counters in the middle. Bottom row: three
+// buttons at the left end, two at the right, the box in the middle; the notice and its button
+// start just left of the box and cover it.
 void PlaceRows(PlayScreenFit& f, float k) {
   const float b = M::kButton * k, g = M::kGap * k, m = M::kMargin;
   const Vec2 button{b, b};
-  const float inner = m + 0.5f * b, outer = m + 1.5f * b + g;
+  const float inner = m + 0.5f * b, outer = m + 1.5f * b + g, third = m + 2.5f * b + 2 * g;
   Put(f, HudItem::Main, {0, 1}, button, {inner, -inner});
   Put(f, HudItem::Pause, {0, 1}, button, {outer, -inner});
   Put(f, HudItem::Timer, {0.5f, 1}, M::kTimer * k, {0, -inner});
+  const float counter = 0.5f * (M::kTimer.x + M::kCounter.x) * k + g;
+  Put(f, HudItem::TilesLeft, {0.5f, 1}, M::kCounter * k, {-counter, -inner});
+  Put(f, HudItem::MovesLeft, {0.5f, 1}, M::kCounter * k, {counter, -inner});
   Put(f, HudItem::Sound, {1, 1}, button, {-outer, -inner});
   Put(f, HudItem::Fog, {1, 1}, button, {-inner, -inner});
 
   Put(f, HudItem::Hint, {0, 0}, button, {inner, inner});
   Put(f, HudItem::Shuffle, {0, 0}, button, {outer, inner});
+  Put(f, HudItem::Undo, {0, 0}, button, {third, inner});
   Put(f, HudItem::BoxSlot, {0.5f, 0}, M::kBoxSlot * k, {0, inner});
   Put(f, HudItem::ZoomOut, {1, 0}, button, {-outer, inner});
   Put(f, HudItem::ZoomIn, {1, 0}, button, {-inner, inner});
+
+  const float left = -(0.5f * M::kBoxSlot.x + M::kGap) * k, y = inner;
+  Put(f, HudItem::Notice, {0.5f, 0}, M::kNoticeRow * k, {left + 0.5f * M::kNoticeRow.x * k, y});
+  Put(f, HudItem::Offer, {0.5f, 0}, M::kOfferRow * k,
+      {left + (M::kNoticeRow.x + M::kGap + 0.5f * M::kOfferRow.x) * k, y});
 }
 
 // The largest item scale at which the arrangement's items fit along the window's edge.
 float EdgeScale(HudArrangement a, Vec2 canvasSize) {
   if (a == HudArrangement::Columns) {
-    const float left = 4 * M::kButton + 4 * M::kGap + M::kBoxSlot.y;
-    const float right = M::kTimer.y + M::kGap + 4 * M::kButton + 3 * M::kGap;
+    const float left = 4 * M::kButton + 5 * M::kGap + M::kBoxSlot.y + M::kNoticeColumn.y;
+    const float right = M::kTimer.y + 7 * M::kGap + 5 * M::kButton + 2 * M::kCounter.y;
     return (canvasSize.y - 2 * M::kMargin) / std::max(left, right);
   }
-  const float width = 4 * M::kButton + 4 * M::kGap + std::max(M::kBoxSlot.x, M::kTimer.x);
-  return (canvasSize.x - 2 * M::kMargin) / width;
+  // Each row is as wide as twice the wider of its halves about the window's centre.
+  const float top = 2 * (2 * M::kButton + 3 * M::kGap + M::kCounter.x) + M::kTimer.x;
+  const float noticeLeft = 0.5f * M::kBoxSlot.x + M::kGap;
+  const float noticeRight = M::kNoticeRow.x + M::kGap + M::kOfferRow.x - noticeLeft;
+  const float bottom = 2 * std::max(3 * M::kButton + 3 * M::kGap + noticeLeft, 2 * M::kButton + 2 * M::kGap + noticeRight);
+  return (canvasSize.x - 2 * M::kMargin) / std::max(top, bottom);
 }
 
 // The scales p >= 0 of a set of linear conditions on p, as the open range (lo, hi).

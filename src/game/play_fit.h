@@ -12,11 +12,16 @@ namespace jade {
 // middle. Pure geometry, so that the play screen and the layout checker fit a board alike.
 
 enum class HudArrangement { Columns, Rows };
-enum class HudItem { Main, Pause, Sound, Fog, Hint, Shuffle, ZoomIn, ZoomOut, Timer, BoxSlot };
-inline constexpr int kHudItemCount = 10;
-inline constexpr std::array<HudItem, 8> kHudButtonItems = {HudItem::Main, HudItem::Pause,  HudItem::Sound,
-                                                           HudItem::Fog,  HudItem::Hint,   HudItem::Shuffle,
-                                                           HudItem::ZoomIn, HudItem::ZoomOut};
+// TilesLeft and MovesLeft are the two counters; Notice and Offer the message that the board can no
+// longer be cleared and its button, which take their room whether they show or not.
+enum class HudItem {
+  Main, Pause, Sound, Fog, Hint, Shuffle, ZoomIn, ZoomOut, Timer, BoxSlot,
+  Undo, TilesLeft, MovesLeft, Notice, Offer
+};
+inline constexpr int kHudItemCount = 15;
+inline constexpr std::array<HudItem, 9> kHudButtonItems = {HudItem::Main,    HudItem::Pause,  HudItem::Sound,
+                                                           HudItem::Fog,     HudItem::Hint,   HudItem::Shuffle,
+                                                           HudItem::ZoomIn,  HudItem::ZoomOut, HudItem::Undo};
 
 // The HUD's sizes in canvas units at item scale 1.
 struct HudMetrics {
@@ -27,6 +32,19 @@ struct HudMetrics {
   static constexpr Vec2 kBoxSlot{144, 89};  // the box image's aspect
   static constexpr Vec2 kTimer{120, 48};
   static constexpr int kTimerFont = 34;
+  // A counter: its caption over its number.
+  static constexpr Vec2 kCounter{110, 58};
+  static constexpr int kCaptionFont = 18;
+  static constexpr int kCountFont = 28;
+  // The notice's text beside its button in rows, over it in columns.
+  // The notice and its button. The button lies over the box and hides it while it shows, so the
+  // two share the box's room; in rows the text does too, beside the button.
+  static constexpr Vec2 kNoticeColumn{144, 100};
+  static constexpr Vec2 kOfferColumn = kBoxSlot;
+  static constexpr Vec2 kNoticeRow{126, kBoxSlot.y};
+  static constexpr Vec2 kOfferRow{130, kBoxSlot.y};
+  static constexpr int kNoticeFont = 16;
+  static constexpr int kOfferFont = 18;
 };
 
 // A tile at rest as the fit sees it: its face, and the slab the tile art draws right of and below

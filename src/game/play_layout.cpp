@@ -58,11 +58,13 @@ void HudLayout::Apply() {
       {items.main, HudItem::Main},       {items.pause, HudItem::Pause},   {items.sound, HudItem::Sound},
       {items.fog, HudItem::Fog},         {items.hint, HudItem::Hint},     {items.shuffle, HudItem::Shuffle},
       {items.zoomIn, HudItem::ZoomIn},   {items.zoomOut, HudItem::ZoomOut}, {items.timer, HudItem::Timer},
-      {items.boxSlot, HudItem::BoxSlot}};
+      {items.boxSlot, HudItem::BoxSlot}, {items.undo, HudItem::Undo},       {items.tilesLeft, HudItem::TilesLeft},
+      {items.movesLeft, HudItem::MovesLeft}, {items.notice, HudItem::Notice}, {items.offer, HudItem::Offer}};
   for (const auto& [rt, item] : placed) Put(rt, fit.place(item));
+  auto scaled = [&](int font) { return std::max(1, static_cast<int>(std::lround(static_cast<float>(font) * scale_))); };
   if (items.timer)
-    if (auto* label = items.timer->node().GetComponent<TextLabel>())
-      label->fontSize = std::max(1, static_cast<int>(std::lround(HudMetrics::kTimerFont * scale_)));
+    if (auto* label = items.timer->node().GetComponent<TextLabel>()) label->fontSize = scaled(HudMetrics::kTimerFont);
+  for (const auto& [label, font] : scaledLabels) label->fontSize = scaled(font);
   RelayoutTree(canvas->node());
 }
 

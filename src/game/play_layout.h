@@ -1,4 +1,7 @@
 #pragma once
+#include <utility>
+#include <vector>
+
 #include "game/play_fit.h"
 #include "platform/node.h"
 #include "platform/ui.h"
@@ -25,7 +28,14 @@ class HudLayout : public Component {
     RectTransform* zoomOut = nullptr;
     RectTransform* timer = nullptr;
     RectTransform* boxSlot = nullptr;
+    RectTransform* undo = nullptr;
+    RectTransform* tilesLeft = nullptr;
+    RectTransform* movesLeft = nullptr;
+    RectTransform* notice = nullptr;
+    RectTransform* offer = nullptr;
   };
+  // Labels whose font follows the items' scale, with their size at scale 1.
+  std::vector<std::pair<TextLabel*, int>> scaledLabels;
 
   Canvas* canvas = nullptr;
   const GameScene* game = nullptr;

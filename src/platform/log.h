@@ -19,9 +19,18 @@ class LogSink {
 class Log {
  public:
   static void Write(std::string_view line) {
-    if (sinkCount_.load(std::memory_order_relaxed) != 0) Dispatch(line);
+    if (sinkCount_.load(std::memory_order_relaxed) != 0 && quiet_ == 0) Dispatch(line);
   }
   static bool Enabled() { return sinkCount_.load(std::memory_order_relaxed) != 0; }
+  // Lines this thread writes while one lives go nowhere: a search that asks the rule code
+  // thousands of times would otherwise fill the log, and hold its lock against the frame thread.
+  class Quiet {
+   public:
+    Quiet() { ++quiet_; }
+    ~Quiet() { --quiet_; }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+  };
   static void AddSink(LogSink* sink);
   static void RemoveSink(LogSink* sink);
 
@@ -29,6 +38,7 @@ class Log {
   static void Dispatch(std::string_view line);
   // Written under the sink lock; read without it only to skip the lock when nobody listens.
   static inline std::atomic<int> sinkCount_{0};
+  static inline thread_local int quiet_ = 0;
 };
 
 // Keeps every line; attaches itself for its lifetime. Thread-safe, since SDK callbacks may log

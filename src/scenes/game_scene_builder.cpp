@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/board_status.h"
 #include "game/demo_driver.h"
 #include "game/game_scene.h"
 #include "game/play_layout.h"
@@ -14,6 +15,7 @@
 #include "platform/sprite.h"
 #include "platform/ui.h"
 #include "scenes/app_options.h"
+#include "text/strings.h"
 
 namespace jade {
 
@@ -22,6 +24,7 @@ namespace {
 constexpr Color kCream{1.0f, 0.97f, 0.88f, 1};
 constexpr Color kInk{0.11f, 0.31f, 0.24f, 1};  // headings on the cream panels
 constexpr Color kBrown{0.33f, 0.23f, 0.12f, 1};  // body text on the cream panels
+constexpr Color kNoticeBack{0.04f, 0.13f, 0.1f, 0.94f};  // covers the box where it lies over it
 
 // Sizes in canvas units (the UI art is drawn at twice these).
 constexpr Vec2 kPauseSize{150, 150};
@@ -30,7 +33,11 @@ constexpr Vec2 kFinishSize{460, 360};
 constexpr Vec2 kRateSize{450, 280};
 constexpr Vec2 kRibbonSize{300, 96};
 constexpr Vec2 kLayoutErrorSize{600, 140};  // two lines at 480 px wide
-constexpr Vec2 kTextButtonSize{184, 55};
+// The caption of a text button keeps kCaptionInset from either end; the longest of the five
+// languages (the Russian "continue") must still fit on one line.
+constexpr Vec2 kTextButtonSize{196, 55};
+constexpr float kCaptionInset = 6;
+constexpr int kCaptionFont = 24;
 constexpr Vec2 kSliderSize{240, 36};  // the hit area; the track is thinner
 constexpr float kTrackHeight = 16;
 constexpr float kHandleSize = 36;
@@ -92,7 +99,9 @@ Node* TextButton(Engine& e, const char* name, const char* labelName, Node* dialo
   Node* n = Widget(e, name, dialog, {0.5f, 0.5f}, {0.5f, 0.5f}, kTextButtonSize, position);
   AddImage(n, "UI/Buttons/button");
   n->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
-  AddLabel(Stretched(e, labelName, n), 26, kCream, true);
+  Node* label = Stretched(e, labelName, n);
+  label->GetComponent<RectTransform>()->Stretch(kCaptionInset, 0, kCaptionInset, 0);
+  AddLabel(label, kCaptionFont, kCream, true);
   return n;
 }
 
@@ -174,8 +183,70 @@ struct Hud {
   Node* node = nullptr;
   Canvas* canvas = nullptr;
   HudLayout::Items items;
+  std::vector<std::pair<TextLabel*, int>> scaledLabels;
   Node* boxSlot = nullptr;
+  BoardStatus* status = nullptr;
 };
+
+// A counter of the HUD: its caption over its number; returns the number's label.
+TextLabel* Counter(Engine& e, Hud& hud, const char* name, const char* captionId, RectTransform*& item) {
+  Node* n = Widget(e, name, hud.node, {1, 0}, {0.5f, 0.5f}, HudMetrics::kCounter);
+  item = n->GetComponent<RectTransform>();
+  const std::string base(name);
+  Node* caption = Stretched(e, (base + "Caption").c_str(), n);
+  {
+    auto* rt = caption->GetComponent<RectTransform>();
+    rt->anchorMin = {0, 0.6f};
+  }
+  TextLabel* label = AddLabel(caption, HudMetrics::kCaptionFont, kCream);
+  label->text = Strings::Get(captionId);
+  hud.scaledLabels.emplace_back(label, HudMetrics::kCaptionFont);
+  Node* count = Stretched(e, (base + "Count").c_str(), n);
+  count->GetComponent<RectTransform>()->anchorMax = {1, 0.6f};
+  TextLabel* number = AddLabel(count, HudMetrics::kCountFont, BoardStatus::kCountColor, true);
+  hud.scaledLabels.emplace_back(number, HudMetrics::kCountFont);
+  return number;
+}
+
+// The counters, the undo button and the notice that the board can no longer be cleared with its
+// button; the status keeps them up to date.
+void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
+  HudLayout::Items& items = hud.items;
+  items.undo = RoundButton(e, "ButtonUndo", hud.node, "UI/Buttons/undo", [game] { game->OnUndo(); });
+  auto* status = hud.node->AddComponent<BoardStatus>();
+  status->game = game;
+  status->undoIcon = items.undo->node().GetComponent<Image>();
+  status->tilesCount = Counter(e, hud, "TilesLeft", "tiles_left", items.tilesLeft);
+  status->movesCount = Counter(e, hud, "MovesLeft", "moves_left", items.movesLeft);
+
+  Node* notice = Widget(e, "BoardNotice", hud.node, {0, 0}, {0.5f, 0.5f}, HudMetrics::kNoticeColumn);
+  AddImage(notice, "UI/fade", false)->color = kNoticeBack;
+  {
+    Node* label = Stretched(e, "BoardNoticeLabel", notice);
+    label->GetComponent<RectTransform>()->Stretch(6, 4, 6, 4);
+    TextLabel* text = AddLabel(label, HudMetrics::kNoticeFont, kCream);
+    text->text = Strings::Get("board_stuck");
+    hud.scaledLabels.emplace_back(text, HudMetrics::kNoticeFont);
+  }
+  notice->SetActive(false);
+  items.notice = notice->GetComponent<RectTransform>();
+  status->notice = notice;
+
+  Node* offer = Widget(e, "ButtonUndoToClearable", hud.node, {0, 0}, {0.5f, 0.5f}, HudMetrics::kOfferColumn);
+  AddImage(offer, "UI/Buttons/button");
+  offer->AddComponent<Button>()->onClick.AddListener([status] { status->OnUndoToClearable(); });
+  {
+    Node* label = Stretched(e, "ButtonUndoToClearableLabel", offer);
+    label->GetComponent<RectTransform>()->Stretch(kCaptionInset, 3, kCaptionInset, 3);
+    TextLabel* text = AddLabel(label, HudMetrics::kOfferFont, kCream, true);
+    text->text = Strings::Get("undo_to_clearable");
+    hud.scaledLabels.emplace_back(text, HudMetrics::kOfferFont);
+  }
+  offer->SetActive(false);
+  items.offer = offer->GetComponent<RectTransform>();
+  status->offer = offer;
+  hud.status = status;
+}
 
 // The HUD canvas with the buttons, timer and the box's slot along the edges, the layout error
 // over the board, and the fade over all of them. The dialogs follow as later children, so they
@@ -202,6 +273,7 @@ Hud BuildHud(Engine& e, GameScene* game) {
   items.zoomOut = RoundButton(e, "ButtonZoomOut", hud.node, "UI/Buttons/zoom_out", [game] { game->OnZooOut(); });
   hud.boxSlot = Widget(e, "BoxSlot", hud.node, {0, 0}, {0.5f, 0.5f}, HudMetrics::kBoxSlot);
   items.boxSlot = hud.boxSlot->GetComponent<RectTransform>();
+  BuildStatus(e, game, hud);
 
   {
     // Said over the empty board when the layout cannot be built; the controller shows it. Under
@@ -269,15 +341,15 @@ Node* BuildDialogs(Engine& e, GameScene* game, Node* hud) {
       game->finishDialogLabels[i] = AddLabel(n, lines[i].font, lines[i].color, lines[i].bold);
     }
   }
-  TextButton(e, "ButtonContinue", "ButtonContinueLabel", game->finishDialog, {-102, -100}, [game] { game->OnContinue(); });
-  TextButton(e, "ButtonReplay", "ButtonReplayLabel", game->finishDialog, {102, -100}, [game] { game->OnReplay(); });
+  TextButton(e, "ButtonContinue", "ButtonContinueLabel", game->finishDialog, {-106, -100}, [game] { game->OnContinue(); });
+  TextButton(e, "ButtonReplay", "ButtonReplayLabel", game->finishDialog, {106, -100}, [game] { game->OnReplay(); });
 
   // Rate prompt.
   game->rateDialog = Widget(e, "rateDialog", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kRateSize);
   AddImage(game->rateDialog, "UI/Panels/rate_dialog");
   AddLabel(Widget(e, "RateMessageLabel", game->rateDialog, {0.5f, 0.5f}, {0.5f, 0.5f}, {360, 110}, {0, 40}), 24, kBrown);
-  TextButton(e, "ButtonRateYes", "ButtonRateYesLabel", game->rateDialog, {-100, -62}, [game] { game->OnRateYes(); });
-  return TextButton(e, "ButtonRateNo", "ButtonRateNoLabel", game->rateDialog, {100, -62}, [game] { game->OnRateNo(); });
+  TextButton(e, "ButtonRateYes", "ButtonRateYesLabel", game->rateDialog, {-104, -62}, [game] { game->OnRateYes(); });
+  return TextButton(e, "ButtonRateNo", "ButtonRateNoLabel", game->rateDialog, {104, -62}, [game] { game->OnRateNo(); });
 }
 
 // Places the HUD's items now; the layout follows the screen and the dealt board from then on.
@@ -286,6 +358,7 @@ void LayOutHud(const Hud& hud, const GameScene* game) {
   layout->canvas = hud.canvas;
   layout->game = game;
   layout->items = hud.items;
+  layout->scaledLabels = hud.scaledLabels;
   layout->Apply();
 }
 

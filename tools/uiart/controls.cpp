@@ -138,6 +138,17 @@ void Glyph(cairo_t* cr, const std::string& name) {
     SetColor(cr, kIcon);
     RoundedRect(cr, kCx - 7, kCy + 6, 14, 22, 3);
     cairo_fill(cr);
+  } else if (name == "undo") {
+    // An arrow that heads left, then turns back under itself: a step taken back.
+    IconStroke(cr, kStroke);
+    const double top = kCy - 12, r = 17;
+    cairo_move_to(cr, kCx - 24, top);
+    cairo_line_to(cr, kCx + 6, top);
+    cairo_arc(cr, kCx + 6, top + r, r, -kPi / 2, kPi / 2);
+    cairo_line_to(cr, kCx - 14, top + 2 * r);
+    cairo_stroke(cr);
+    ArrowHead(cr, kCx - 28, top, kPi, 20);
+    cairo_stroke(cr);
   } else if (name == "back") {
     IconStroke(cr, kStroke + 1);
     cairo_move_to(cr, kCx + 26, kCy);
@@ -567,7 +578,7 @@ void Particles(const fs::path& out) {
 
 void WriteControls(const fs::path& out) {
   for (const char* name :
-       {"hint", "shuffle", "zoom_in", "zoom_out", "fog", "sound", "pause", "main", "back"})
+       {"hint", "shuffle", "zoom_in", "zoom_out", "fog", "sound", "pause", "main", "back", "undo"})
     IconButton(name, out);
   {
     const int w = 400, h = 120;

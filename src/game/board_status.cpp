@@ -1,0 +1,67 @@
+#include "game/board_status.h"
+
+#include <string>
+
+#include "audio/event_manager.h"
+#include "game/game_scene.h"
+#include "platform/log.h"
+#include "platform/time.h"
+
+namespace jade {
+
+void BoardStatus::Update() {
+  if (!game) return;
+  if (seenVersion_ != game->boardVersion()) BoardChanged();
+  if (std::optional<VerdictWorker::Result> r = worker_.Take(); r && r->version == seenVersion_) {
+    trail_.Record(r->moves, r->verdict);
+    verdict_ = r->verdict;
+    dead_ = verdict_ == Clearable::No;
+  }
+  Show();
+}
+
+void BoardStatus::BoardChanged() {
+  seenVersion_ = game->boardVersion();
+  moves_ = game->MovesMade();
+  // What was known of this position and of those after it no longer holds.
+  trail_.Forget(moves_);
+  verdict_ = Clearable::Unknown;
+
+  const TileList& tiles = game->boardTiles();
+  tilesLeft_ = static_cast<int>(tiles.size());
+  {
+    // The free test logs every closed tile it meets; the count has nothing to add to the log.
+    const Log::Quiet quiet;
+    movesLeft_ = FreePairs(tiles, [this](const Tile& t) { return game->IsOpen(t); });
+  }
+  if (tilesCount) tilesCount->text = std::to_string(tilesLeft_);
+  if (movesCount) movesCount->text = std::to_string(movesLeft_);
+  if (tiles.empty()) {
+    dead_ = false;
+    return;
+  }
+  worker_.Submit({*seenVersion_, moves_, VerdictBoard(tiles), game->TileSize(), maxStates});
+}
+
+void BoardStatus::Show() {
+  // The notice of the last board stays until the worker has answered for this one: a board that
+  // could not be cleared cannot be cleared once a pair has gone either.
+  const bool dead = dead_ && !game->finish && tilesLeft_ > 0;
+  if (notice && notice->activeSelf() != dead) notice->SetActive(dead);
+  if (offer) {
+    const std::optional<size_t> back = trail_.LastClearableBefore(game->MovesMade());
+    const bool show = dead && back && game->CanUndo();
+    if (offer->activeSelf() != show) offer->SetActive(show);
+  }
+  if (movesCount) movesCount->color = dead ? kDeadEndColor : kCountColor;
+  if (undoIcon) undoIcon->color.a = game->CanUndo() ? 1.0f : 0.45f;
+}
+
+void BoardStatus::OnUndoToClearable() {
+  if (!game || Time::timeScale() == 0) return;
+  EventManager::Sound("touch");
+  const size_t moves = game->MovesMade();
+  if (std::optional<size_t> back = trail_.LastClearableBefore(moves); back && *back < moves) game->UndoTo(*back);
+}
+
+}  // namespace jade

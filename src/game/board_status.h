@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "game/board_verdict.h"
+#include "platform/node.h"
+#include "platform/ui.h"
+
+namespace jade {
+
+class GameScene;
+
+// What the HUD tells the player about the board: the tiles left, the free matching pairs (moves
+// left), and, when the tiles left can no longer all be taken off, a notice with a button that
+// takes the moves back to the last position that still could be cleared. Every change of the
+// board list is seen on the frame it happened: the counters are redone at once and the verdict is
+// asked of the worker, whose answer a later frame picks up; an answer for a board that has changed
+// since is dropped.
+class BoardStatus : public Component {
+ public:
+  // The budget of one verdict in branching positions of the search: on the shipped boards a
+  // verdict needs far fewer, and one that needs more says nothing.
+  static constexpr long kVerdictStates = 20'000;
+
+  GameScene* game = nullptr;
+  TextLabel* tilesCount = nullptr;
+  TextLabel* movesCount = nullptr;
+  Node* notice = nullptr;  // the message that the board can no longer be cleared
+  Node* offer = nullptr;   // its button, bound to OnUndoToClearable
+  Image* undoIcon = nullptr;  // dimmed while there is nothing to undo
+  long maxStates = kVerdictStates;
+
+  void Update() override;
+  // Takes the moves back to the last position known to be clearable.
+  void OnUndoToClearable();
+
+  int tilesLeft() const { return tilesLeft_; }
+  int movesLeft() const { return movesLeft_; }
+  // Of the board as it stands; Unknown until the worker has answered for it.
+  Clearable verdict() const { return verdict_; }
+  const VerdictTrail& trail() const { return trail_; }
+  // Blocks until the worker has answered for the last board handed to it (tests, benchmarks).
+  void WaitForWorker() { worker_.Wait(); }
+
+  static constexpr Color kCountColor{1.0f, 0.97f, 0.88f, 1};
+  static constexpr Color kDeadEndColor{1.0f, 0.55f, 0.45f, 1};
+
+ private:
+  void BoardChanged();
+  void Show();
+
+  VerdictWorker worker_;
+  VerdictTrail trail_;
+  std::optional<uint64_t> seenVersion_;
+  size_t moves_ = 0;
+  int tilesLeft_ = 0;
+  int movesLeft_ = 0;
+  Clearable verdict_ = Clearable::Unknown;
+  bool dead_ = false;  // what the notice says, kept until the worker answers for a new board
+};
+
+}  // namespace jade

@@ -1,0 +1,108 @@
+#include "game/board_verdict.h"
+
+#include <chrono>
+
+#include "platform/log.h"
+
+namespace jade {
+
+namespace {
+// The name under which a tile matches: its family for flowers and seasons, its face otherwise.
+const std::string& MatchName(const Tile& t) {
+  if (t.group && (*t.group == "flower" || *t.group == "season")) return *t.group;
+  return t.type;
+}
+}  // namespace
+
+TileList VerdictBoard(const TileList& tiles) {
+  TileList out;
+  out.reserve(tiles.size());
+  for (const TilePtr& t : tiles) {
+    TilePtr copy = DetachedCopy(*t);
+    copy->type = MatchName(*t);
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
+int FreePairs(const TileList& tiles, const std::function<bool(const Tile&)>& isFree) {
+  std::map<std::string_view, int> free;
+  for (const TilePtr& t : tiles)
+    if (isFree(*t)) ++free[MatchName(*t)];
+  int pairs = 0;
+  for (const auto& [name, k] : free) pairs += k * (k - 1) / 2;
+  return pairs;
+}
+
+VerdictWorker::~VerdictWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+    pending_.reset();
+    cancel_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void VerdictWorker::Submit(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_ = std::move(job);
+    result_.reset();
+    cancel_ = true;  // the running job, if any; the worker clears it when it takes the new one
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  }
+  wake_.notify_all();
+}
+
+std::optional<VerdictWorker::Result> VerdictWorker::Take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(result_, std::nullopt);
+}
+
+void VerdictWorker::Wait() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return !busy_ && !pending_; });
+}
+
+void VerdictWorker::Run() {
+  const Log::Quiet quiet;  // the free test logs every closed tile it meets
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return quit_ || pending_; });
+    if (quit_) return;
+    Job job = std::move(*pending_);
+    pending_.reset();
+    cancel_ = false;
+    busy_ = true;
+    lock.unlock();
+
+    const auto start = std::chrono::steady_clock::now();
+    const Clearable verdict = JudgeClearable(job.tiles, job.tileSize, job.maxStates, &cancel_);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    job.tiles.clear();
+
+    lock.lock();
+    busy_ = false;
+    // A job cancelled by a newer one says nothing; a budget that ran out says Unknown.
+    if (!cancel_ && !pending_) result_ = Result{job.version, job.moves, verdict, seconds};
+    if (!pending_) idle_.notify_all();
+  }
+}
+
+std::optional<Clearable> VerdictTrail::At(size_t moves) const {
+  auto it = verdicts_.find(moves);
+  if (it == verdicts_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<size_t> VerdictTrail::LastClearableBefore(size_t moves) const {
+  for (auto it = verdicts_.lower_bound(moves); it != verdicts_.begin();) {
+    --it;
+    if (it->second == Clearable::Yes) return it->first;
+  }
+  return std::nullopt;
+}
+
+}  // namespace jade

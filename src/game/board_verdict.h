@@ -1,0 +1,84 @@
+#pragma once
+// Whether the tiles left can still all be taken off: a search over copies of the board's pure
+// data on a thread of its own, so that no frame waits for it, and the verdicts of this game's
+// positions by the number of moves made.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "board/layout_solver.h"
+#include "board/tile.h"
+
+namespace jade {
+
+// Copies of the board for a search elsewhere (DetachedCopy), with flowers and seasons named after
+// their family: pairs of identical names are then exactly the game's matches.
+TileList VerdictBoard(const TileList& tiles);
+
+// The free matching pairs on the board: a family of k free tiles that all match one another
+// gives k (k - 1) / 2 of them.
+int FreePairs(const TileList& tiles, const std::function<bool(const Tile&)>& isFree);
+
+// One search at a time on a thread of its own, started with the first job. A new job cancels the
+// one running and replaces any still waiting; only the newest job's result is handed out.
+class VerdictWorker {
+ public:
+  struct Job {
+    uint64_t version = 0;  // of the board list the copies were taken from
+    size_t moves = 0;      // moves made when they were taken
+    TileList tiles;        // detached copies: no node of the scene may reach the worker
+    Vec2 tileSize{0.82f, 1.0f};
+    long maxStates = 0;
+  };
+  struct Result {
+    uint64_t version = 0;
+    size_t moves = 0;
+    Clearable verdict = Clearable::Unknown;
+    double seconds = 0;  // of the worker's time
+  };
+
+  VerdictWorker() = default;
+  ~VerdictWorker();
+  VerdictWorker(const VerdictWorker&) = delete;
+  VerdictWorker& operator=(const VerdictWorker&) = delete;
+
+  void Submit(Job job);
+  // The result of the newest job, once, when it has ended; a cancelled job gives none.
+  std::optional<Result> Take();
+  // Blocks until no job waits or runs.
+  void Wait();
+
+ private:
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::optional<Job> pending_;
+  std::optional<Result> result_;
+  bool busy_ = false;
+  bool quit_ = false;
+  std::atomic<bool> cancel_{false};
+  std::thread thread_;
+};
+
+// What is known of the positions of this game's line of play, by the number of moves made to
+// reach each. A position behind the current one is an earlier board of this line; one at or after
+// it is gone or changed once the board changes.
+class VerdictTrail {
+ public:
+  void Forget(size_t fromMoves) { verdicts_.erase(verdicts_.lower_bound(fromMoves), verdicts_.end()); }
+  void Record(size_t moves, Clearable verdict) { verdicts_[moves] = verdict; }
+  std::optional<Clearable> At(size_t moves) const;
+  // The latest position before `moves` known to be clearable.
+  std::optional<size_t> LastClearableBefore(size_t moves) const;
+
+ private:
+  std::map<size_t, Clearable> verdicts_;
+};
+
+}  // namespace jade

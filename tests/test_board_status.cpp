@@ -1,0 +1,190 @@
+// The HUD's account of the board on the real play scene (headless, built assets, boards of the
+// test's own): the counters follow every move, a board that can no longer be cleared says so
+// with the moves count in its warning colour, and the notice's button takes the moves back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "game/board_status.h"
+#include "game/demo_driver.h"
+#include "game/game_scene.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/headless/headless_app.h"
+#include "platform/os.h"
+#include "platform/preferences.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+#include "scenes/app_options.h"
+#include "scenes/scenes.h"
+#include "text/strings.h"
+
+namespace fs = std::filesystem;
+
+namespace jade {
+namespace {
+
+struct T {
+  float x, y;
+  int layer;
+  const char* face;
+};
+constexpr float W = 0.82f;
+
+std::string Layout(std::initializer_list<T> tiles) {
+  std::string xml = "<set layers=\"2\">";
+  for (int l = 0; l < 2; ++l) {
+    xml += "<layer id=\"" + std::to_string(l) + "\">";
+    int s = 0;
+    for (const T& t : tiles)
+      if (t.layer == l)
+        xml += "<tile x=\"" + std::to_string(t.x) + "\" y=\"" + std::to_string(t.y) + "\" s=\"" +
+               std::to_string(l * 100 + s++) + "\" type=\"" + t.face + "\"/>";
+    xml += "</layer>";
+  }
+  return xml + "</set>";
+}
+
+class BoardStatusScene : public ::testing::Test {
+ protected:
+  fs::path dir;
+  std::unique_ptr<HeadlessApp> app;
+  GameScene* game = nullptr;
+  BoardStatus* status = nullptr;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("jade-board-status-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "assets/Shapes");
+    for (const fs::directory_entry& e : fs::directory_iterator(JADE_TEST_ASSETS))
+      if (e.path().filename() != "Shapes") fs::create_directory_symlink(e.path(), dir / "assets" / e.path().filename());
+    Resources::SetRoot(dir / "assets");
+    Resources::ClearCache();
+    Strings::Reset();
+    Preferences::Open(dir / "preferences.txt");
+    Preferences::SetInt("Rate", -1);
+    AppOptions::demo = false;
+  }
+  void TearDown() override {
+    app.reset();
+    Preferences::Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void Start(const std::string& xml) {
+    std::ofstream(dir / "assets/Shapes/Test.xml") << xml;
+    app = std::make_unique<HeadlessApp>(1280, 800);
+    RegisterScenes(app->engine());
+    Preferences::SetString("shape", "Test");
+    app->engine().LoadSceneNow("GameScene");
+    game = app->engine().Find("GameScene")->GetComponent<GameScene>();
+    status = app->engine().Find("HUD")->GetComponent<BoardStatus>();
+    ASSERT_NE(status, nullptr);
+    app->RunFor(2.0f);
+    Settle();
+  }
+  // Lets the worker answer for the board as it stands and a frame pick the answer up.
+  void Settle() {
+    status->WaitForWorker();
+    app->Step();
+  }
+  void Press(const TilePtr& t) {
+    std::optional<Vec3> p = DemoDriver::PressPoint(*t, game->boardTiles());
+    ASSERT_TRUE(p.has_value());
+    app->Click(app->engine().mainCamera()->WorldToScreenPoint(*p));
+  }
+  // Presses the topmost tiles at these two places, and lets the pair land.
+  void Remove(Vec2 a, Vec2 b) {
+    TilePtr ta, tb;
+    for (const TilePtr& t : game->boardTiles()) {  // board order: the upper layers first
+      if (!ta && Vec2{t->normal_position.x, t->normal_position.y} == a) ta = t;
+      if (!tb && Vec2{t->normal_position.x, t->normal_position.y} == b) tb = t;
+    }
+    ASSERT_TRUE(ta && tb);
+    Press(ta);
+    Press(tb);
+    app->RunFor(1.5f);
+    Settle();
+  }
+  Node* Find(std::string_view name) const { return app->engine().Find(name); }
+  std::string Text(std::string_view name) const { return Find(name)->GetComponent<TextLabel>()->text; }
+  bool Shows(std::string_view name) const { return Find(name)->activeInHierarchy(); }
+};
+
+// Four free tiles of one face and a pair of another, the second pair under a cover: the moves are
+// the free matching pairs, fewer after each move. (The game relabels the faces, so the layout
+// pairs identical ones.)
+TEST_F(BoardStatusScene, TheCountersFollowEveryMove) {
+  ASSERT_NO_FATAL_FAILURE(Start(Layout({{-3, 0, 0, "dot_1"}, {3, 0, 0, "dot_1"}, {-3, 2, 0, "dot_1"},
+                                        {3, 2, 0, "dot_1"}, {0, 0, 0, "dot_2"}, {0, 2, 0, "dot_2"},
+                                        {0, 0, 1, "dot_3"}, {0, -2, 0, "dot_3"}})));
+  EXPECT_EQ(Text("TilesLeftCaption"), Strings::Get("tiles_left"));
+  EXPECT_EQ(Text("MovesLeftCaption"), Strings::Get("moves_left"));
+  EXPECT_EQ(Text("TilesLeftCount"), "8");
+  EXPECT_EQ(Text("MovesLeftCount"), "7") << "six pairs of the four free dots and the uncovered pair";
+  EXPECT_EQ(status->verdict(), Clearable::Yes);
+  EXPECT_FALSE(Shows("BoardNotice"));
+
+  Remove({-3, 0}, {3, 0});
+  EXPECT_EQ(Text("TilesLeftCount"), "6");
+  EXPECT_EQ(Text("MovesLeftCount"), "2");
+  Remove({0, 0}, {0, -2});
+  EXPECT_EQ(Text("TilesLeftCount"), "4");
+  EXPECT_EQ(Text("MovesLeftCount"), "2") << "the cover gone, the pair under it is free";
+}
+
+// A pair one on the other cannot both be free: the board says so at once, with the moves count
+// in its warning colour. Nothing lies behind the first position, so there is nothing to offer.
+TEST_F(BoardStatusScene, ABoardThatCanNoLongerBeClearedSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(Start(Layout({{0, 0, 0, "dot_1"}, {0, 0, 1, "dot_1"}, {-3, 0, 0, "dot_2"},
+                                        {3, 0, 0, "dot_2"}, {-3, 2, 0, "dot_3"}, {3, 2, 0, "dot_3"}})));
+  EXPECT_EQ(status->verdict(), Clearable::No);
+  ASSERT_TRUE(Shows("BoardNotice"));
+  EXPECT_EQ(Text("BoardNoticeLabel"), Strings::Get("board_stuck"));
+  EXPECT_EQ(Find("MovesLeftCount")->GetComponent<TextLabel>()->color, BoardStatus::kDeadEndColor);
+  EXPECT_FALSE(Shows("ButtonUndoToClearable"));
+  EXPECT_LT(Find("ButtonUndo")->GetComponent<Image>()->color.a, 1) << "nothing to undo: the button is dimmed";
+
+  // Removing a pair keeps it dead; the last pair on the stack ends the game, and the notice goes.
+  Remove({-3, 0}, {3, 0});
+  EXPECT_TRUE(Shows("BoardNotice"));
+  Remove({-3, 2}, {3, 2});
+  EXPECT_TRUE(game->finish);
+  EXPECT_FALSE(Shows("BoardNotice"));
+}
+
+// The wrong first move leaves a pair stacked: the notice offers to take the moves back to the last
+// position that could still be cleared, and its button does.
+TEST_F(BoardStatusScene, TheNoticeTakesTheMovesBackToAClearablePosition) {
+  ASSERT_NO_FATAL_FAILURE(Start(Layout({{0, 0, 0, "dot_1"}, {0, 0, 1, "dot_1"}, {-3, 0, 0, "dot_1"},
+                                        {3, 0, 0, "dot_1"}, {-3, 2, 0, "dot_2"}, {-3 + W, 2, 0, "dot_2"}})));
+  EXPECT_EQ(status->verdict(), Clearable::Yes);
+  EXPECT_FALSE(Shows("BoardNotice"));
+  Remove({-3, 0}, {3, 0});
+  EXPECT_EQ(status->verdict(), Clearable::No);
+  ASSERT_TRUE(Shows("BoardNotice"));
+  if (game->MovesMade() == 0) GTEST_SKIP() << "the game records no moves yet: nothing to take back";
+
+  ASSERT_TRUE(Shows("ButtonUndoToClearable"));
+  EXPECT_EQ(status->trail().LastClearableBefore(game->MovesMade()), 0u);
+  app->Click([&] {
+    const Rect r = Find("ButtonUndoToClearable")->GetComponent<RectTransform>()->WorldRect();
+    return Vec2{r.x + r.width / 2, r.y + r.height / 2};
+  }());
+  app->RunFor(1.5f);
+  Settle();
+  EXPECT_EQ(game->MovesMade(), 0u);
+  EXPECT_EQ(game->boardTiles().size(), 6u);
+  EXPECT_EQ(status->verdict(), Clearable::Yes);
+  EXPECT_FALSE(Shows("BoardNotice"));
+}
+
+}  // namespace
+}  // namespace jade

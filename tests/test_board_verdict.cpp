@@ -1,0 +1,281 @@
+// Whether a board can still be cleared: the verdict the play screen gets from its worker (detached
+// copies, flowers and seasons by family, the budgeted solver) against an exhaustive search that
+// asks only the game's own free test and matching rule, on small boards and on positions played
+// from the shipped layouts. Then the worker's hand-over and the record of verdicts by move.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "board/free_rules.h"
+#include "board/layout_file.h"
+#include "board_fixture.h"
+#include "game/board_status.h"
+#include "game/board_tiles.h"
+#include "game/board_verdict.h"
+
+namespace jade {
+namespace {
+
+using testing::BoardFixture;
+using testing::TileSpec;
+
+constexpr Vec2 kTileSize{0.82f, 1.0f};
+constexpr float W = 0.82f;  // a tile's width: neighbours in a row stand this far apart
+
+// Tries every order of removals: any two free tiles that match (the game's rule), on the board
+// that remains. Positions that failed are remembered. nullopt when the budget of positions ran
+// out before an answer.
+class Exhaustive {
+ public:
+  explicit Exhaustive(const TileList& tiles, long budget = 40'000) : tiles_(tiles), budget_(budget) {}
+
+  std::optional<bool> Clears() {
+    if (tiles_.size() > 64) return std::nullopt;
+    const std::optional<bool> r = From(0);
+    if (exhausted_) return std::nullopt;
+    return r;
+  }
+
+ private:
+  std::optional<bool> From(uint64_t removed) {
+    const uint64_t all = tiles_.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << tiles_.size()) - 1;
+    if (removed == all) return true;
+    if (failed_.count(removed)) return false;
+    if (--budget_ < 0) {
+      exhausted_ = true;
+      return std::nullopt;
+    }
+    TileList left;
+    std::vector<size_t> index;
+    for (size_t i = 0; i < tiles_.size(); ++i)
+      if (!(removed >> i & 1)) left.push_back(tiles_[i]), index.push_back(i);
+    std::vector<size_t> free;
+    for (size_t k = 0; k < left.size(); ++k)
+      if (rules::IsOpen(*left[k], left, kTileSize)) free.push_back(k);
+    for (size_t a = 0; a < free.size(); ++a)
+      for (size_t b = a + 1; b < free.size(); ++b) {
+        if (!TilesMatch(*left[free[a]], *left[free[b]])) continue;
+        const std::optional<bool> r = From(removed | uint64_t{1} << index[free[a]] | uint64_t{1} << index[free[b]]);
+        if (!r) return std::nullopt;
+        if (*r) return true;
+      }
+    failed_.insert(removed);
+    return false;
+  }
+
+  const TileList& tiles_;
+  long budget_;
+  bool exhausted_ = false;
+  std::unordered_set<uint64_t> failed_;
+};
+
+Clearable Verdict(const TileList& tiles, long budget = 1'000'000) {
+  return JudgeClearable(VerdictBoard(tiles), kTileSize, budget);
+}
+
+const char* Name(Clearable c) { return c == Clearable::Yes ? "yes" : c == Clearable::No ? "no" : "unknown"; }
+
+struct SmallBoard {
+  const char* name;
+  std::vector<TileSpec> tiles;
+  bool clears;
+};
+
+// Up to a dozen tiles: rows whose ends are the only free tiles, stacks, half-offset covers, the
+// flower and season families, and a board whose only way out needs the right first move.
+const SmallBoard kSmallBoards[] = {
+    {"a pair side by side", {{0, 0, 0, "dot_1"}, {W, 0, 0, "dot_1"}}, true},
+    {"a pair one on the other", {{0, 0, 0, "dot_1"}, {0, 0, 1, "dot_1"}}, false},
+    {"row A B B A", {{0, 0, 0, "dot_1"}, {W, 0, 0, "dot_2"}, {2 * W, 0, 0, "dot_2"}, {3 * W, 0, 0, "dot_1"}}, true},
+    {"row A B A B", {{0, 0, 0, "dot_1"}, {W, 0, 0, "dot_2"}, {2 * W, 0, 0, "dot_1"}, {3 * W, 0, 0, "dot_2"}}, false},
+    {"two flowers of different faces", {{0, 0, 0, "flower_1"}, {3, 0, 0, "flower_3"}}, true},
+    {"a flower and a season", {{0, 0, 0, "flower_1"}, {3, 0, 0, "season_1"}}, false},
+    {"seasons in a row that pair off only from its ends",
+     {{0, 0, 0, "season_1"}, {W, 0, 0, "season_2"}, {2 * W, 0, 0, "season_3"}, {3 * W, 0, 0, "season_4"}},
+     true},
+    // B lies on A; the other A and B stand apart: B goes first, then the As.
+    {"a cover that must go first",
+     {{0, 0, 0, "dot_1"}, {0, 0, 1, "dot_2"}, {3, 0, 0, "dot_1"}, {-3, 0, 0, "dot_2"}},
+     true},
+    // One tile bridging two at a half offset: both below wait for it, and its partner lies under it.
+    {"a bridge over its own partner",
+     {{0, 0, 0, "dot_1"}, {W, 0, 0, "dot_2"}, {0.5f * W, 0, 1, "dot_2"}, {3, 0, 0, "dot_1"}},
+     false},
+    {"a bridge whose partner stands apart",
+     {{0, 0, 0, "dot_1"}, {W, 0, 0, "dot_1"}, {0.5f * W, 0, 1, "dot_2"}, {3, 0, 0, "dot_2"}},
+     true},
+    // A2 lies on A1 and A3, A4 stand free: taking A3 and A4 first leaves the stacked pair.
+    {"a dead end after the wrong first move",
+     {{0, 0, 0, "dot_1"}, {0, 0, 1, "dot_1"}, {3, 0, 0, "dot_1"}, {-3, 0, 0, "dot_1"}},
+     true},
+    // Two rows of three under a crossing pair, twelve tiles: the ends pair across the rows.
+    {"two rows under a stack",
+     {{0, 0, 0, "bamboo_1"}, {W, 0, 0, "bamboo_2"}, {2 * W, 0, 0, "bamboo_3"},
+      {0, 1, 0, "bamboo_3"}, {W, 1, 0, "bamboo_2"}, {2 * W, 1, 0, "bamboo_1"},
+      {W, 0, 1, "wind_1"}, {W, 1, 1, "wind_2"}, {W, 0.5f, 2, "wind_1"},
+      {4, 0, 0, "wind_2"}, {4, 1, 0, "dragon_1"}, {5, 1, 0, "dragon_1"}},
+     false},
+    {"two rows under a stack, its top paired off elsewhere",
+     {{0, 0, 0, "bamboo_1"}, {W, 0, 0, "bamboo_2"}, {2 * W, 0, 0, "bamboo_3"},
+      {0, 1, 0, "bamboo_3"}, {W, 1, 0, "bamboo_2"}, {2 * W, 1, 0, "bamboo_1"},
+      {W, 0, 1, "wind_1"}, {W, 1, 1, "wind_2"}, {W, 0.5f, 2, "dragon_1"},
+      {4, 0, 0, "wind_2"}, {4, 1, 0, "wind_1"}, {6, 1, 0, "dragon_1"}},
+     true},
+};
+
+TEST(BoardVerdict, SmallBoardsAgreeWithTheExhaustiveSearch) {
+  for (const SmallBoard& b : kSmallBoards) {
+    SCOPED_TRACE(b.name);
+    BoardFixture f;
+    for (const TileSpec& s : b.tiles) f.Add(s);
+    SortBoardOrder(f.tiles);
+    const std::optional<bool> truth = Exhaustive(f.tiles).Clears();
+    ASSERT_TRUE(truth.has_value());
+    EXPECT_EQ(*truth, b.clears) << "the table itself";
+    EXPECT_STREQ(Name(Verdict(f.tiles)), Name(b.clears ? Clearable::Yes : Clearable::No));
+  }
+}
+
+// The wrong first move turns a board that can be cleared into one that cannot; the right one keeps
+// it clearable.
+TEST(BoardVerdict, TheWrongMoveLeadsToADeadEnd) {
+  BoardFixture f;
+  const TilePtr low = f.Add({0, 0, 0, "dot_1"}), high = f.Add({0, 0, 1, "dot_1"});
+  const TilePtr left = f.Add({-3, 0, 0, "dot_1"}), right = f.Add({3, 0, 0, "dot_1"});
+  SortBoardOrder(f.tiles);
+  EXPECT_EQ(Verdict(f.tiles), Clearable::Yes);
+  EXPECT_EQ(Verdict({low, high}), Clearable::No) << "the two free ones went first";
+  EXPECT_EQ(Verdict({low, right}), Clearable::Yes) << "the top one went with one of them";
+  EXPECT_EQ(Verdict({}), Clearable::Yes) << "nothing left";
+}
+
+// Positions reached by random play from the shipped deals: where the exhaustive search answers,
+// the verdict agrees; where it only finds a way out, the verdict never says there is none. The
+// worker's budget answers nearly all of them.
+TEST(BoardVerdict, PositionsFromTheShippedLayoutsAgreeWithTheExhaustiveSearch) {
+  const char* const layouts[] = {"Shape0", "Shape13", "Shape4", "Shape17", "Shape28"};
+  std::mt19937 rng(20240611);
+  int compared = 0, dead = 0, unknown = 0, positions = 0;
+  for (const char* name : layouts) {
+    LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/" + name + ".xml");
+    ASSERT_TRUE(read) << name;
+    for (int game = 0; game < 6; ++game) {
+      HeadlessApp app;
+      RegisterTileTemplate(app.engine());
+      BoardTiles made = BuildBoardTiles(app.engine(), *read.layout);
+      ASSERT_TRUE(made) << made.problem;
+      TileList board = made.tiles;
+      SortBoardOrder(board);
+      // Random free pairs, identical or of one family, until the board is small or stuck.
+      const size_t stopAt = 12 + 4 * static_cast<size_t>(game);
+      while (board.size() > stopAt) {
+        const std::vector<size_t> free = rules::FreeIndices(board, kTileSize);
+        std::vector<std::pair<size_t, size_t>> pairs;
+        for (size_t a = 0; a < free.size(); ++a)
+          for (size_t b = a + 1; b < free.size(); ++b)
+            if (TilesMatch(*board[free[a]], *board[free[b]])) pairs.emplace_back(free[a], free[b]);
+        if (pairs.empty()) break;
+        auto [a, b] = pairs[std::uniform_int_distribution<size_t>(0, pairs.size() - 1)(rng)];
+        board.erase(board.begin() + static_cast<std::ptrdiff_t>(b));
+        board.erase(board.begin() + static_cast<std::ptrdiff_t>(a));
+        ++positions;
+        if (board.size() % 8 != 0 && board.size() > stopAt) continue;
+        SCOPED_TRACE(std::string(name) + ", " + std::to_string(board.size()) + " tiles left");
+        const Clearable verdict = JudgeClearable(VerdictBoard(board), kTileSize, BoardStatus::kVerdictStates);
+        unknown += verdict == Clearable::Unknown;
+        const std::optional<bool> truth = Exhaustive(board).Clears();
+        if (truth) {
+          ++compared;
+          dead += !*truth;
+          if (verdict != Clearable::Unknown) {
+            EXPECT_STREQ(Name(verdict), Name(*truth ? Clearable::Yes : Clearable::No));
+          }
+        }
+        if (verdict == Clearable::No) {
+          EXPECT_FALSE(truth.value_or(false)) << "said to be dead, yet it clears";
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 40) << "too few positions small enough to search through";
+  EXPECT_LE(unknown, compared / 20) << "the worker's budget leaves too many positions unanswered";
+  RecordProperty("compared", compared);
+  RecordProperty("dead", dead);
+}
+
+// A copy judged without its node gets the very box and the very verdicts of the tile it copies.
+TEST(BoardVerdict, DetachedCopiesAreJudgedAsTheirTiles) {
+  LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape0.xml");
+  ASSERT_TRUE(read);
+  HeadlessApp app;
+  RegisterTileTemplate(app.engine());
+  BoardTiles made = BuildBoardTiles(app.engine(), *read.layout);
+  ASSERT_TRUE(made);
+  TileList board = made.tiles;
+  SortBoardOrder(board);
+  const TileList copies = VerdictBoard(board);
+  ASSERT_EQ(copies.size(), board.size());
+  for (size_t i = 0; i < board.size(); ++i) {
+    EXPECT_EQ(copies[i]->node, nullptr);
+    const Bounds a = board[i]->restBox(), b = copies[i]->restBox();
+    EXPECT_TRUE(a.min == b.min && a.max == b.max) << i;
+    EXPECT_EQ(rules::IsOpen(*board[i], board, kTileSize), rules::IsOpen(*copies[i], copies, kTileSize)) << i;
+  }
+}
+
+// The worker hands out the newest job's answer only: one it was asked before is cancelled or
+// replaced, whichever it had reached.
+TEST(BoardVerdict, TheWorkerAnswersTheNewestBoardOnly) {
+  LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape0.xml");
+  ASSERT_TRUE(read);
+  HeadlessApp app;
+  RegisterTileTemplate(app.engine());
+  BoardTiles made = BuildBoardTiles(app.engine(), *read.layout);
+  ASSERT_TRUE(made);
+  BoardFixture f;
+  f.Add({0, 0, 0, "dot_1"});
+  f.Add({0, 0, 1, "dot_1"});
+
+  VerdictWorker worker;
+  EXPECT_FALSE(worker.Take().has_value()) << "nothing asked yet";
+  for (int round = 0; round < 20; ++round) {
+    worker.Submit({1, 0, VerdictBoard(made.tiles), kTileSize, 100'000'000});
+    worker.Submit({2, 5, VerdictBoard(f.tiles), kTileSize, 100});
+    worker.Wait();
+    const std::optional<VerdictWorker::Result> r = worker.Take();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->version, 2u);
+    EXPECT_EQ(r->moves, 5u);
+    EXPECT_EQ(r->verdict, Clearable::No);
+    EXPECT_FALSE(worker.Take().has_value()) << "handed out once";
+  }
+  // A budget too small for the search says nothing either way.
+  worker.Submit({3, 0, VerdictBoard(made.tiles), kTileSize, 0});
+  worker.Wait();
+  EXPECT_EQ(worker.Take()->verdict, Clearable::Unknown);
+}
+
+TEST(BoardVerdict, TheTrailKnowsTheLastClearablePositionBehind) {
+  VerdictTrail trail;
+  EXPECT_FALSE(trail.LastClearableBefore(3).has_value());
+  for (auto [moves, c] : {std::pair{0, Clearable::Yes}, {1, Clearable::Yes}, {2, Clearable::Unknown},
+                          {3, Clearable::Yes}, {4, Clearable::No}, {5, Clearable::No}})
+    trail.Record(moves, c);
+  struct Case {
+    size_t at;
+    std::optional<size_t> back;
+  } cases[] = {{6, 3}, {5, 3}, {4, 3}, {3, 1}, {2, 1}, {1, 0}, {0, std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(trail.LastClearableBefore(c.at), c.back) << c.at;
+  // Taken back to two moves: what was known of the second position and after no longer holds.
+  trail.Forget(2);
+  EXPECT_FALSE(trail.At(3).has_value());
+  EXPECT_EQ(trail.At(1), Clearable::Yes);
+  EXPECT_EQ(trail.LastClearableBefore(5), 1u);
+}
+
+}  // namespace
+}  // namespace jade
