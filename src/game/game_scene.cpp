@@ -103,6 +103,7 @@ void GameScene::Update() {
 }
 
 void GameScene::OnDisable() {
+  SaveGame();  // the time played since the last move
   if (ADSManager* ads = ADSManager::GetInstance()) ads->Clean();
 }
 
@@ -143,14 +144,14 @@ void GameScene::IsTilesPair(const TilePtr& second) {
     second->SetColor(Color::White());
     EventManager::Sound("shuh");
     TilePtr a = first;
-    StartTask(CollectEffect(a, second));
-    StartTask(CollectEffect(second, a));
+    StartCollect(a, second);
     collected_tiles.push_back(a);
     collected_tiles.push_back(second);
     std::erase(tiles, a);
     std::erase(tiles, second);
     BoardChanged();
     first.reset();
+    RecordPair(a, second);
     return;
   }
   first->SetColor(Color::White());

@@ -2,9 +2,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "board/tile.h"
+#include "game/game_record.h"
 #include "platform/camera.h"
 #include "platform/frame_task.h"
 #include "platform/node.h"
@@ -141,6 +144,31 @@ class GameScene : public Component {
 
   std::map<std::string, std::string> ChangeTypes() const { return jade::ChangeTypes(); }
 
+  // The game's history and its saved copy (game_history.cpp). The loader begins it with the
+  // deal or with the saved game it resumes; the pair removal, the shuffle and the finish report
+  // to it.
+  struct History;
+  std::optional<GameRecord> SavedGameFor(const LayoutPlaces& places) const;
+  void BeginHistory(LayoutPlaces places, const TileList& fileOrder,
+                    const std::map<std::string, std::string>& relabel, std::vector<Node*> layerNodes,
+                    std::optional<GameRecord> saved);
+  void RecordPair(const TilePtr& a, const TilePtr& b);
+  void RecordShuffle();
+  void GameOver();
+  void SaveGame();
+  // Starts the collect flights of a removed pair, kept so that an undo can stop them.
+  void StartCollect(const TilePtr& a, const TilePtr& b);
+  void KeepCollectScale(const Tile& tile, TaskHandle scale);
+  // Which box point a tile at tp, removed with one at sp, lands on: -1 the left, 1 the right.
+  static float BoxSide(Vec3 tp, Vec3 sp);
+  bool HistoryLocked() const;
+  void GoTo(size_t done);
+  void ShowPosition(const GamePosition& target);
+  void DropTile(const TilePtr& tile);
+  void StopCollect(const Tile& tile);
+  bool RenewNode(Tile& tile, Vec3 position);
+  void PutInBox(Tile& tile, float side);
+
   TilePtr first;
   TileList tiles;
   std::map<std::string, SpritePtr> sprites;
@@ -159,6 +187,8 @@ class GameScene : public Component {
   TaskHandle zoomCorotine;
   float screenHeight = 0;  // with screenWidth, the window size of the last fit
   uint64_t boardVersion_ = 0;
+  std::shared_ptr<History> history_;  // shared: the type is complete in its own file only
+  TaskHandle shuffleTask_;  // the running shuffle, which an undo stops
 };
 
 }  // namespace jade
