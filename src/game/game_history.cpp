@@ -344,7 +344,8 @@ void GameScene::ShowPosition(const GamePosition& target) {
     t->normal_position = rest;
     t->renderer->sortingOrder = p.s;
     t->SetColor(Color::White());
-    if (t->node->localScale().x != 1) StartTask(UIHelpers::ScaleTo(t->node.get(), 1, kReturnFlight));
+    // Full size at once: the rules judge a tile by its box at its place, which its scale sizes.
+    t->node->SetLocalScale({1, 1, 1});
     if (t->node->position() != rest || Flying(*t)) MoveTile(*t, rest, kReturnFlight);
     next.push_back(t);
   }

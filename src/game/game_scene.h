@@ -66,7 +66,13 @@ class GameScene : public Component {
   void OnRateNo();
 
   // Moves of this game taken back and done again, a new deal of the layout, and this deal from
-  // its first position.
+  // its first position. A move is a step of the history: a pair removed, a shuffle or a restart;
+  // MovesMade counts them and UndoTo takes them back. All apply at once, also while tiles fly:
+  // the flights turn towards the new position. Like presses on the board they do nothing while
+  // the time scale is 0, while paused, while the rate prompt is up and once the game has ended
+  // (a finished game has nothing to undo). A restart is one step, taken back as a whole; a new
+  // deal starts a new game (a new load of the scene, as the replay button) with an empty history,
+  // and works on the finish dialog too.
   void OnUndo();
   void OnRedo();
   void OnNewDeal();
