@@ -274,6 +274,7 @@ void GameScene::OnNewDeal() {
     history_->dealing = true;
     GameOver();
   }
+  if (finishDialog) finishDialog->SetActive(false);
   LeaveTo("GameScene", fade ? fade->color.a : 0);
 }
 
