@@ -444,6 +444,20 @@ TEST_F(GameHistoryTest, ASavedGameThatNoLongerFitsItsLayoutIsSetAsideAndTheLayou
   EXPECT_TRUE(std::filesystem::is_regular_file(SavedFile("Row")));
 }
 
+TEST_F(GameHistoryTest, ASaveThatCannotBeWrittenIsLoggedAndThePlayGoesOn) {
+  std::filesystem::create_directories(SavedFile());  // a folder where the file belongs
+  CapturingLogSink log;
+  StartGame("Hist");
+  EXPECT_TRUE(log.ContainsSubstring("is not a regular file (a folder), left in place; a new deal"));
+  Move('p');
+  app.RunFor(1.5f);
+  game->OnUndo();
+  app.RunFor(1);
+  Quit();
+  EXPECT_TRUE(log.ContainsSubstring("Saved game: cannot save " + SavedFile().string() + ": rename"));
+  EXPECT_TRUE(std::filesystem::is_directory(SavedFile()));
+}
+
 TEST_F(GameHistoryTest, TheAttractModeNeverReadsWritesOrClearsTheSavedGame) {
   WriteTiles("Two", {{0, 0, 0, "dot_1"}, {3, 0, 0, "dot_1"}, {0, 2, 0, "dot_2"}, {3, 2, 0, "dot_2"}});
   StartGame("Two");

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "platform/log.h"
 
@@ -210,9 +211,17 @@ void BackgroundWriter::Report(const std::string& line) {
   ++failures_;
 }
 
-void BackgroundWriter::Write(std::filesystem::path file, std::string data) {
+void BackgroundWriter::Run(std::function<void()> job) {
   Flush();
-  worker_ = std::thread([this, file = std::move(file), data = std::move(data)] {
+  try {
+    worker_ = std::thread(job);  // a copy: a failed start leaves the job here to run
+  } catch (const std::system_error&) {
+    job();  // no thread to be had: the frame waits this once rather than lose the save
+  }
+}
+
+void BackgroundWriter::Write(std::filesystem::path file, std::string data) {
+  Run([this, file = std::move(file), data = std::move(data)] {
     if (auto failure = atomic_file::Write(file, data)) {
       Report(label_ + ": cannot save " + file.string() + ": " + failure->what + ": " + ErrnoText(failure->err));
       return;
@@ -222,8 +231,7 @@ void BackgroundWriter::Write(std::filesystem::path file, std::string data) {
 }
 
 void BackgroundWriter::Remove(std::filesystem::path file) {
-  Flush();
-  worker_ = std::thread([this, file = std::move(file)] {
+  Run([this, file = std::move(file)] {
     std::error_code ec;
     std::filesystem::remove(file, ec);
     if (ec) Report(label_ + ": cannot remove " + file.string() + ": " + ec.message());

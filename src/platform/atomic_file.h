@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,7 @@ class BackgroundWriter {
   int failures() const { return failures_; }
 
  private:
+  void Run(std::function<void()> job);
   void Report(const std::string& line);
 
   std::string label_;
