@@ -38,6 +38,7 @@ class GameSceneTestAccess {
   bool& pause() { return g.pause; }
   bool& soundPanelOpened() { return g.soundPanelOpened; }
   bool& shuffling() { return g.shuffling; }
+  bool& fogging() { return g.fogging; }
   Color selectedColor() const { return g.selectedColor; }
   Color hintColor() const { return g.hintColor; }
   Vec2 tileSize() const { return g.tileSize; }

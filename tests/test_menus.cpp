@@ -510,6 +510,40 @@ TEST_F(MenuTest, ThePlayScreenLeadsBackToThePickerTheSameLayoutAndTheMainMenu) {
   EXPECT_EQ(musicStarts, 1);
 }
 
+TEST_F(MenuTest, ThePickerMarksTheLayoutsWithAGameInProgress) {
+  auto marked = [&](int k) { return ShapeThumb(k)->FindChild("ResumeMark")->activeSelf(); };
+  Open("ShapesScene");
+  app.RunFor(0.6f);
+  for (int k : {0, 7, 35}) EXPECT_FALSE(marked(k)) << k;
+
+  // One pair taken on layout 7, then back to the picker: 7 is marked, and opens where it stood.
+  ClickNode(ShapeThumb(7));
+  RunUntilScene("GameScene");
+  app.RunFor(2.0f);
+  TileList pair = Game()->SearchOpenPair();
+  ASSERT_EQ(pair.size(), 2u);
+  PressTile(pair[0]);
+  PressTile(pair[1]);
+  app.RunFor(1.5f);
+  app.PressBack();
+  app.Step();
+  RunUntilScene("ShapesScene");
+  EXPECT_TRUE(marked(7));
+  EXPECT_FALSE(marked(0));
+  app.RunFor(0.6f);
+  ClickNode(ShapeThumb(7));
+  RunUntilScene("GameScene");
+  app.RunFor(2.0f);
+  EXPECT_EQ(Game()->boardTiles().size(), 4u) << "the game goes on";
+  EXPECT_EQ(Game()->MovesMade(), 1u);
+
+  // Finished, the game is no longer in progress.
+  PlayToTheEnd();
+  ClickNode(engine().Find("ButtonContinue"));
+  RunUntilScene("ShapesScene");
+  EXPECT_FALSE(marked(7));
+}
+
 TEST_F(MenuTest, ThePickerReopensWhereTheListStoodAtTheLastPick) {
   Open("ShapesScene");
   app.RunFor(0.6f);

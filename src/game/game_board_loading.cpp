@@ -4,6 +4,7 @@
 #include "anim/ui_helpers.h"
 #include "board/layout_file.h"
 #include "game/board_tiles.h"
+#include "game/game_record.h"
 #include "game/game_scene.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -55,6 +56,11 @@ FrameTask GameScene::LoadXML() {
     co_return;
   }
   const LayoutData& layout = *read.layout;
+  // A game in progress on this layout goes on with its own relabelling; one that does not fit
+  // the layout any more is set aside before anything is built.
+  LayoutPlaces places = PlacesOf(layout);
+  std::optional<GameRecord> saved = SavedGameFor(places);
+  if (saved) relabel = RelabelMap(saved->relabel);
 
   // The tiles first, as loose nodes: a board that cannot be built leaves nothing behind.
   const Bounds view = CameraBounds();
@@ -78,9 +84,7 @@ FrameTask GameScene::LoadXML() {
     layerNode->SetParent(mahjong.get(), true);
     layerNodes.push_back(layerNode.get());
   }
-  for (const TilePtr& t : made.tiles) t->node->SetParent(layerNodes[static_cast<size_t>(t->layer)], true);
-  tiles.insert(tiles.end(), made.tiles.begin(), made.tiles.end());
-  SortBoardOrder(tiles);
+  BeginHistory(std::move(places), made.tiles, relabel, std::move(layerNodes), std::move(saved));
   BoardChanged();
   boardIndex.Invalidate();
   CameraAutoSize();

@@ -33,10 +33,9 @@ FrameTask GameScene::CollectEffect(TilePtr tile, TilePtr second) {
   const Vec3 sp = second->node->position();
   const Vec3 m = tp + (sp - tp).Normalized() * (Vec3::Distance(tp, sp) * 0.5f);
 
-  float signX = tp.x < m.x ? -1.0f : 1.0f;
+  const float signX = BoxSide(tp, sp);
   float v = tp.y < m.y ? -1.0f : 1.0f;
-  if (tp.y == m.y) signX = v = tp.x > m.x ? 1.0f : -1.0f;
-  if (tp.x == m.x) signX = v = tp.y > m.y ? -1.0f : 1.0f;
+  if (tp.y == m.y || tp.x == m.x) v = signX;
 
   Bezier curve(tp, {signX, v, tp.z}, {0, 0, 0}, {m.x + signX * 0.36f * t.lossyScale().x, m.y, m.z});
   if (tile->renderer) tile->renderer->sortingOrder = signX < 0 ? 9999 : 10000;
@@ -50,11 +49,12 @@ FrameTask GameScene::CollectEffect(TilePtr tile, TilePtr second) {
   }
 
   Node* target = signX > 0 ? boxPoint2 : boxPoint1;
-  StartTask(UIHelpers::ScaleTo(&t, 1, kIntoBox));
+  KeepCollectScale(*tile, StartTask(UIHelpers::ScaleTo(&t, 1, kIntoBox)));
   TaskHandle move = MoveTile(*tile, target ? target->position() : t.position(), kIntoBox);
   co_await move;
   if (box) t.SetParent(box, true);
   TaskHandle grow = StartTask(UIHelpers::ScaleTo(&t, kBoxScale, 0.05f));
+  KeepCollectScale(*tile, grow);
   co_await grow;
   if (signX < 0) co_return;
 
@@ -96,7 +96,9 @@ FrameTask GameScene::ShakeEffect(TilePtr tile) {
     bool world;
   };
   static constexpr Phase phases[] = {{0, -10, true}, {-10, 10, false}, {10, 0, false}};
-  Node& n = *tile->node;
+  // Held, not borrowed: an undo may take the tile off the board and its node with it mid-shake.
+  const NodePtr held = tile->node;
+  Node& n = *held;
   float angle = 0;
   for (const Phase& p : phases) {
     const double start = Time::timeExact();

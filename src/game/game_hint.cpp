@@ -41,7 +41,7 @@ void GameScene::Hint() {
     if (shuffling)
       hintAfterShuffle = true;  // one shuffle at a time: the hint follows the running one
     else if (rules::DrawCanPass(tiles, Board().FreeIndices()))
-      StartTask(ShuffleCorotine(true));
+      shuffleTask_ = StartTask(ShuffleCorotine(true));
     // Otherwise no re-deal can ever bring a free pair: shuffling again and again would not help.
     return;
   }

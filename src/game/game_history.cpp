@@ -1,16 +1,384 @@
+#include <algorithm>
+#include <unordered_map>
+
+#include "anim/ui_helpers.h"
+#include "audio/event_manager.h"
+#include "game/board_tiles.h"
 #include "game/game_scene.h"
+#include "game/saved_game.h"
+#include "platform/atomic_file.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/time.h"
+#include "text/pref_keys.h"
 
 namespace jade {
 
-// The moves of a game are not recorded yet: nothing to take back or do again.
+namespace {
+constexpr float kReturnFlight = 0.35f;  // seconds: an undone tile's way back to its place
+constexpr float kBoxScale = 84.0f;      // local scale of a tile settled in the box
+constexpr int kBoxLeftOrder = 900, kBoxRightOrder = 901;
+}  // namespace
 
-void GameScene::OnUndo() {}
-void GameScene::OnRedo() {}
-void GameScene::OnNewDeal() {}
-void GameScene::OnRestart() {}
-void GameScene::UndoTo(size_t) {}
-size_t GameScene::MovesMade() const { return 0; }
-bool GameScene::CanUndo() const { return false; }
-bool GameScene::CanRedo() const { return false; }
+// Everything here is plain bookkeeping on the frame thread, apart from the file writes, which the
+// writer does on its own thread one at a time.
+struct GameScene::History {
+  GameRecord record;
+  LayoutPlaces layout;
+  std::vector<std::string> shown;  // the face each tile shows
+  std::optional<std::filesystem::path> file;  // none: nothing is saved (attract mode)
+  bool started = false;  // the board is dealt and its record begun
+  bool over = false;     // finished, or left for a new deal: nothing to undo, nothing to save
+  bool dealing = false;  // a new deal is on its way
+  std::vector<TilePtr> byId;
+  std::unordered_map<const Tile*, std::uint16_t> idOf;
+  std::vector<Node*> layerNodes;
+  struct Collect {
+    TaskHandle effect, scale;
+  };
+  std::unordered_map<const Tile*, Collect> collecting;
+  atomic_file::BackgroundWriter writer{"Saved game"};
+
+  std::uint16_t Id(const Tile& t) const { return idOf.at(&t); }
+  void Truncate() { record.steps.resize(record.done); }
+  void Push(GameStep step) {
+    Truncate();
+    record.steps.push_back(std::move(step));
+    record.done = record.steps.size();
+  }
+};
+
+float GameScene::BoxSide(Vec3 tp, Vec3 sp) {
+  const Vec3 m = tp + (sp - tp).Normalized() * (Vec3::Distance(tp, sp) * 0.5f);
+  float side = tp.x < m.x ? -1.0f : 1.0f;
+  if (tp.y == m.y) side = tp.x > m.x ? 1.0f : -1.0f;
+  if (tp.x == m.x) side = tp.y > m.y ? -1.0f : 1.0f;
+  return side;
+}
+
+std::optional<GameRecord> GameScene::SavedGameFor(const LayoutPlaces& places) const {
+  // The attract mode plays a deal of its own and leaves the player's game where it is.
+  if (attractMode) return std::nullopt;
+  return LoadSavedGame(Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT), places);
+}
+
+void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
+                             const std::map<std::string, std::string>& relabel, std::vector<Node*> layerNodes,
+                             std::optional<GameRecord> saved) {
+  if (!history_) history_ = std::make_shared<History>();
+  History& h = *history_;
+  const std::string layout = Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
+  if (!attractMode) h.file = SavedGameFile(layout);
+  h.layout = std::move(places);
+  h.layerNodes = std::move(layerNodes);
+  h.byId = fileOrder;
+  for (size_t i = 0; i < fileOrder.size(); ++i) h.idOf[fileOrder[i].get()] = static_cast<std::uint16_t>(i);
+
+  if (!saved) {
+    for (const TilePtr& t : fileOrder) t->node->SetParent(h.layerNodes[static_cast<size_t>(t->layer)], true);
+    tiles.insert(tiles.end(), fileOrder.begin(), fileOrder.end());
+    SortBoardOrder(tiles);
+    h.record.layout = layout;
+    h.record.fingerprint = h.layout.fingerprint;
+    if (auto indices = RelabelIndices(relabel)) h.record.relabel = *indices;
+    for (const TilePtr& t : tiles) h.record.first.push_back(h.Id(*t));
+    h.shown = ShownFaces(h.record, h.layout);
+    h.started = true;
+    return;
+  }
+
+  // A resumed game: the tiles on the board wait above or below their places, as in every deal,
+  // and fly in with the deal-in; the last pair removed lies in the box.
+  h.record = std::move(*saved);
+  h.shown = ShownFaces(h.record, h.layout);
+  ReplayResult at = Replay(h.record, h.record.done, h.shown);
+  const Bounds view = CameraBounds();
+  for (const BoardEntry& e : at.position.board) {
+    const TilePtr& t = h.byId[e.tile];
+    const BoardPlace& p = h.layout.places[e.place];
+    t->layer = p.layer;
+    t->normal_position = {p.x, p.y, 0};
+    t->renderer->sortingOrder = p.s;
+    t->node->SetPosition(p.y >= 0 ? Vec3(p.x, view.max.y + 2, 0) : Vec3(p.x, view.min.y - 2, 0));
+    t->node->SetParent(h.layerNodes[static_cast<size_t>(p.layer)], true);
+    tiles.push_back(t);
+  }
+  std::vector<bool> kept(fileOrder.size(), false);
+  for (const BoardEntry& e : at.position.board) kept[e.tile] = true;
+  if (!at.position.removed.empty() && box) {
+    const auto& [a, b] = at.position.removed.back();
+    const BoardPlace &pa = h.layout.places[a.place], &pb = h.layout.places[b.place];
+    PutInBox(*h.byId[a.tile], BoxSide({pa.x, pa.y, 0}, {pb.x, pb.y, 0}));
+    PutInBox(*h.byId[b.tile], BoxSide({pb.x, pb.y, 0}, {pa.x, pa.y, 0}));
+    collected_tiles = {h.byId[a.tile], h.byId[b.tile]};
+    kept[a.tile] = kept[b.tile] = true;
+  }
+  for (size_t i = 0; i < fileOrder.size(); ++i)
+    if (!kept[i]) fileOrder[i]->node->Destroy();
+  timer = h.record.timer;
+  fogging = h.record.fogging;
+  h.started = true;
+  Log::Write("Resumed the saved game on " + h.record.layout + ": " + std::to_string(h.record.done) + " steps made, " +
+             std::to_string(h.record.steps.size() - h.record.done) + " to redo");
+}
+
+void GameScene::PutInBox(Tile& tile, float side) {
+  Node* point = side > 0 ? boxPoint2 : boxPoint1;
+  Node& n = *tile.node;
+  n.SetRotation(0);
+  n.SetParent(nullptr, true);
+  n.SetLocalScale({1, 1, 1});
+  n.SetPosition(point ? point->position() : box->position());
+  n.SetParent(box, true);
+  n.SetLocalScale({kBoxScale, kBoxScale, kBoxScale});
+  tile.renderer->sortingOrder = side > 0 ? kBoxRightOrder : kBoxLeftOrder;
+  tile.SetColor(Color::White());
+}
+
+bool GameScene::RenewNode(Tile& tile, Vec3 position) {
+  // The collect flight destroys the nodes of earlier pairs; an undo brings the tile back with a
+  // new node of the same template, face and drawing order.
+  NodePtr n = node().engine().Instantiate(kTileTemplate, position, 0);
+  auto* collider = n ? n->GetComponent<BoxCollider2D>() : nullptr;
+  auto* renderer = n ? n->GetComponent<SpriteRenderer>() : nullptr;
+  if (!collider || !renderer) {
+    if (n) n->Destroy();
+    return false;
+  }
+  if (auto it = sprites.find(tile.type); it != sprites.end()) renderer->sprite = it->second;
+  tile.node = std::move(n);
+  tile.collider = collider;
+  tile.renderer = renderer;
+  tile.motion = TaskHandle();
+  tile.corotine = TaskHandle();
+  return true;
+}
+
+void GameScene::StartCollect(const TilePtr& a, const TilePtr& b) {
+  TaskHandle ha = StartTask(CollectEffect(a, b));
+  TaskHandle hb = StartTask(CollectEffect(b, a));
+  if (!history_) return;
+  history_->collecting[a.get()].effect = ha;
+  history_->collecting[b.get()].effect = hb;
+}
+
+void GameScene::KeepCollectScale(const Tile& tile, TaskHandle scale) {
+  if (!history_) return;
+  if (auto it = history_->collecting.find(&tile); it != history_->collecting.end()) it->second.scale = scale;
+}
+
+void GameScene::StopCollect(const Tile& tile) {
+  if (!history_) return;
+  if (auto it = history_->collecting.find(&tile); it != history_->collecting.end()) {
+    if (it->second.effect) tasks().Stop(it->second.effect);
+    if (it->second.scale) tasks().Stop(it->second.scale);
+    history_->collecting.erase(it);
+  }
+}
+
+void GameScene::DropTile(const TilePtr& tile) {
+  StopCollect(*tile);
+  StopMotion(*tile);
+  if (tile->node && !tile->node->destroyed()) tile->node->Destroy();
+}
+
+void GameScene::RecordPair(const TilePtr& a, const TilePtr& b) {
+  if (!history_ || !history_->started || history_->over) return;
+  GameStep step;
+  step.a = history_->Id(*a);
+  step.b = history_->Id(*b);
+  history_->Push(std::move(step));
+  SaveGame();
+}
+
+void GameScene::RecordShuffle() {
+  if (!history_ || !history_->started || history_->over) return;
+  GameStep step;
+  step.kind = GameStep::Kind::Shuffle;
+  for (const TilePtr& t : tiles) step.order.push_back(history_->Id(*t));
+  history_->Push(std::move(step));
+  SaveGame();
+}
+
+void GameScene::GameOver() {
+  if (!history_ || history_->over) return;
+  history_->over = true;
+  if (history_->file) history_->writer.Remove(*history_->file);
+}
+
+void GameScene::SaveGame() {
+  if (!history_) return;
+  History& h = *history_;
+  // A game in which nothing was done yet has nothing worth resuming.
+  if (!h.started || h.over || !h.file || h.record.steps.empty()) return;
+  h.record.timer = timer;
+  h.record.fogging = fogging;
+  h.writer.Write(*h.file, SerializeRecord(h.record));
+}
+
+// The board is frozen while the time scale is 0, while paused (the sound panel too), while the
+// rate prompt is up and once the game has ended, as it is for presses on the tiles.
+bool GameScene::HistoryLocked() const {
+  return Time::timeScale() == 0 || pause || finish || !history_ || !history_->started || history_->over;
+}
+
+size_t GameScene::MovesMade() const { return history_ ? history_->record.done : 0; }
+
+bool GameScene::CanUndo() const { return history_ && history_->started && !history_->over && history_->record.done > 0; }
+
+bool GameScene::CanRedo() const {
+  return history_ && history_->started && !history_->over && history_->record.done < history_->record.steps.size();
+}
+
+void GameScene::OnUndo() {
+  if (HistoryLocked()) return;
+  EventManager::Sound("touch");
+  if (CanUndo()) GoTo(MovesMade() - 1);
+}
+
+void GameScene::OnRedo() {
+  if (HistoryLocked()) return;
+  EventManager::Sound("touch");
+  if (CanRedo()) GoTo(MovesMade() + 1);
+}
+
+void GameScene::UndoTo(size_t moves) {
+  if (HistoryLocked() || moves >= MovesMade()) return;
+  GoTo(moves);
+}
+
+void GameScene::OnRestart() {
+  if (HistoryLocked()) return;
+  EventManager::Sound("touch");
+  History& h = *history_;
+  ReplayResult now = Replay(h.record, h.record.done, h.shown);
+  GamePosition dealt;
+  for (std::uint16_t id : h.record.first) dealt.board.push_back({id, id});
+  if (now.position == dealt) return;  // already the first position
+  GameStep step;
+  step.kind = GameStep::Kind::Restart;
+  h.Push(std::move(step));
+  GoTo(h.record.done);
+}
+
+void GameScene::OnNewDeal() {
+  // Like the finish dialog's replay, also once the game has ended; not behind the pause or the
+  // rate prompt, whose dimming covers the board.
+  if (Time::timeScale() == 0 || pause || (rateDialog && rateDialog->activeSelf())) return;
+  if (history_ && history_->dealing) return;
+  EventManager::Sound("touch");
+  if (history_) {
+    // The game is dropped as a whole: the next load deals anew, and nothing of this one is
+    // saved any more.
+    history_->dealing = true;
+    GameOver();
+  }
+  if (finishDialog) finishDialog->SetActive(false);
+  LeaveTo("GameScene", fade ? fade->color.a : 0);
+}
+
+void GameScene::GoTo(size_t done) {
+  History& h = *history_;
+  ReplayResult at = Replay(h.record, done, h.shown);
+  if (!at) {  // every step was checked when it was made or read
+    Log::Write("History: " + at.error);
+    return;
+  }
+  h.record.done = done;
+  ShowPosition(at.position);
+  SaveGame();
+}
+
+void GameScene::ShowPosition(const GamePosition& target) {
+  History& h = *history_;
+  // What worked on the board as it was ends here: the selection, the hint, a running shuffle.
+  if (first) {
+    first->SetColor(Color::White());
+    first.reset();
+  }
+  for (int slot = 0; slot < 2; ++slot) ClearHintSlot(slot, true);
+  if (shuffling) {
+    if (shuffleTask_) tasks().Stop(shuffleTask_);
+    shuffling = false;
+    hintAfterShuffle = false;
+  }
+
+  const size_t n = h.byId.size();
+  std::vector<bool> onBoard(n, false), inBox(n, false), wasOnBoard(n, false);
+  for (const BoardEntry& e : target.board) onBoard[e.tile] = true;
+  const std::array<BoardEntry, 2>* last = target.removed.empty() ? nullptr : &target.removed.back();
+  if (last) inBox[(*last)[0].tile] = inBox[(*last)[1].tile] = true;
+  for (const TilePtr& t : tiles) wasOnBoard[h.Id(*t)] = true;
+  // A pair taken off again (a redo) flies into the box as a removed pair does; the box keeps
+  // showing the pair before it until it lands.
+  const bool pairFliesIn = last && wasOnBoard[(*last)[0].tile];
+
+  TileList box_;
+  for (const TilePtr& t : collected_tiles) {
+    const std::uint16_t id = h.Id(*t);
+    if (onBoard[id]) continue;
+    if (inBox[id] || (pairFliesIn && box_.size() < 2 && !t->node->destroyed())) {
+      box_.push_back(t);
+      continue;
+    }
+    DropTile(t);
+  }
+  for (const TilePtr& t : tiles)
+    if (!onBoard[h.Id(*t)] && !inBox[h.Id(*t)]) DropTile(t);
+
+  TileList next;
+  next.reserve(target.board.size());
+  for (const BoardEntry& e : target.board) {
+    const TilePtr& t = h.byId[e.tile];
+    const BoardPlace& p = h.layout.places[e.place];
+    const Vec3 rest{p.x, p.y, 0};
+    StopCollect(*t);
+    if (!t->node || t->node->destroyed()) {
+      // Back from the box, where its node had already gone.
+      Node* from = boxPoint1 ? boxPoint1 : box;
+      if (!RenewNode(*t, from ? from->position() : rest)) continue;
+    }
+    Node* layerNode = h.layerNodes[static_cast<size_t>(p.layer)];
+    if (t->node->parent() != layerNode) t->node->SetParent(layerNode, true);
+    t->layer = p.layer;
+    t->normal_position = rest;
+    t->renderer->sortingOrder = p.s;
+    t->SetColor(Color::White());
+    // Full size at once: the rules judge a tile by its box at its place, which its scale sizes.
+    t->node->SetLocalScale({1, 1, 1});
+    if (t->node->position() != rest || Flying(*t)) MoveTile(*t, rest, kReturnFlight);
+    next.push_back(t);
+  }
+  tiles = std::move(next);
+  boardIndex.Invalidate();  // new places, and tiles back on the board
+
+  if (last) {
+    const TilePtr& a = h.byId[(*last)[0].tile];
+    const TilePtr& b = h.byId[(*last)[1].tile];
+    if (pairFliesIn) {
+      a->SetColor(Color::White());
+      b->SetColor(Color::White());
+      box_.push_back(a);
+      box_.push_back(b);
+      collected_tiles = std::move(box_);
+      StartCollect(a, b);
+    } else {
+      const BoardPlace &pa = h.layout.places[(*last)[0].place], &pb = h.layout.places[(*last)[1].place];
+      const float sideA = BoxSide({pa.x, pa.y, 0}, {pb.x, pb.y, 0}), sideB = BoxSide({pb.x, pb.y, 0}, {pa.x, pa.y, 0});
+      for (const auto& [t, side] : {std::pair{a, sideA}, std::pair{b, sideB}}) {
+        if (std::find(box_.begin(), box_.end(), t) != box_.end()) continue;  // there or on its way
+        if (!box || !RenewNode(*t, box->position())) continue;
+        PutInBox(*t, side);
+        box_.push_back(t);
+      }
+      collected_tiles = std::move(box_);
+    }
+  } else {
+    collected_tiles.clear();
+  }
+  StartTask(Fogging());
+  BoardChanged();
+}
 
 }  // namespace jade

@@ -91,6 +91,7 @@ void GameScene::OnFogging() {
   EventManager::Sound("touch");
   fogging = !fogging;
   StartTask(Fogging());
+  SaveGame();
 }
 
 void GameScene::OnSoundSlider() {

@@ -103,6 +103,7 @@ void GameScene::Update() {
 }
 
 void GameScene::OnDisable() {
+  SaveGame();  // the time played since the last move
   if (ADSManager* ads = ADSManager::GetInstance()) ads->Clean();
 }
 
@@ -143,8 +144,7 @@ void GameScene::IsTilesPair(const TilePtr& second) {
     second->SetColor(Color::White());
     EventManager::Sound("shuh");
     TilePtr a = first;
-    StartTask(CollectEffect(a, second));
-    StartTask(CollectEffect(second, a));
+    StartCollect(a, second);
     collected_tiles.push_back(a);
     collected_tiles.push_back(second);
     std::erase(tiles, a);
@@ -153,6 +153,7 @@ void GameScene::IsTilesPair(const TilePtr& second) {
     boardIndex.Remove(*a);
     boardIndex.Remove(*second);
     first.reset();
+    RecordPair(a, second);
     return;
   }
   first->SetColor(Color::White());

@@ -2,10 +2,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "board/free_rules.h"
 #include "board/tile.h"
+#include "game/game_record.h"
 #include "platform/camera.h"
 #include "platform/frame_task.h"
 #include "platform/node.h"
@@ -64,7 +67,13 @@ class GameScene : public Component {
   void OnRateNo();
 
   // Moves of this game taken back and done again, a new deal of the layout, and this deal from
-  // its first position.
+  // its first position. A move is a step of the history: a pair removed, a shuffle or a restart;
+  // MovesMade counts them and UndoTo takes them back. All apply at once, also while tiles fly:
+  // the flights turn towards the new position. Like presses on the board they do nothing while
+  // the time scale is 0, while paused, while the rate prompt is up and once the game has ended
+  // (a finished game has nothing to undo). A restart is one step, taken back as a whole; a new
+  // deal starts a new game (a new load of the scene, as the replay button) with an empty history,
+  // and works on the finish dialog too.
   void OnUndo();
   void OnRedo();
   void OnNewDeal();
@@ -143,6 +152,31 @@ class GameScene : public Component {
 
   std::map<std::string, std::string> ChangeTypes() const { return jade::ChangeTypes(); }
 
+  // The game's history and its saved copy (game_history.cpp). The loader begins it with the
+  // deal or with the saved game it resumes; the pair removal, the shuffle and the finish report
+  // to it.
+  struct History;
+  std::optional<GameRecord> SavedGameFor(const LayoutPlaces& places) const;
+  void BeginHistory(LayoutPlaces places, const TileList& fileOrder,
+                    const std::map<std::string, std::string>& relabel, std::vector<Node*> layerNodes,
+                    std::optional<GameRecord> saved);
+  void RecordPair(const TilePtr& a, const TilePtr& b);
+  void RecordShuffle();
+  void GameOver();
+  void SaveGame();
+  // Starts the collect flights of a removed pair, kept so that an undo can stop them.
+  void StartCollect(const TilePtr& a, const TilePtr& b);
+  void KeepCollectScale(const Tile& tile, TaskHandle scale);
+  // Which box point a tile at tp, removed with one at sp, lands on: -1 the left, 1 the right.
+  static float BoxSide(Vec3 tp, Vec3 sp);
+  bool HistoryLocked() const;
+  void GoTo(size_t done);
+  void ShowPosition(const GamePosition& target);
+  void DropTile(const TilePtr& tile);
+  void StopCollect(const Tile& tile);
+  bool RenewNode(Tile& tile, Vec3 position);
+  void PutInBox(Tile& tile, float side);
+
   TilePtr first;
   TileList tiles;
   // `tiles` filed for the rules. What changes the list or its tiles' places keeps it in step:
@@ -165,6 +199,8 @@ class GameScene : public Component {
   TaskHandle zoomCorotine;
   float screenHeight = 0;  // with screenWidth, the window size of the last fit
   uint64_t boardVersion_ = 0;
+  std::shared_ptr<History> history_;  // shared: the type is complete in its own file only
+  TaskHandle shuffleTask_;  // the running shuffle, which an undo stops
 };
 
 }  // namespace jade

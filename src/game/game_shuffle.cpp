@@ -26,7 +26,7 @@ void GameScene::OnShuffle() {
 }
 
 void GameScene::Shuffle() {
-  if (!shuffling && !BoardOver()) StartTask(ShuffleCorotine(false));
+  if (!shuffling && !BoardOver()) shuffleTask_ = StartTask(ShuffleCorotine(false));
 }
 
 FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
@@ -51,6 +51,7 @@ FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
   }
   BoardChanged();
   boardIndex.Invalidate();
+  RecordShuffle();
   float longest = 0;
   for (const TilePtr& t : tiles) {
     float d = Vec3::Distance(t->node->position(), t->normal_position);

@@ -20,6 +20,7 @@ void GameScene::Timer() {
 }
 
 FrameTask GameScene::FinishCorotine() {
+  GameOver();  // nothing left to undo or to resume
   if (finishDialog) finishDialog->SetActive(true);
   if (finishDialogRibbon) finishDialogRibbon->SetActive(false);
   if (Node* n = FindSceneNode("ButtonContinueLabel"))

@@ -10,7 +10,8 @@
 namespace jade {
 
 // The layout picker: a scrolling grid of every layout's thumbnail with its count of finished
-// games. A tap stores the layout (and where the list stood) and starts a game on it.
+// games and a mark on those with a game in progress. A tap stores the layout (and where the list
+// stood) and starts a game on it, which resumes the game in progress.
 class ShapesScene : public Component {
  public:
   ShapesScene();

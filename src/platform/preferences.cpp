@@ -1,9 +1,6 @@
 #include "platform/preferences.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +14,7 @@
 #include <variant>
 
 #include "platform/app_identity.h"
+#include "platform/atomic_file.h"
 #include "platform/log.h"
 
 // File format, one record per line, every line ending in '\n':
@@ -36,6 +34,9 @@ using Table = std::map<std::string, Value, std::less<>>;
 
 constexpr std::string_view kHeader = "jade-prefs 1\n";
 
+using atomic_file::Fnv1a;
+using atomic_file::Hex8;
+
 struct Store {
   std::filesystem::path file;
   Table values;
@@ -46,22 +47,6 @@ struct Store {
 Store& TheStore() {
   static Store store;
   return store;
-}
-
-std::uint32_t Fnv1a(std::string_view bytes) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  return h;
-}
-
-std::string Hex8(std::uint32_t v) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out(8, '0');
-  for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<size_t>(i)] = digits[v & 15];
-  return out;
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -264,144 +249,7 @@ std::string ErrnoText(int err) { return std::strerror(err); }
 
 // No real store comes near this (a few hundred bytes per layout played); a larger file is not
 // read into memory.
-constexpr off_t kMaxFileSize = 1 << 20;
-
-struct ReadResult {
-  enum class Status { Ok, Missing, NotRegular, Unreadable } status = Status::Ok;
-  std::string text;
-  std::string problem;  // for NotRegular and Unreadable
-};
-
-const char* KindOfFile(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a plain file";
-}
-
-// Reads the file when it is a regular file of a sane size. Only something that was a regular
-// file a moment ago is opened (a FIFO would block the start, a device could be endless), and
-// without blocking, in case it was swapped for one in between.
-ReadResult ReadFile(const std::filesystem::path& file) {
-  using Status = ReadResult::Status;
-  ReadResult r;
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
-    int err = errno;
-    if (err == ENOENT) {
-      r.status = Status::Missing;
-    } else {
-      r.status = Status::Unreadable;
-      r.problem = "cannot read: " + ErrnoText(err);
-    }
-    return r;
-  }
-  auto notRegular = [&](mode_t mode) {
-    r.status = Status::NotRegular;
-    r.problem = KindOfFile(mode);
-    return r;
-  };
-  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    int err = errno;
-    r.status = err == ENOENT ? Status::Missing : Status::Unreadable;
-    r.problem = "cannot read: " + ErrnoText(err);
-    return r;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return notRegular(st.st_mode);
-  }
-  auto tooLarge = [&](off_t size) {
-    ::close(fd);
-    r.status = Status::Unreadable;
-    r.problem = "too large (" + std::to_string(size) + " bytes)";
-    return r;
-  };
-  if (st.st_size > kMaxFileSize) return tooLarge(st.st_size);
-  // The size may change while we read; never read past the limit.
-  r.text.reserve(static_cast<size_t>(st.st_size));
-  char buf[8192];
-  size_t got = 0;
-  while (got <= static_cast<size_t>(kMaxFileSize)) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      r.status = Status::Unreadable;
-      r.problem = "cannot read: " + ErrnoText(err);
-      r.text.clear();
-      return r;
-    }
-    if (n == 0) break;
-    r.text.append(buf, static_cast<size_t>(n));
-    got += static_cast<size_t>(n);
-  }
-  if (got > static_cast<size_t>(kMaxFileSize)) return tooLarge(static_cast<off_t>(got));
-  ::close(fd);
-  return r;
-}
-
-// Renames the bad file to <file>.corrupt-<n> with the first n not taken, never replacing one.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file) {
-  for (int n = 1; n < 100000; ++n) {
-    std::filesystem::path aside = file;
-    aside += ".corrupt-" + std::to_string(n);
-    // link() fails on an existing name, so no earlier copy can be replaced.
-    if (::link(file.c_str(), aside.c_str()) == 0) {
-      ::unlink(file.c_str());
-      return aside;
-    }
-    if (errno == EEXIST) continue;
-    // Folders without hard links (some removable media): check, then rename.
-    std::error_code ec;
-    if (std::filesystem::exists(aside, ec)) continue;
-    if (::rename(file.c_str(), aside.c_str()) == 0) return aside;
-    return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-// Temp files are named <file>.tmp-<pid>-XXXXXX, so that a process opening the store (another copy
-// of the game, a tool) can tell a save in progress from one that was cut off.
-std::string TempPrefix(const std::filesystem::path& file) { return file.filename().string() + ".tmp-"; }
-
-// Whether a temp file name (after the prefix) may still be written to: its owner is alive. Names
-// without a pid (older versions) and our own pid (reused from a dead process) are stale.
-bool OwnerAlive(std::string_view rest) {
-  size_t dash = rest.find('-');
-  if (dash == std::string_view::npos) return false;
-  pid_t pid = 0;
-  if (!ParseNumber(rest.substr(0, dash), pid) || pid <= 0 || pid == ::getpid()) return false;
-  return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
-void RemoveStaleTempFiles(const std::filesystem::path& file) {
-  std::error_code ec;
-  std::string prefix = TempPrefix(file);
-  std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) == 0 && !OwnerAlive(std::string_view(name).substr(prefix.size())))
-      std::filesystem::remove(entry.path(), ec);
-  }
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
+constexpr std::size_t kMaxFileSize = 1 << 20;
 
 template <typename T>
 const T* Find(std::string_view key) {
@@ -428,10 +276,10 @@ void Preferences::Open(const std::filesystem::path& file) {
   store.file = file;
   std::error_code ec;
   if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
-  RemoveStaleTempFiles(file);  // left by a save that was cut off; the real file is intact
+  atomic_file::RemoveStaleTempFiles(file);  // left by a save that was cut off; the real file is intact
 
-  using Status = ReadResult::Status;
-  ReadResult read = ReadFile(file);
+  using Status = atomic_file::ReadResult::Status;
+  atomic_file::ReadResult read = atomic_file::Read(file, kMaxFileSize);
   if (read.status == Status::Missing) return;  // first run
   const std::string name = "Preferences: " + file.string();
   if (read.status == Status::NotRegular) {
@@ -451,7 +299,7 @@ void Preferences::Open(const std::filesystem::path& file) {
     }
     dropped = Salvage(read.text, salvaged);
   }
-  auto aside = MoveAside(file);
+  auto aside = atomic_file::MoveAside(file);
   std::string where = aside ? "moved to " + aside->string() : std::string("could not be moved aside");
   if (salvaged.empty()) {
     Log::Write(name + " is unreadable (" + *problem + "), " + where + "; starting from defaults");
@@ -536,12 +384,8 @@ bool Preferences::Save() {
     return false;
   }
   const std::filesystem::path& file = store.file;
-  std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-
-  auto fail = [&](const std::string& what, int err) {
-    std::string line = "Preferences: cannot save " + file.string() + ": " + what + ": " + ErrnoText(err);
+  if (auto failure = atomic_file::Write(file, Serialize(store.values))) {
+    std::string line = "Preferences: cannot save " + file.string() + ": " + failure->what + ": " + ErrnoText(failure->err);
     Log::Write(line);
     // The log may itself sit in the folder that cannot be written: the player hears of it on
     // stderr too, once per cause rather than once per slider step.
@@ -549,39 +393,7 @@ bool Preferences::Save() {
     store.lastFailure = std::move(line);
     ++store.failedSaves;
     return false;
-  };
-
-  // The temp file lives in the same folder so that the rename below is atomic.
-  std::string tempName = (dir / TempPrefix(file)).string() + std::to_string(::getpid()) + "-XXXXXX";
-  int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-  if (fd < 0) return fail("create temp file", errno);
-  std::string data = Serialize(store.values);
-  bool ok = WriteAll(fd, data);
-  int err = errno;
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    err = errno;
   }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tempName.c_str());
-    return fail("write", err);
-  }
-  if (::rename(tempName.c_str(), file.c_str()) != 0) {
-    err = errno;
-    ::unlink(tempName.c_str());
-    return fail("rename", err);
-  }
-  // The rename itself is only durable once the folder entry is on disk.
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return fail("open folder", errno);
-  int syncResult = ::fsync(dirFd);
-  err = errno;
-  ::close(dirFd);
-  if (syncResult != 0 && err != EINVAL && err != ENOTSUP) return fail("sync folder", err);
   store.lastFailure.clear();
   return true;
 }

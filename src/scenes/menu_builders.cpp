@@ -157,6 +157,12 @@ NodePtr BuildShapeThumb(Engine& e) {
   Node* count = Widget(e, "CountLabel", n.get(), {0.5f, 0}, {0.5f, 0}, {184, 30}, {0, 4});
   AddImage(count, "UI/Buttons/button", false)->color = {0.45f, 0.45f, 0.45f, 0.92f};
   AddLabel(count, 16, kCream, true);
+  // A game in progress on the layout: the pause sign in the top right corner, no words needed.
+  Node* mark = Widget(e, "ResumeMark", n.get(), {1, 1}, {1, 1}, {46, 46}, {-6, -6});
+  AddImage(mark, "UI/Buttons/button", false)->color = {0.2f, 0.45f, 0.3f, 0.95f};
+  Node* sign = Widget(e, "ResumeSign", mark, {0.5f, 0.5f}, {0.5f, 0.5f}, {30, 30});
+  AddImage(sign, "UI/Buttons/pause", false);
+  mark->SetActive(false);
   return n;
 }
 

@@ -1,0 +1,361 @@
+#include "game/game_record.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "board/tile.h"
+#include "platform/atomic_file.h"
+
+// File format, one field per line, every line ending in '\n':
+//   jade-game 1
+//   layout <name>
+//   fingerprint <8 hex digits>
+//   relabel <42 face indices>
+//   first <tile ids in board order>
+//   timer <float seconds>
+//   fog <0 or 1>
+//   done <steps made>
+//   p <tile> <tile>   |   s <tile ids in board order>   |   r       (one line per step)
+//   end <step count> <FNV-1a of every byte before this line, 8 hex digits>
+
+namespace jade {
+
+namespace {
+
+constexpr std::string_view kHeader = "jade-game 1\n";
+// Far more than any game makes (a 144-tile board takes 72 pairs); a file claiming more is not ours.
+constexpr std::size_t kMaxSteps = 100000;
+
+template <typename Number>
+void AppendNumber(std::string& out, Number value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);  // shortest text that reads back exactly
+  out.append(buf, r.ptr);
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  std::from_chars_result r;
+  if constexpr (std::is_floating_point_v<Number>)
+    r = std::from_chars(text.data(), end, out, std::chars_format::general);
+  else
+    r = std::from_chars(text.data(), end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+void AppendIds(std::string& out, const std::vector<std::uint16_t>& ids) {
+  for (std::uint16_t id : ids) {
+    out += ' ';
+    AppendNumber(out, id);
+  }
+}
+
+// Blank-separated unsigned numbers, each below `limit`.
+template <typename Number>
+bool ParseList(std::string_view text, std::vector<Number>& out, unsigned limit) {
+  out.clear();
+  while (!text.empty()) {
+    size_t blank = text.find(' ');
+    std::string_view item = text.substr(0, blank);
+    unsigned v = 0;
+    if (!ParseNumber(item, v) || v >= limit) return false;
+    out.push_back(static_cast<Number>(v));
+    if (blank == std::string_view::npos) break;
+    text.remove_prefix(blank + 1);
+    if (text.empty()) return false;  // a trailing blank
+  }
+  return true;
+}
+
+bool FacesMatch(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  const std::string ga = GroupOf(a), gb = GroupOf(b);
+  return ga == gb && (ga == "flower" || ga == "season");
+}
+
+int FaceIndex(std::string_view name) {
+  auto it = std::find(kFaceNames.begin(), kFaceNames.end(), name);
+  return it == kFaceNames.end() ? -1 : static_cast<int>(it - kFaceNames.begin());
+}
+
+// Whether the ids are each of 0..n-1 exactly once.
+bool IsPermutation(const std::vector<std::uint16_t>& ids, size_t n) {
+  if (ids.size() != n) return false;
+  std::vector<bool> seen(n, false);
+  for (std::uint16_t id : ids) {
+    if (id >= n || seen[id]) return false;
+    seen[id] = true;
+  }
+  return true;
+}
+
+bool ValidName(std::string_view name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; });
+}
+
+}  // namespace
+
+LayoutPlaces PlacesOf(const LayoutData& layout) {
+  LayoutPlaces out;
+  std::string text;
+  AppendNumber(text, layout.layers);
+  text += '\n';
+  for (const LayoutLayerRecord& layer : layout.layerElements)
+    for (const LayoutTileRecord& rec : layer.tiles) {
+      out.places.push_back({layer.id, rec.x, rec.y, rec.s});
+      out.faces.push_back(rec.type);
+      AppendNumber(text, layer.id);
+      text += ' ';
+      AppendNumber(text, rec.x);
+      text += ' ';
+      AppendNumber(text, rec.y);
+      text += ' ';
+      AppendNumber(text, rec.s);
+      text += ' ';
+      text += rec.type;
+      text += '\n';
+    }
+  out.fingerprint = atomic_file::Fnv1a(text);
+  return out;
+}
+
+std::optional<std::array<std::uint8_t, 42>> RelabelIndices(const std::map<std::string, std::string>& relabel) {
+  std::array<std::uint8_t, 42> out{};
+  std::array<bool, 42> used{};
+  if (relabel.size() != kFaceNames.size()) return std::nullopt;
+  for (size_t k = 0; k < kFaceNames.size(); ++k) {
+    auto it = relabel.find(std::string(kFaceNames[k]));
+    if (it == relabel.end()) return std::nullopt;
+    int to = FaceIndex(it->second);
+    if (to < 0 || used[static_cast<size_t>(to)]) return std::nullopt;
+    used[static_cast<size_t>(to)] = true;
+    out[k] = static_cast<std::uint8_t>(to);
+  }
+  return out;
+}
+
+std::map<std::string, std::string> RelabelMap(const std::array<std::uint8_t, 42>& indices) {
+  std::map<std::string, std::string> out;
+  for (size_t k = 0; k < kFaceNames.size(); ++k)
+    out.emplace(std::string(kFaceNames[k]), std::string(kFaceNames[indices[k] % kFaceNames.size()]));
+  return out;
+}
+
+std::vector<std::string> ShownFaces(const GameRecord& record, const LayoutPlaces& layout) {
+  std::vector<std::string> shown;
+  shown.reserve(layout.faces.size());
+  for (const std::string& face : layout.faces) {
+    int k = FaceIndex(face);
+    shown.push_back(k < 0 ? face : std::string(kFaceNames[record.relabel[static_cast<size_t>(k)] % kFaceNames.size()]));
+  }
+  return shown;
+}
+
+ReplayResult Replay(const GameRecord& record, std::size_t n, const std::vector<std::string>& shown) {
+  ReplayResult r;
+  n = std::min(n, record.steps.size());
+  auto dealt = [&] {
+    r.position.board.clear();
+    r.position.removed.clear();
+    for (std::uint16_t id : record.first) r.position.board.push_back({id, id});
+  };
+  // A restart puts the deal back whatever came before it: replay from the last one.
+  size_t from = 0;
+  for (size_t i = n; i-- > 0;)
+    if (record.steps[i].kind == GameStep::Kind::Restart) {
+      from = i + 1;
+      break;
+    }
+  dealt();
+  std::vector<BoardEntry>& board = r.position.board;
+  for (size_t i = from; i < n; ++i) {
+    const GameStep& step = record.steps[i];
+    const std::string where = "step " + std::to_string(i + 1);
+    switch (step.kind) {
+      case GameStep::Kind::Restart: dealt(); break;
+      case GameStep::Kind::Pair: {
+        auto find = [&](std::uint16_t tile) {
+          return std::find_if(board.begin(), board.end(), [tile](const BoardEntry& e) { return e.tile == tile; });
+        };
+        auto a = find(step.a), b = find(step.b);
+        if (step.a == step.b || a == board.end() || b == board.end()) {
+          r.error = where + ": a pair of tiles not both on the board";
+          return r;
+        }
+        if (step.a >= shown.size() || step.b >= shown.size() || !FacesMatch(shown[step.a], shown[step.b])) {
+          r.error = where + ": a pair whose faces do not match";
+          return r;
+        }
+        r.position.removed.push_back({*a, *b});
+        std::erase_if(board, [&](const BoardEntry& e) { return e.tile == step.a || e.tile == step.b; });
+        break;
+      }
+      case GameStep::Kind::Shuffle: {
+        if (step.order.size() != board.size()) {
+          r.error = where + ": a shuffle of another number of tiles";
+          return r;
+        }
+        std::vector<BoardEntry> next;
+        next.reserve(board.size());
+        for (size_t k = 0; k < board.size(); ++k) next.push_back({step.order[k], board[k].place});
+        std::vector<std::uint16_t> before, after;
+        for (const BoardEntry& e : board) before.push_back(e.tile);
+        std::sort(before.begin(), before.end());
+        after = step.order;
+        std::sort(after.begin(), after.end());
+        if (before != after) {
+          r.error = where + ": a shuffle of other tiles than those on the board";
+          return r;
+        }
+        board = std::move(next);
+        break;
+      }
+    }
+  }
+  return r;
+}
+
+std::optional<std::string> CheckRecord(const GameRecord& record, const LayoutPlaces& layout) {
+  const size_t n = layout.places.size();
+  if (record.fingerprint != layout.fingerprint) return std::string("the layout's tiles changed");
+  if (!IsPermutation(record.first, n)) return std::string("the deal is not one of every tile of the layout");
+  for (size_t k = 1; k < n; ++k)
+    if (layout.places[record.first[k]].layer > layout.places[record.first[k - 1]].layer)
+      return std::string("the deal is not in board order");
+  if (record.done > record.steps.size()) return std::string("more steps made than recorded");
+  std::array<bool, 42> used{};
+  for (std::uint8_t to : record.relabel) {
+    if (to >= used.size() || used[to]) return std::string("the relabelling is not one-to-one");
+    used[to] = true;
+  }
+  ReplayResult all = Replay(record, record.steps.size(), ShownFaces(record, layout));
+  if (!all) return all.error;
+  return std::nullopt;
+}
+
+std::string SerializeRecord(const GameRecord& record) {
+  std::string out(kHeader);
+  out.reserve(64 + 6 * record.first.size() * (1 + record.steps.size() / 8));
+  out += "layout ";
+  out += record.layout;
+  out += "\nfingerprint ";
+  out += atomic_file::Hex8(record.fingerprint);
+  out += "\nrelabel";
+  for (std::uint8_t k : record.relabel) {
+    out += ' ';
+    AppendNumber(out, static_cast<unsigned>(k));
+  }
+  out += "\nfirst";
+  AppendIds(out, record.first);
+  out += "\ntimer ";
+  AppendNumber(out, record.timer);
+  out += record.fogging ? "\nfog 1" : "\nfog 0";
+  out += "\ndone ";
+  AppendNumber(out, record.done);
+  out += '\n';
+  for (const GameStep& step : record.steps) {
+    switch (step.kind) {
+      case GameStep::Kind::Pair:
+        out += "p ";
+        AppendNumber(out, step.a);
+        out += ' ';
+        AppendNumber(out, step.b);
+        break;
+      case GameStep::Kind::Shuffle:
+        out += 's';
+        AppendIds(out, step.order);
+        break;
+      case GameStep::Kind::Restart: out += 'r'; break;
+    }
+    out += '\n';
+  }
+  const std::uint32_t sum = atomic_file::Fnv1a(out);
+  out += "end ";
+  AppendNumber(out, record.steps.size());
+  out += ' ';
+  out += atomic_file::Hex8(sum);
+  out += '\n';
+  return out;
+}
+
+std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error) {
+  auto fail = [&](std::string why) {
+    error = std::move(why);
+    return std::nullopt;
+  };
+  if (text.substr(0, kHeader.size()) != kHeader) return fail("bad header");
+  size_t pos = kHeader.size();
+  auto nextLine = [&](std::string_view& line) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string_view::npos) return false;
+    line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    return true;
+  };
+  // "<name> <value>" lines in a fixed order.
+  auto field = [&](std::string_view name, std::string_view& value) {
+    std::string_view line;
+    if (!nextLine(line) || line.substr(0, name.size()) != name || line.size() <= name.size() ||
+        line[name.size()] != ' ')
+      return false;
+    value = line.substr(name.size() + 1);
+    return true;
+  };
+
+  GameRecord r;
+  std::string_view v;
+  if (!field("layout", v) || !ValidName(v)) return fail("bad layout line");
+  r.layout = std::string(v);
+  if (!field("fingerprint", v) || v.size() != 8 ||
+      std::from_chars(v.data(), v.data() + 8, r.fingerprint, 16).ptr != v.data() + 8)
+    return fail("bad fingerprint line");
+  std::vector<unsigned> relabel;
+  if (!field("relabel", v) || !ParseList(v, relabel, 42) || relabel.size() != 42) return fail("bad relabel line");
+  for (size_t k = 0; k < 42; ++k) r.relabel[k] = static_cast<std::uint8_t>(relabel[k]);
+  if (!field("first", v) || !ParseList(v, r.first, kMaxLayoutTiles) || r.first.empty())
+    return fail("bad first line");
+  if (!field("timer", v) || !ParseNumber(v, r.timer) || !(r.timer >= 0) || r.timer > 1e9f)
+    return fail("bad timer line");
+  if (!field("fog", v) || (v != "0" && v != "1")) return fail("bad fog line");
+  r.fogging = v == "1";
+  if (!field("done", v) || !ParseNumber(v, r.done)) return fail("bad done line");
+
+  while (true) {
+    const size_t lineStart = pos;
+    std::string_view line;
+    if (!nextLine(line)) return fail("truncated (no end line)");
+    if (line.substr(0, 4) == "end ") {
+      if (pos != text.size()) return fail("data after the end line");
+      std::string_view rest = line.substr(4);
+      size_t blank = rest.find(' ');
+      size_t count = 0;
+      if (blank == std::string_view::npos || !ParseNumber(rest.substr(0, blank), count) || count != r.steps.size())
+        return fail("step count does not match");
+      if (rest.substr(blank + 1) != atomic_file::Hex8(atomic_file::Fnv1a(text.substr(0, lineStart))))
+        return fail("checksum mismatch");
+      return r;
+    }
+    if (r.steps.size() >= kMaxSteps) return fail("too many steps");
+    GameStep step;
+    if (line == "r") {
+      step.kind = GameStep::Kind::Restart;
+    } else if (line.substr(0, 2) == "p ") {
+      std::vector<std::uint16_t> ids;
+      if (!ParseList(line.substr(2), ids, kMaxLayoutTiles) || ids.size() != 2) return fail("bad pair step");
+      step.a = ids[0];
+      step.b = ids[1];
+    } else if (line == "s" || line.substr(0, 2) == "s ") {
+      step.kind = GameStep::Kind::Shuffle;
+      if (line.size() > 1 && (!ParseList(line.substr(2), step.order, kMaxLayoutTiles) || step.order.empty()))
+        return fail("bad shuffle step");
+    } else {
+      return fail("unknown line");
+    }
+    r.steps.push_back(std::move(step));
+  }
+}
+
+}  // namespace jade

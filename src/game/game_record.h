@@ -1,0 +1,95 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/layout_file.h"
+
+namespace jade {
+
+// The history of one game as plain data, apart from any scene: what was dealt, every step made
+// since and the steps taken back that can be made again. Tiles and places are both named by
+// their index in the layout file's order (the tile records in document order): tile i is dealt on
+// place i, and a shuffle hands the places of the board list's indices to other tiles.
+
+// A place on the board: one tile record of the layout file.
+struct BoardPlace {
+  int layer = 0;
+  float x = 0, y = 0;
+  int s = 0;  // drawing order
+};
+
+// What a saved game is checked against: the places, the faces as written, and a fingerprint of
+// both that changes with any edit of the layout's tiles.
+struct LayoutPlaces {
+  std::vector<BoardPlace> places;
+  std::vector<std::string> faces;
+  std::uint32_t fingerprint = 0;
+};
+LayoutPlaces PlacesOf(const LayoutData& layout);
+
+struct GameStep {
+  enum class Kind : std::uint8_t { Pair, Shuffle, Restart };
+  Kind kind = Kind::Pair;
+  std::uint16_t a = 0, b = 0;        // a pair: the selected tile, then the second
+  std::vector<std::uint16_t> order;  // a shuffle: the board list after it; each index keeps its place
+
+  bool operator==(const GameStep&) const = default;
+};
+
+struct BoardEntry {
+  std::uint16_t tile = 0;
+  std::uint16_t place = 0;
+  bool operator==(const BoardEntry&) const = default;
+};
+
+struct GamePosition {
+  std::vector<BoardEntry> board;                        // in board order
+  std::vector<std::array<BoardEntry, 2>> removed;       // pairs in order of removal, where they lay
+  bool operator==(const GamePosition&) const = default;
+};
+
+struct GameRecord {
+  std::string layout;
+  std::uint32_t fingerprint = 0;
+  std::array<std::uint8_t, 42> relabel{};  // face k of kFaceNames shows face relabel[k]
+  std::vector<std::uint16_t> first;        // the board order of the deal
+  std::vector<GameStep> steps;             // the steps made, then the redo list
+  std::size_t done = 0;                    // how many of `steps` are made
+  float timer = 0;
+  bool fogging = true;
+
+  bool operator==(const GameRecord&) const = default;
+};
+
+// The relabelling as indices into kFaceNames and back; none when the map is not a one-to-one
+// mapping of the 42 names.
+std::optional<std::array<std::uint8_t, 42>> RelabelIndices(const std::map<std::string, std::string>& relabel);
+std::map<std::string, std::string> RelabelMap(const std::array<std::uint8_t, 42>& indices);
+
+// The position after the first n steps, or why a step does not fit it. `shown` is the face each
+// tile shows (after the relabelling): a pair must match.
+struct ReplayResult {
+  GamePosition position;
+  std::string error;
+  explicit operator bool() const { return error.empty(); }
+};
+ReplayResult Replay(const GameRecord& record, std::size_t n, const std::vector<std::string>& shown);
+
+// The faces the tiles show under the record's relabelling.
+std::vector<std::string> ShownFaces(const GameRecord& record, const LayoutPlaces& layout);
+
+// Whether the record fits the layout as it is now, steps and redo list included; the reason
+// when it does not.
+std::optional<std::string> CheckRecord(const GameRecord& record, const LayoutPlaces& layout);
+
+// Text form: one line per field and per step, with a checksummed end line, so that a cut or
+// edited file is refused whole.
+std::string SerializeRecord(const GameRecord& record);
+std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error);
+
+}  // namespace jade

@@ -1,0 +1,67 @@
+#include "game/saved_game.h"
+
+#include <algorithm>
+
+#include "platform/atomic_file.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+
+namespace jade {
+
+namespace {
+// A saved game of the largest board with a long history is a few tens of kilobytes.
+constexpr std::size_t kMaxFileSize = 1 << 20;
+
+bool SafeName(std::string_view name) {
+  return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+}  // namespace
+
+std::optional<std::filesystem::path> SavedGameFile(std::string_view layout) {
+  const std::filesystem::path& prefs = Preferences::File();
+  if (prefs.empty() || !SafeName(layout)) return std::nullopt;
+  return prefs.parent_path() / ("game-" + std::string(layout) + ".txt");
+}
+
+bool HasSavedGame(std::string_view layout) {
+  auto file = SavedGameFile(layout);
+  std::error_code ec;
+  return file && std::filesystem::is_regular_file(*file, ec);
+}
+
+std::optional<GameRecord> LoadSavedGame(std::string_view layout, const LayoutPlaces& places) {
+  auto file = SavedGameFile(layout);
+  if (!file) return std::nullopt;
+  atomic_file::RemoveStaleTempFiles(*file);  // left by a save that was cut off; the file is intact
+  using Status = atomic_file::ReadResult::Status;
+  atomic_file::ReadResult read = atomic_file::Read(*file, kMaxFileSize);
+  if (read.status == Status::Missing) return std::nullopt;
+  const std::string name = "Saved game " + file->string();
+  if (read.status == Status::NotRegular) {
+    Log::Write(name + " is not a regular file (" + read.problem + "), left in place; a new deal");
+    return std::nullopt;
+  }
+  std::string problem = read.problem;
+  std::optional<GameRecord> record;
+  if (read.status == Status::Ok) {
+    record = ParseRecord(read.text, problem);
+    if (record && record->layout != layout) {
+      problem = "it is a game of " + record->layout;
+      record.reset();
+    }
+    if (record)
+      if (auto unfit = CheckRecord(*record, places)) {
+        problem = *unfit;
+        record.reset();
+      }
+  }
+  if (record) return record;
+  auto aside = atomic_file::MoveAside(*file);
+  Log::Write(name + " does not fit the layout " + std::string(layout) + " (" + problem + "), " +
+             (aside ? "set aside as " + aside->string() : std::string("could not be set aside")) + "; a new deal");
+  return std::nullopt;
+}
+
+}  // namespace jade
