@@ -234,6 +234,18 @@ TEST_F(BoardMotionTest, TheRulesFollowTheBoardListThroughPairsAndReDeals) {
     expectSameAsTheList(when + ", a pair taken");
   }
   EXPECT_LT(board.size(), 120u) << "the game went on";
+
+  // Taken back and done again, pairs and re-deals alike: the answers still follow the list.
+  for (int step = 0; step < 6 && game->CanUndo(); ++step) {
+    game->OnUndo();
+    app.RunFor(1.5f);
+    expectSameAsTheList("undo " + std::to_string(step));
+  }
+  for (int step = 0; step < 3 && game->CanRedo(); ++step) {
+    game->OnRedo();
+    app.RunFor(1.5f);
+    expectSameAsTheList("redo " + std::to_string(step));
+  }
 }
 
 }  // namespace
