@@ -34,6 +34,7 @@ class GameSceneTestAccess {
   bool& pause() { return g.pause; }
   bool& soundPanelOpened() { return g.soundPanelOpened; }
   bool& shuffling() { return g.shuffling; }
+  bool& fogging() { return g.fogging; }
   Color selectedColor() const { return g.selectedColor; }
   Color hintColor() const { return g.hintColor; }
   Vec2 tileSize() const { return g.tileSize; }
@@ -185,6 +186,8 @@ class GameFixture : public ::testing::Test {
     label("ButtonRateYesLabel", g->rateDialog);
     label("ButtonRateNoLabel", g->rateDialog);
     label("RateMessageLabel", g->rateDialog);
+    g->helpOverlay = widget("HelpOverlay", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {480, 660});
+    for (const char* s : {"HelpTitle", "HelpRules", "HelpKeys", "HelpActions", "HelpClose"}) label(s, g->helpOverlay);
     g->starsParticles = widget("Stars", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10});
     g->starsParticles->AddComponent<ParticleSystem>();
 
