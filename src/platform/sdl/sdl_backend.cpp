@@ -130,6 +130,9 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   }
   state_ = {options_.x, options_.y, placed, winW, winH, options_.fullscreen};
   if (!options_.fullscreen) TrackWindowState();
+  Log::Write("Window: " + std::to_string(state_.width) + "x" + std::to_string(state_.height) +
+             (state_.hasPosition ? " at " + std::to_string(state_.x) + "," + std::to_string(state_.y) : "") +
+             (state_.fullscreen ? ", full screen" : ""));
   if (!options_.iconPng.empty()) {
     if (SDL_Surface* icon = IMG_Load(options_.iconPng.c_str())) {
       SDL_SetWindowIcon(window_, icon);
@@ -226,6 +229,11 @@ void SdlBackend::SetFullscreen(bool on) {
   }
   Log::Write(on ? "Window: full screen" : "Window: windowed");
   state_.fullscreen = fullscreen();
+  // Not every video driver gives the window its old size back by itself.
+  if (!on) {
+    SDL_SetWindowSize(window_, state_.width, state_.height);
+    if (state_.hasPosition) SDL_SetWindowPosition(window_, state_.x, state_.y);
+  }
   redraw_ = true;
   UpdateDrawableSize();
   if (onState_) onState_(state_);
