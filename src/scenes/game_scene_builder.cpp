@@ -29,7 +29,7 @@ constexpr Vec2 kSoundPanelSize{500, 180};
 constexpr Vec2 kFinishSize{460, 360};
 constexpr Vec2 kRateSize{450, 280};
 constexpr Vec2 kRibbonSize{300, 96};
-constexpr Vec2 kHelpSize{480, 660};
+constexpr Vec2 kHelpSize{480, 680};
 constexpr Vec2 kLayoutErrorSize{600, 140};  // two lines at 480 px wide
 constexpr Vec2 kTextButtonSize{184, 55};
 constexpr Vec2 kSliderSize{240, 36};  // the hit area; the track is thinner
@@ -289,11 +289,11 @@ void BuildHelp(Engine& e, GameScene* game, Node* hud) {
   auto text = [&](const char* name, Vec2 size, Vec2 at, int font, Color color, bool bold, TextLabel::Align align) {
     AddLabel(Widget(e, name, card, {0.5f, 0.5f}, {0.5f, 0.5f}, size, at), font, color, bold, align);
   };
-  text("HelpTitle", {400, 44}, {0, 284}, 30, kInk, true, TextLabel::Align::Center);
-  text("HelpRules", {408, 172}, {0, 170}, 18, kBrown, false, TextLabel::Align::Left);
-  text("HelpKeys", {150, 316}, {-128, -84}, 18, kInk, true, TextLabel::Align::Right);
-  text("HelpActions", {250, 316}, {78, -84}, 18, kBrown, false, TextLabel::Align::Left);
-  text("HelpClose", {408, 26}, {0, -274}, 16, kInk, false, TextLabel::Align::Center);
+  text("HelpTitle", {400, 44}, {0, 296}, 30, kInk, true, TextLabel::Align::Center);
+  text("HelpRules", {408, 170}, {0, 180}, 18, kBrown, false, TextLabel::Align::Left);
+  text("HelpKeys", {150, 334}, {-128, -82}, 18, kInk, true, TextLabel::Align::Right);
+  text("HelpActions", {250, 334}, {78, -82}, 18, kBrown, false, TextLabel::Align::Left);
+  text("HelpClose", {408, 26}, {0, -284}, 16, kInk, false, TextLabel::Align::Center);
   game->helpOverlay = card;
 }
 
