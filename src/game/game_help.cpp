@@ -56,17 +56,20 @@ void GameScene::CloseHelp() {
   }
 }
 
-// The card keeps its design size where the window has room and shrinks, text and all, where it
-// has not, so it always lies wholly inside the window.
+// The card takes its design size in window pixels where the window has room (whatever the HUD's
+// scale, which is small in a phone-shaped window) and shrinks, text and all, where it has not,
+// so it always lies wholly inside the window.
 void GameScene::FitHelp() {
   auto* rt = helpOverlay ? helpOverlay->GetComponent<RectTransform>() : nullptr;
   if (!rt) return;
   const Engine& e = node().engine();
   const float current = helpOverlay->localScale().x;
   const Rect r = rt->WorldRect();
-  if (r.width <= 0 || r.height <= 0 || current <= 0) return;
-  const float s = std::min({1.0f, kWindowShare * static_cast<float>(e.screenWidth()) * current / r.width,
-                            kWindowShare * static_cast<float>(e.screenHeight()) * current / r.height});
+  const Vec2 design = rt->size();
+  if (r.width <= 0 || r.height <= 0 || current <= 0 || design.x <= 0 || design.y <= 0) return;
+  const float pixels = std::min({1.0f, kWindowShare * static_cast<float>(e.screenWidth()) / design.x,
+                                 kWindowShare * static_cast<float>(e.screenHeight()) / design.y});
+  const float s = current * pixels * design.x / r.width;
   if (std::fabs(s - current) > 1e-4f) helpOverlay->SetLocalScale({s, s, 1});
 }
 

@@ -291,8 +291,8 @@ void BuildHelp(Engine& e, GameScene* game, Node* hud) {
   };
   text("HelpTitle", {400, 44}, {0, 296}, 30, kInk, true, TextLabel::Align::Center);
   text("HelpRules", {408, 170}, {0, 180}, 18, kBrown, false, TextLabel::Align::Left);
-  text("HelpKeys", {150, 334}, {-128, -82}, 18, kInk, true, TextLabel::Align::Right);
-  text("HelpActions", {250, 334}, {78, -82}, 18, kBrown, false, TextLabel::Align::Left);
+  text("HelpKeys", {170, 334}, {-128, -82}, 18, kInk, true, TextLabel::Align::Right);
+  text("HelpActions", {240, 334}, {92, -82}, 18, kBrown, false, TextLabel::Align::Left);
   text("HelpClose", {408, 26}, {0, -284}, 16, kInk, false, TextLabel::Align::Center);
   game->helpOverlay = card;
 }

@@ -99,13 +99,12 @@ TEST(HelpCard, InsideTheWindowAndEveryTextFitsInEveryLanguage) {
           EXPECT_LE(s->w, t->boxWidth + 1) << where << " " << name << ": \"" << t->text << "\"";
           EXPECT_LE(s->h, t->boxHeight + 1) << where << " " << name << ": " << s->h << " px high in a box of "
                                             << t->boxHeight << ": \"" << t->text << "\"";
+          // The wrapped text has as many lines as the text itself: no line was broken.
+          if (name == "HelpKeys" || name == "HelpActions") {
+            const int lines = static_cast<int>(Lines(t->text).size());
+            EXPECT_LE(s->h, lines * TTF_FontLineSkip(font) + 1) << where << " " << name << " wraps a line";
+          }
           SDL_FreeSurface(s);
-          if (name == "HelpKeys" || name == "HelpActions")
-            for (const std::string& line : Lines(t->text)) {
-              int w = 0, h = 0;
-              TTF_SizeUTF8(font, line.c_str(), &w, &h);
-              EXPECT_LE(w, t->wrapWidth) << where << " " << name << " wraps \"" << line << "\"";
-            }
           TTF_CloseFont(font);
         }
       }
