@@ -7,10 +7,11 @@
 #  3. the window's size, place and full-screen state stored by one run come back in the next,
 #     --size wins over the stored size, and a stored place on no display is not used.
 #
-#   install_and_window.sh <build folder>
+#   install_and_window.sh <build folder> [cmake]
 set -u
 
 build=$1
+cmake=${2:-cmake}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -21,7 +22,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/jade-install.XXXXXX") || fail "mktemp"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
-cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 || fail "cmake --install: $(tail -3 "$work/install.log")"
+"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 || fail "cmake --install: $(tail -3 "$work/install.log")"
 
 bin="$prefix/bin/jade-mahjong"
 assets="$prefix/share/jade-mahjong/assets"
