@@ -190,6 +190,8 @@ class GameFixture : public ::testing::Test {
     label("ButtonRateYesLabel", g->rateDialog);
     label("ButtonRateNoLabel", g->rateDialog);
     label("RateMessageLabel", g->rateDialog);
+    g->helpOverlay = widget("HelpOverlay", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {480, 680});
+    for (const char* s : {"HelpTitle", "HelpRules", "HelpKeys", "HelpActions", "HelpClose"}) label(s, g->helpOverlay);
     g->starsParticles = widget("Stars", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10});
     g->starsParticles->AddComponent<ParticleSystem>();
 

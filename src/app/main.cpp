@@ -26,6 +26,7 @@
 #include "scenes/services.h"
 #include "scenes/sound_manager_builder.h"
 #include "text/pref_keys.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -34,14 +35,19 @@ namespace fs = std::filesystem;
 std::string Usage() {
   const std::string folder = jade::AppIdentity::kDataFolder;
   return "Usage: jade [options]\n"
-         "  --assets DIR      resource folder (default: $JADE_ASSETS, else the build's assets,\n"
+         "  --assets DIR      resource folder (default: $JADE_ASSETS, else the installed assets\n"
+         "                    (../share/" +
+         folder +
+         "/assets from the binary), else the build's assets,\n"
          "                    else 'assets' next to the binary)\n"
          "  --data DIR        folder for preferences.txt and jade.log (default: $JADE_DATA_DIR,\n"
          "                    else $XDG_DATA_HOME/" +
          folder + ", else ~/.local/share/" + folder +
          ")\n"
          "  --log-stderr      write the debug log to stderr instead of jade.log\n"
-         "  --size WxH        initial window size (default 1280x800)\n"
+         "  --size WxH        window size (default: as the window was left, else 1280x800)\n"
+         "  --lang XX         texts in one of EN, RU, SP (or ES), FR, IT, whatever the system's\n"
+         "                    language\n"
          "  --shape N         start on the play screen with the layout ShapeN\n"
          "  --demo            attract mode: the game plays itself\n"
          "  --frames N        quit after N frames\n"
@@ -55,6 +61,8 @@ struct Flags {
   bool logStderr = false;
   int width = 1280;
   int height = 800;
+  bool sized = false;  // --size given: it wins over the stored window
+  std::optional<jade::Os::SystemLanguage> language;
   int shape = -1;
   bool demo = false;
   long frames = 0;
@@ -104,6 +112,15 @@ std::optional<Flags> ParseFlags(int argc, char** argv, std::string& error) {
         error = "--size wants WxH, e.g. 1280x800";
         return std::nullopt;
       }
+      f.sized = true;
+    } else if (arg == "--lang") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      f.language = jade::Strings::LanguageOfCode(*v);
+      if (!f.language) {
+        error = "--lang wants one of EN, RU, SP, FR, IT";
+        return std::nullopt;
+      }
     } else if (arg == "--shape") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -126,17 +143,60 @@ std::optional<Flags> ParseFlags(int argc, char** argv, std::string& error) {
   return f;
 }
 
+// An installed game finds its assets from where its binary is (<prefix>/bin and
+// <prefix>/share/jade-mahjong/assets), before the build's folder it was built with, which may
+// be stale or gone.
 fs::path AssetsFolder(const Flags& flags) {
   if (!flags.assets.empty()) return flags.assets;
   if (const char* env = std::getenv("JADE_ASSETS"); env && *env) return env;
-  std::error_code ec;
-  if (fs::is_directory(JADE_DEFAULT_ASSETS, ec)) return JADE_DEFAULT_ASSETS;
-  fs::path beside = "assets";
-  if (char* base = SDL_GetBasePath()) {
-    beside = fs::path(base) / "assets";
-    SDL_free(base);
+  fs::path base;
+  if (char* b = SDL_GetBasePath()) {
+    base = b;
+    SDL_free(b);
   }
-  return beside;
+  std::error_code ec;
+  if (!base.empty()) {
+    const fs::path installed = base / JADE_INSTALLED_ASSETS;
+    if (fs::is_directory(installed, ec)) return installed.lexically_normal();
+  }
+  if (fs::is_directory(JADE_DEFAULT_ASSETS, ec)) return JADE_DEFAULT_ASSETS;
+  return base.empty() ? fs::path("assets") : base / "assets";
+}
+
+// The window as the player left it, unless the command line says otherwise; a stored size too
+// small or too large to be a window is ignored.
+void RestoreWindow(const Flags& flags, jade::SdlOptions& options) {
+  using jade::Preferences;
+  namespace keys = jade::PrefKeys;
+  options.width = flags.width;
+  options.height = flags.height;
+  if (!flags.sized && Preferences::HasKey(keys::WINDOW_WIDTH) && Preferences::HasKey(keys::WINDOW_HEIGHT)) {
+    const int w = Preferences::GetInt(keys::WINDOW_WIDTH), h = Preferences::GetInt(keys::WINDOW_HEIGHT);
+    if (w >= 64 && h >= 64 && w <= 16384 && h <= 16384) {
+      options.width = w;
+      options.height = h;
+    }
+  }
+  if (Preferences::HasKey(keys::WINDOW_X) && Preferences::HasKey(keys::WINDOW_Y)) {
+    options.hasPosition = true;
+    options.x = Preferences::GetInt(keys::WINDOW_X);
+    options.y = Preferences::GetInt(keys::WINDOW_Y);
+  }
+  options.fullscreen = Preferences::GetInt(keys::WINDOW_FULLSCREEN, 0) == 1;
+}
+
+// Written as it changes; saved with the next save of the game's preferences, at the latest when
+// the game ends.
+void StoreWindow(const jade::WindowState& s) {
+  using jade::Preferences;
+  namespace keys = jade::PrefKeys;
+  if (s.hasPosition) {
+    Preferences::SetInt(keys::WINDOW_X, s.x);
+    Preferences::SetInt(keys::WINDOW_Y, s.y);
+  }
+  Preferences::SetInt(keys::WINDOW_WIDTH, s.width);
+  Preferences::SetInt(keys::WINDOW_HEIGHT, s.height);
+  Preferences::SetInt(keys::WINDOW_FULLSCREEN, s.fullscreen ? 1 : 0);
 }
 
 // On stderr, and in a message box when there is a display to show one on.
@@ -194,14 +254,21 @@ int main(int argc, char** argv) {
   if (flags.shape >= 0) Preferences::SetString(PrefKeys::SHAPE, PrefKeys::LayoutName(flags.shape));
   AppOptions::demo = flags.demo;
 
+  if (flags.language) {
+    Os::SetSystemLanguageOverride(*flags.language);
+    Log::Write("Language: " + Strings::LanguageCode() + " (--lang)");
+  }
+
   SdlOptions options;
-  options.width = flags.width;
-  options.height = flags.height;
+  RestoreWindow(flags, options);
+  options.iconPng = (assets / "UI/Icon/icon_128.png").string();
   SdlBackend backend(options);
   if (!backend.ok()) {
     std::fprintf(stderr, "jade: %s\n", backend.error().c_str());
     return 1;
   }
+  StoreWindow(backend.windowState());
+  backend.SetWindowStateListener(StoreWindow);
   InstallSdlImageDecoder();
   int rc = 0;
   {
@@ -238,6 +305,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "jade: screenshot not saved to %s\n", flags.screenshot.c_str());
       rc = 1;
     }
+    StoreWindow(backend.windowState());
     Preferences::Save();  // reports its own failure; the game still ends normally
   }
   // Joins the advert worker thread while the log still exists.

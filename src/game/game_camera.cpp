@@ -4,6 +4,7 @@
 #include "game/play_fit.h"
 #include "game/game_scene.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/time.h"
 
 namespace jade {
@@ -13,6 +14,21 @@ constexpr float kZoomStep = 0.2f;
 constexpr float kZoomMin = 3.0f;
 constexpr float kZoomMax = 7.5f;
 constexpr float kZoomDuration = 0.14f;
+// How far the board's edge may come in from the view's edge when panned, as a share of half the
+// view: enough to bring an edge tile out from under the HUD, never enough to lose the board.
+constexpr float kPanSlack = 0.25f;
+constexpr float kDragThreshold = 10;  // screen pixels a press may move and still be a press
+
+// The range of one axis of the view's centre: the board's extent [lo, hi] less the half view
+// (plus the slack) on each side; the home position always belongs to it, so the fitted view is
+// never pushed aside, and when the view is wider than the board it may only move between home
+// and the board's middle.
+std::pair<float, float> PanRange(float boardMin, float boardMax, float half, float home) {
+  const float lo = boardMin + half * (1 - kPanSlack), hi = boardMax - half * (1 - kPanSlack);
+  if (lo <= hi) return {std::min(home, lo), std::max(home, hi)};
+  const float mid = 0.5f * (boardMin + boardMax);
+  return {std::min(home, mid), std::max(home, mid)};
+}
 }  // namespace
 
 void GameScene::UpdateCameraSize() {
@@ -29,9 +45,109 @@ void GameScene::CameraAutoSize() {
   Camera* cam = camera();
   if (!cam) return;
   const Engine& e = node().engine();
+  // The fit is measured from where the scene put the camera, never from a pan.
+  if (pan != Vec2{}) {
+    pan = {};
+    if (cameraHomeSet) cam->node().SetPosition(cameraHome);
+  }
   const Vec3 at = cam->node().position();
   const PlayScreenFit fit = FitPlayScreen(e.screenWidth(), e.screenHeight(), TileFootprints(tiles, {at.x, at.y}));
-  if (fit.cameraSize > 0) cam->orthographicSize = fit.cameraSize;
+  if (fit.cameraSize > 0) cam->orthographicSize = fittedSize = fit.cameraSize;
+}
+
+bool GameScene::ZoomedIn() const {
+  const Camera* cam = camera();
+  return cam && fittedSize > 0 && cam->orthographicSize < fittedSize - 1e-4f;
+}
+
+void GameScene::SetPan(Vec2 want) {
+  Camera* cam = camera();
+  if (!cam || !cameraHomeSet) return;
+  Vec2 next{};
+  if (ZoomedIn() && !tiles.empty()) {
+    Bounds board = TileFootprint(tiles.front()->normal_position);
+    for (const TilePtr& t : tiles) {
+      const Bounds b = TileFootprint(t->normal_position);
+      board.min = {std::min(board.min.x, b.min.x), std::min(board.min.y, b.min.y), 0};
+      board.max = {std::max(board.max.x, b.max.x), std::max(board.max.y, b.max.y), 0};
+    }
+    const Engine& e = node().engine();
+    const float halfH = cam->orthographicSize;
+    const float halfW = halfH * static_cast<float>(e.screenWidth()) / static_cast<float>(e.screenHeight());
+    const auto [x0, x1] = PanRange(board.min.x, board.max.x, halfW, cameraHome.x);
+    const auto [y0, y1] = PanRange(board.min.y, board.max.y, halfH, cameraHome.y);
+    next = {std::clamp(cameraHome.x + want.x, x0, x1) - cameraHome.x,
+            std::clamp(cameraHome.y + want.y, y0, y1) - cameraHome.y};
+  }
+  if (next == pan) return;
+  pan = next;
+  cam->node().SetPosition({cameraHome.x + pan.x, cameraHome.y + pan.y, cameraHome.z});
+}
+
+void GameScene::ClampPan() {
+  if (pan != Vec2{}) SetPan(pan);
+}
+
+void GameScene::PanBy(Vec2 screenDelta) {
+  const Camera* cam = camera();
+  if (!cam) return;
+  const float upp = cam->UnitsPerPixel();
+  SetPan({pan.x - screenDelta.x * upp, pan.y - screenDelta.y * upp});
+}
+
+void GameScene::TrackDrag() {
+  if (!press_.active) return;
+  // Released in a frame that never reached the board step (a pause came first): forgotten.
+  if (!Input::GetMouseButton() && !Input::GetMouseButtonUp()) {
+    press_.active = false;
+    return;
+  }
+  const Vec2 p = Input::mousePosition();
+  const Vec2 moved = p - press_.down;
+  if (!press_.dragging && moved.x * moved.x + moved.y * moved.y > kDragThreshold * kDragThreshold)
+    press_.dragging = true;
+  if (press_.dragging) {
+    PanBy(p - press_.last);
+    press_.last = p;
+  }
+}
+
+std::optional<Vec3> GameScene::EndPress() {
+  if (!press_.active || (Input::GetMouseButton() && !Input::GetMouseButtonUp())) return std::nullopt;
+  press_.active = false;
+  if (press_.dragging) return std::nullopt;
+  return press_.world;
+}
+
+void GameScene::ZoomAbout(Vec2 screen, float notches) {
+  if (Time::timeScale() == 0) return;
+  Camera* cam = camera();
+  if (!cam) return;
+  const float end = std::clamp(cam->orthographicSize - kZoomStep * notches, kZoomMin, kZoomMax);
+  if (zoomCorotine) tasks().Stop(zoomCorotine);
+  zoomCorotine = StartTask(ZoomAboutTo(screen, end));
+}
+
+FrameTask GameScene::ZoomAboutTo(Vec2 screen, float endZoom) {
+  const double startTime = Time::timeExact();
+  Camera* cam = camera();
+  if (!cam) co_return;
+  const float startZoom = cam->orthographicSize;
+  const Vec3 pivot = cam->ScreenToWorldPoint(screen);
+  while (true) {
+    cam = camera();
+    if (!cam || cam->orthographicSize == endZoom) co_return;
+    const float f = Clamp01(static_cast<float>((Time::timeExact() - startTime) / kZoomDuration));
+    cam->orthographicSize = f >= 1 ? endZoom : startZoom + (endZoom - startZoom) * f;
+    // The pivot stays under the pointer: the view's centre is the pivot less the pointer's
+    // offset from the window's centre at the new size.
+    const Engine& e = node().engine();
+    const float upp = cam->UnitsPerPixel();
+    const Vec2 centre{pivot.x - (screen.x - 0.5f * static_cast<float>(e.screenWidth())) * upp,
+                      pivot.y - (screen.y - 0.5f * static_cast<float>(e.screenHeight())) * upp};
+    SetPan({centre.x - cameraHome.x, centre.y - cameraHome.y});
+    co_await NextFrame();
+  }
 }
 
 Bounds GameScene::CameraBounds() const {

@@ -36,6 +36,11 @@ float ImageRectScreenHeight(Node* n) {
 void GameScene::Start() {
   Engine& e = node().engine();
   const int w = e.screenWidth(), h = e.screenHeight();
+  if (Camera* cam = camera()) {
+    cameraHome = cam->node().position();
+    cameraHomeSet = true;
+  }
+  if (helpOverlay) helpOverlay->SetActive(false);
 
   if (starsParticles) starsParticles->SetActive(false);
   for (Node* n : {rateDialog, finishDialog, pauseLabel}) {
@@ -84,13 +89,25 @@ void GameScene::Update() {
     screenWidth = static_cast<float>(e.screenWidth());
     screenHeight = static_cast<float>(e.screenHeight());
   }
-  if (Input::GetBackKeyDown()) {
+  ClampPan();
+  TrackDrag();
+  // The help card takes the back key, as any other key, to close itself.
+  if (Input::GetBackKeyDown() && !helpOpen) {
     StartTask(UIHelpers::Sequence(
         this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("ShapesScene", 0))));
+  }
+  if (helpOpen) {
+    if (Input::GetMouseButtonDown() || !Input::keysDown().empty() || Input::GetBackKeyDown())
+      CloseHelp();
+    else
+      FitHelp();  // the canvas may have been laid out anew for a resized window
+    return;
   }
   if (finish) return;
   // A phone pauses the app behind a full-window advert; here the game waits for it instead.
   if (ADSManager* ads = ADSManager::GetInstance(); ads && ads->InterstitialOnScreen()) return;
+  HandleKeys();
+  if (helpOpen) return;
   const bool pressed = Input::GetMouseButtonDown();
   if (pause && !soundPanelOpened && pressed && !e.selected()) OnPause();
   if (soundPanelOpened && pressed && !e.selected() &&
@@ -98,8 +115,16 @@ void GameScene::Update() {
     OnSound();
   if (pause) return;
   Timer();
-  if (pressed)
-    if (Camera* cam = camera()) OnTouch(cam->ScreenToWorldPoint(Input::mousePosition()));
+  if (pressed) {
+    Camera* cam = camera();
+    if (cam && ZoomedIn())
+      press_ = {true, false, Input::mousePosition(), Input::mousePosition(),
+                cam->ScreenToWorldPoint(Input::mousePosition())};
+    else if (cam)
+      OnTouch(cam->ScreenToWorldPoint(Input::mousePosition()));
+  }
+  if (std::optional<Vec3> at = EndPress()) OnTouch(*at);
+  if (float wheel = Input::scrollDelta(); wheel != 0) ZoomAbout(Input::mousePosition(), wheel);
 }
 
 void GameScene::OnDisable() {

@@ -38,6 +38,9 @@ class GameScene : public Component {
   Node* starsParticles = nullptr;
   Node* finishDialogRibbon = nullptr;
   std::array<TextLabel*, 4> finishDialogLabels{};
+  // The help card over the dimmed board; its labels are found by name ("HelpTitle", "HelpRules",
+  // "HelpKeys", "HelpActions", "HelpClose").
+  Node* helpOverlay = nullptr;
 
   bool finish = false;
   // Set by the scene builder when the attract mode plays this game. The game runs as any other
@@ -65,6 +68,9 @@ class GameScene : public Component {
   void OnReplay();
   void OnRateYes();
   void OnRateNo();
+  // Opens the help card, or closes it when it is up.
+  void OnHelp();
+  bool helpShown() const { return helpOpen; }
 
   // Moves of this game taken back and done again, a new deal of the layout, and this deal from
   // its first position. A move is a step of the history: a pair removed, a shuffle or a restart;
@@ -99,6 +105,15 @@ class GameScene : public Component {
   void UpdateCameraSize();
   void CameraAutoSize();
   Bounds CameraBounds() const;
+  // The wheel: zooms by `notches` steps (up zooms in) keeping the world point under `screen`
+  // where it is on screen.
+  void ZoomAbout(Vec2 screen, float notches);
+  FrameTask ZoomAboutTo(Vec2 screen, float endZoom);
+  // Moves the view by a drag of `screenDelta` pixels, within the board's bounds.
+  void PanBy(Vec2 screenDelta);
+  // The camera's place is the scene's own plus the player's pan, which only exists while the
+  // view is zoomed in past the fit and never lets the board leave the view.
+  void ClampPan();
 
   // Game time and its text ("m:ss").
   void Timer();
@@ -149,6 +164,17 @@ class GameScene : public Component {
   Camera* camera() const;
   Node* FindSceneNode(std::string_view name) const;
   void LeaveTo(const char* scene, float fadeFrom);
+  // Keys of this frame to the handlers the buttons call (game_keys.cpp).
+  void HandleKeys();
+  void CloseHelp();
+  void FitHelp();
+  bool ZoomedIn() const;
+  // Puts the camera at cameraHome + `want`, brought within the bounds first.
+  void SetPan(Vec2 want);
+  // A press while zoomed in waits for its release: moved far enough it was a drag that panned,
+  // else it is a press on the board where it went down. Returns that board point.
+  void TrackDrag();
+  std::optional<Vec3> EndPress();
 
   std::map<std::string, std::string> ChangeTypes() const { return jade::ChangeTypes(); }
 
@@ -201,6 +227,18 @@ class GameScene : public Component {
   uint64_t boardVersion_ = 0;
   std::shared_ptr<History> history_;  // shared: the type is complete in its own file only
   TaskHandle shuffleTask_;  // the running shuffle, which an undo stops
+
+  bool helpOpen = false;
+  Vec3 cameraHome{};      // where the scene put the camera
+  bool cameraHomeSet = false;
+  Vec2 pan{};             // the player's offset from cameraHome
+  float fittedSize = 0;   // the camera size of the last fit; 0 before the board is dealt
+  struct Press {
+    bool active = false;
+    bool dragging = false;
+    Vec2 down, last;
+    Vec3 world;
+  } press_;
 };
 
 }  // namespace jade

@@ -1,4 +1,8 @@
 #pragma once
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math.h"
@@ -6,6 +10,23 @@
 namespace jade {
 
 enum class Orientation { Portrait, Landscape, FaceUp, FaceDown, Unknown };
+
+// Keys by what they are, whatever the backend calls them. Letters follow the keyboard's layout
+// where it has Latin letters. Characters that move between layouts ('?', '+') come as text.
+enum class Key : std::uint8_t {
+  Other,  // any key without a name here
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Space, Enter, Escape, Tab, Backspace,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+};
+
+// Modifier keys held with a key, as bits.
+enum KeyMod : unsigned { kModNone = 0, kModShift = 1, kModCtrl = 2, kModAlt = 4, kModGui = 8 };
+
+struct KeyPress {
+  Key key = Key::Other;
+  unsigned mods = kModNone;
+};
 
 // Input of the current frame. Backends (or tests) feed events before the frame; the "down"
 // flags hold for exactly one frame.
@@ -19,6 +40,14 @@ class Input {
   static Vec2 mousePosition() { return position_; }
   static float scrollDelta() { return scroll_; }
   static bool GetBackKeyDown() { return back_; }
+  // Keys that went down in this frame, in order (held keys repeating are not reported).
+  static const std::vector<KeyPress>& keysDown() { return keys_; }
+  // The key went down in this frame with exactly these modifiers (Shift, Ctrl, Alt, Gui).
+  static bool GetKeyDown(Key key, unsigned mods = kModNone) {
+    return std::any_of(keys_.begin(), keys_.end(), [&](const KeyPress& k) { return k.key == key && k.mods == mods; });
+  }
+  // The characters typed in this frame (UTF-8), after the keyboard's layout and Shift.
+  static const std::string& textInput() { return text_; }
   static Orientation deviceOrientation() { return orientation_; }
 
   // Feeding side.
@@ -35,6 +64,8 @@ class Input {
   }
   static void Scroll(float amount) { scroll_ += amount; }
   static void BackKey() { back_ = true; }
+  static void KeyDown(Key key, unsigned mods = kModNone) { keys_.push_back({key, mods}); }
+  static void Text(std::string_view utf8) { text_ += utf8; }
   static void SetOrientation(Orientation o) { orientation_ = o; }
   // Synthetic pointer events (the attract mode, end-to-end drivers) go through the same path as
   // the backend's: queued now, applied at the start of the next frame, one event per frame.
@@ -54,6 +85,8 @@ class Input {
   static void EndFrame() {
     down_ = up_ = back_ = false;
     scroll_ = 0;
+    keys_.clear();
+    text_.clear();
   }
   static void Reset() {
     EndFrame();
@@ -71,6 +104,8 @@ class Input {
   static inline std::vector<Injected> injected_;
   static inline bool down_ = false, up_ = false, held_ = false, back_ = false;
   static inline float scroll_ = 0;
+  static inline std::vector<KeyPress> keys_;
+  static inline std::string text_;
   static inline Vec2 position_{};
   static inline Orientation orientation_ = Orientation::Landscape;
 };

@@ -32,6 +32,7 @@ constexpr Vec2 kSoundPanelSize{500, 180};
 constexpr Vec2 kFinishSize{460, 360};
 constexpr Vec2 kRateSize{450, 280};
 constexpr Vec2 kRibbonSize{300, 96};
+constexpr Vec2 kHelpSize{480, 680};
 constexpr Vec2 kLayoutErrorSize{600, 140};  // two lines at 480 px wide
 // The caption of a text button keeps kCaptionInset from either end; the longest of the five
 // languages (the Russian "continue") must still fit on one line.
@@ -352,6 +353,22 @@ Node* BuildDialogs(Engine& e, GameScene* game, Node* hud) {
   return TextButton(e, "ButtonRateNo", "ButtonRateNoLabel", game->rateDialog, {104, -62}, [game] { game->OnRateNo(); });
 }
 
+// The help card, over everything else: a title, the rules, the keys beside what they do, and how
+// to close it. Texts come from the string table when it opens.
+void BuildHelp(Engine& e, GameScene* game, Node* hud) {
+  Node* card = Widget(e, "helpOverlay", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kHelpSize);
+  AddImage(card, "UI/Panels/help_dialog");
+  auto text = [&](const char* name, Vec2 size, Vec2 at, int font, Color color, bool bold, TextLabel::Align align) {
+    AddLabel(Widget(e, name, card, {0.5f, 0.5f}, {0.5f, 0.5f}, size, at), font, color, bold, align);
+  };
+  text("HelpTitle", {400, 44}, {0, 296}, 30, kInk, true, TextLabel::Align::Center);
+  text("HelpRules", {408, 170}, {0, 180}, 18, kBrown, false, TextLabel::Align::Left);
+  text("HelpKeys", {170, 334}, {-128, -82}, 18, kInk, true, TextLabel::Align::Right);
+  text("HelpActions", {240, 334}, {92, -82}, 18, kBrown, false, TextLabel::Align::Left);
+  text("HelpClose", {408, 26}, {0, -284}, 16, kInk, false, TextLabel::Align::Center);
+  game->helpOverlay = card;
+}
+
 // Places the HUD's items now; the layout follows the screen and the dealt board from then on.
 void LayOutHud(const Hud& hud, const GameScene* game) {
   auto* layout = hud.node->AddComponent<HudLayout>();
@@ -413,6 +430,7 @@ void BuildGameScene(Engine& e) {
   BuildBackground(e, game);
   const Hud hud = BuildHud(e, game);
   Node* rateNo = BuildDialogs(e, game, hud.node);
+  BuildHelp(e, game, hud.node);
   // After the dialogs: the layout's first pass lays out every rectangle under the canvas.
   LayOutHud(hud, game);
   BuildBox(e, game, hud.boxSlot);

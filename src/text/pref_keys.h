@@ -15,6 +15,13 @@ inline constexpr std::string_view SCROLL_POSITION = "scrollposition";  // float,
 inline constexpr std::string_view RATE = "Rate";                // int: counted starts, -1 = never
 inline constexpr std::string_view ADS_COUNTER = "AdsCounter";   // int: counted starts
 inline constexpr std::string_view UID = "UID";                  // string: escaped GUID
+// The desktop window as it was left: windowed place and size in window coordinates, and 1 when
+// it was full screen. Absent until the window first reports them.
+inline constexpr std::string_view WINDOW_X = "WindowX";                    // int
+inline constexpr std::string_view WINDOW_Y = "WindowY";                    // int
+inline constexpr std::string_view WINDOW_WIDTH = "WindowWidth";            // int
+inline constexpr std::string_view WINDOW_HEIGHT = "WindowHeight";          // int
+inline constexpr std::string_view WINDOW_FULLSCREEN = "WindowFullscreen";  // int: 1 = full screen
 
 // Per-layout results: layout name followed directly by the suffix.
 inline constexpr std::string_view BEST_TIME_SUFFIX = "BST";  // float seconds, 0 = none yet

@@ -51,6 +51,18 @@ std::string Strings::LanguageCode() {
   }
 }
 
+std::optional<Os::SystemLanguage> Strings::LanguageOfCode(std::string_view code) {
+  std::string upper(code);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (upper == "EN") return Os::SystemLanguage::English;
+  if (upper == "RU") return Os::SystemLanguage::Russian;
+  if (upper == "SP" || upper == "ES") return Os::SystemLanguage::Spanish;
+  if (upper == "FR") return Os::SystemLanguage::French;
+  if (upper == "IT") return Os::SystemLanguage::Italian;
+  return std::nullopt;
+}
+
 void Strings::LoadFromText(std::string_view xmlText) {
   hash = std::make_unique<std::unordered_map<std::string, std::string>>();
   Fill(xmlText, "string text");

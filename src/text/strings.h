@@ -1,8 +1,11 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "platform/os.h"
 
 namespace jade {
 
@@ -17,6 +20,9 @@ class Strings {
 
   // The code Init would load now: "EN", "RU", "SP", "FR" or "IT".
   static std::string LanguageCode();
+  // The language of one of the five codes ("EN", "RU", "SP", "FR", "IT", any case; "ES" for
+  // Spanish too), for choosing one over the system's. None for anything else.
+  static std::optional<Os::SystemLanguage> LanguageOfCode(std::string_view code);
   // Replaces the table by the entries of one string file's text (tests, fuzzing).
   static void LoadFromText(std::string_view xmlText);
   // Back to "no table" (tests).

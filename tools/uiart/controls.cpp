@@ -589,6 +589,7 @@ void WriteControls(const fs::path& out) {
   SavePng(Panel(1000, 360, {48, 48, 0, 0}, false, 14), out / "UI/Panels/sound_panel.png");
   SavePng(Panel(900, 700, {48, 48, 48, 48}, true, 16), out / "UI/Panels/finish_dialog.png");
   SavePng(Panel(900, 560, {48, 48, 48, 48}, true, 16), out / "UI/Panels/rate_dialog.png");
+  SavePng(Panel(960, 1320, {48, 48, 48, 48}, true, 16), out / "UI/Panels/help_dialog.png");
   Ribbon(out / "UI/Panels/ribbon.png");
   PauseCaption(out / "UI/Panels/pause.png");
   Sliders(out);

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
       std::vector<uiart::Canvas> themeTiles = uiart::WriteBackgrounds(argv[2]);
       uiart::WriteMenuPictures(argv[2], themeTiles);
       uiart::WriteControls(argv[2]);
+      uiart::WriteAppIcon(argv[2]);
     } else if (mode == "shapes" && argc == 4) {
       uiart::WriteShapeThumbs(argv[2], argv[3]);
     } else if (mode == "sheet" && argc == 4) {

@@ -21,6 +21,9 @@ void CheckSeamless(const Canvas& tile, const std::string& name);
 std::vector<Canvas> WriteBackgrounds(const std::filesystem::path& out);
 void WriteMenuPictures(const std::filesystem::path& out, const std::vector<Canvas>& themeTiles);
 void WriteControls(const std::filesystem::path& out);
+// The app's icon, UI/Icon/icon_<size>.png, at the hicolor theme's usual sizes.
+inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
+void WriteAppIcon(const std::filesystem::path& out);
 // One thumbnail per ShapeK.xml in `layouts`; removes thumbnails whose layout is gone.
 void WriteShapeThumbs(const std::filesystem::path& layouts, const std::filesystem::path& out);
 void WriteContactSheet(const std::filesystem::path& assets, const std::filesystem::path& sheet);

@@ -33,6 +33,15 @@ void HeadlessApp::Click(Vec2 screen) {
 void HeadlessApp::PointerDown(Vec2 screen) { Input::PointerDown(screen); }
 void HeadlessApp::PointerUp(Vec2 screen) { Input::PointerUp(screen); }
 void HeadlessApp::PressBack() { Input::BackKey(); }
+void HeadlessApp::PressKey(Key key, unsigned mods) {
+  if (key == Key::Escape) Input::BackKey();
+  Input::KeyDown(key, mods);
+}
+void HeadlessApp::Type(std::string_view utf8) { Input::Text(utf8); }
+void HeadlessApp::Wheel(Vec2 screen, float notches) {
+  Input::PointerMove(screen);
+  Input::Scroll(notches);
+}
 void HeadlessApp::Resize(int width, int height) { engine_->SetScreenSize(width, height); }
 
 }  // namespace jade

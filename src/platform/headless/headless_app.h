@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string_view>
 
 #include "platform/engine.h"
 
@@ -27,6 +28,12 @@ class HeadlessApp {
   void PointerDown(Vec2 screen);
   void PointerUp(Vec2 screen);
   void PressBack();
+  // A key down in the next frame (Escape also as the back key, as the real backend does).
+  void PressKey(Key key, unsigned mods = kModNone);
+  // Characters typed in the next frame.
+  void Type(std::string_view utf8);
+  // The wheel turned in the next frame, with the pointer at `screen` (notches, up positive).
+  void Wheel(Vec2 screen, float notches);
   void Resize(int width, int height);
 
  private:

@@ -82,6 +82,16 @@ double MsSinceProcessStart() {
 #endif
 }
 
+// A stored place is used only when the window's title bar would land on a display.
+bool OnSomeDisplay(int x, int y, int w) {
+  const SDL_Rect bar{x, y, std::max(1, std::min(w, 200)), 32};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_HasIntersection(&bar, &bounds)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
@@ -107,13 +117,29 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   else
     Log::Write(std::string("TTF_Init: ") + TTF_GetError());
 
-  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(1, options_.width), std::max(1, options_.height),
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const int winW = std::max(1, options_.width), winH = std::max(1, options_.height);
+  const bool placed = options_.hasPosition && OnSomeDisplay(options_.x, options_.y, winW);
+  window_ = SDL_CreateWindow(options_.title.c_str(), placed ? options_.x : SDL_WINDOWPOS_CENTERED,
+                             placed ? options_.y : SDL_WINDOWPOS_CENTERED, winW, winH,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                 (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) {
     error_ = std::string("SDL_CreateWindow: ") + SDL_GetError();
     Log::Write(error_);
     return;
+  }
+  state_ = {options_.x, options_.y, placed, winW, winH, options_.fullscreen};
+  if (!options_.fullscreen) TrackWindowState();
+  Log::Write("Window: " + std::to_string(state_.width) + "x" + std::to_string(state_.height) +
+             (state_.hasPosition ? " at " + std::to_string(state_.x) + "," + std::to_string(state_.y) : "") +
+             (state_.fullscreen ? ", full screen" : ""));
+  if (!options_.iconPng.empty()) {
+    if (SDL_Surface* icon = IMG_Load(options_.iconPng.c_str())) {
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+    } else {
+      Log::Write("No window icon: " + options_.iconPng + ": " + IMG_GetError());
+    }
   }
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const bool userChose = chosen && *chosen;
@@ -187,6 +213,45 @@ void SdlBackend::UpdateDrawableSize() {
   drawH_ = h;
   if (Engine* e = CurrentEngine(); e && (e->screenWidth() != w || e->screenHeight() != h))
     e->SetScreenSize(w, h);
+}
+
+bool SdlBackend::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlBackend::SetFullscreen(bool on) {
+  if (!window_ || on == fullscreen()) return;
+  // The windowed geometry is read before it changes: full screen keeps it for the way back.
+  TrackWindowState();
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Write(std::string("Full screen: ") + SDL_GetError());
+    return;
+  }
+  Log::Write(on ? "Window: full screen" : "Window: windowed");
+  state_.fullscreen = fullscreen();
+  // Not every video driver gives the window its old size back by itself.
+  if (!on) {
+    SDL_SetWindowSize(window_, state_.width, state_.height);
+    if (state_.hasPosition) SDL_SetWindowPosition(window_, state_.x, state_.y);
+  }
+  redraw_ = true;
+  UpdateDrawableSize();
+  if (onState_) onState_(state_);
+}
+
+void SdlBackend::TrackWindowState() {
+  if (!window_) return;
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  WindowState s = state_;
+  s.fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if ((flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) == 0) {
+    SDL_GetWindowPosition(window_, &s.x, &s.y);
+    SDL_GetWindowSize(window_, &s.width, &s.height);
+    s.hasPosition = true;
+  }
+  if (s == state_) return;
+  state_ = s;
+  if (onState_) onState_(state_);
 }
 
 void SdlBackend::Draw(Engine& engine, const DrawList& list) {

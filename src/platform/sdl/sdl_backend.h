@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/app_identity.h"
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/window_state.h"
 
 namespace jade {
 
@@ -22,6 +24,11 @@ struct SdlTexture;
 struct SdlOptions {
   int width = 1280;  // initial window size in window coordinates
   int height = 800;
+  // Where the window's top-left corner goes; centred when absent or off every display.
+  bool hasPosition = false;
+  int x = 0, y = 0;
+  bool fullscreen = false;
+  std::string iconPng;  // the window's icon, a PNG file; none when empty
   std::string title = AppIdentity::kName;
   int frameCap = 60;  // frames per second at most, vsync or not; 0 = no cap
   bool vsync = true;
@@ -67,6 +74,14 @@ class SdlBackend : public Backend {
   int capturedWidth() const { return capturedW_; }
   int capturedHeight() const { return capturedH_; }
 
+  // Full screen on the window's display (at the desktop's resolution), or back to the window.
+  bool fullscreen() const;
+  void SetFullscreen(bool on);
+  // The windowed geometry (also while full screen) and the full-screen flag, now.
+  WindowState windowState() const { return state_; }
+  // Called whenever windowState() changes: the window was moved, resized, or went full screen.
+  void SetWindowStateListener(std::function<void(const WindowState&)> listener) { onState_ = std::move(listener); }
+
   // Window coordinates to engine screen pixels (drawable pixels, origin bottom-left, y up).
   Vec2 WindowToScreen(float x, float y) const;
 
@@ -99,6 +114,9 @@ class SdlBackend : public Backend {
     Vec2 position;
   };
   void UpdateDrawableSize();
+  // Reads the window's geometry into state_ (unless it is full screen or maximised) and tells
+  // the listener of a change.
+  void TrackWindowState();
 
   // Input.
   void HandleEvent(const SDL_Event& e);
@@ -160,6 +178,9 @@ class SdlBackend : public Backend {
   long drawCount_ = 0;
   std::uint64_t lastActivity_ = 0;  // performance counter at the last present or event
   double idleWait_ = 0;
+
+  WindowState state_;
+  std::function<void(const WindowState&)> onState_;
 
   std::unique_ptr<ScreenWatch> watch_;  // debug aid, see sdl_screen_watch.h
 };

@@ -7,6 +7,48 @@
 
 namespace jade {
 
+namespace {
+
+Key KeyOf(const SDL_Keysym& k) {
+  if (k.sym >= SDLK_a && k.sym <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k.sym - SDLK_a));
+  // A layout without Latin letters still names the letter keys by their place.
+  if (k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z && (k.sym & SDLK_SCANCODE_MASK) == 0 && k.sym > 0x7f)
+    return static_cast<Key>(static_cast<int>(Key::A) + (k.scancode - SDL_SCANCODE_A));
+  if (k.sym >= SDLK_F1 && k.sym <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k.sym - SDLK_F1));
+  switch (k.sym) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    default: return Key::Other;
+  }
+}
+
+unsigned ModsOf(Uint16 mod) {
+  unsigned m = kModNone;
+  if (mod & KMOD_SHIFT) m |= kModShift;
+  if (mod & KMOD_CTRL) m |= kModCtrl;
+  if (mod & KMOD_ALT) m |= kModAlt;
+  if (mod & KMOD_GUI) m |= kModGui;
+  return m;
+}
+
+// Keys that only change state (Shift, Ctrl, Caps Lock...) are no key press of their own.
+bool IsModifierKey(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
+    case SDLK_LGUI: case SDLK_RGUI: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+    case SDLK_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 Vec2 SdlBackend::WindowToScreen(float x, float y) const {
   int winW = 1, winH = 1;
   if (window_) SDL_GetWindowSize(window_, &winW, &winH);
@@ -35,6 +77,8 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) Os::Quit();
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateDrawableSize();
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED)
+        TrackWindowState();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
         redraw_ = true;
@@ -46,9 +90,20 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       ResetTextures();
       redraw_ = true;
       break;
-    case SDL_KEYDOWN:
-      if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
-        Input::BackKey();
+    case SDL_KEYDOWN: {
+      if (e.key.repeat) break;
+      const SDL_Keycode sym = e.key.keysym.sym;
+      if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK) Input::BackKey();
+      if (sym == SDLK_AC_BACK || IsModifierKey(sym)) break;
+      const Key key = KeyOf(e.key.keysym);
+      const unsigned mods = ModsOf(e.key.keysym.mod);
+      Input::KeyDown(key, mods);
+      // Full screen is the window's business, the same on every screen.
+      if (key == Key::F11 && mods == kModNone) SetFullscreen(!fullscreen());
+      break;
+    }
+    case SDL_TEXTINPUT:
+      Input::Text(e.text.text);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -1,0 +1,76 @@
+// The help card: the rules and the keys in the player's language, over the board dimmed as for
+// the pause. While it is up the timer stands still and the board takes no presses; any key or
+// press closes it.
+#include <algorithm>
+#include <cmath>
+
+#include "anim/ui_helpers.h"
+#include "audio/event_manager.h"
+#include "game/game_scene.h"
+#include "platform/engine.h"
+#include "platform/time.h"
+#include "text/strings.h"
+
+namespace jade {
+
+namespace {
+constexpr float kDim = 0.65f;
+constexpr float kHelpFade = 0.14f;
+constexpr float kWindowShare = 0.96f;  // of the window the card may cover at most
+
+void SetText(Node* root, std::string_view name, const char* id) {
+  if (Node* n = root->FindChild(name))
+    if (auto* l = n->GetComponent<TextLabel>()) l->text = Strings::Get(id);
+}
+}  // namespace
+
+void GameScene::OnHelp() {
+  if (helpOpen) {
+    CloseHelp();
+    return;
+  }
+  if (Time::timeScale() == 0 || !helpOverlay) return;
+  EventManager::Sound("touch");
+  helpOpen = true;
+  SetText(helpOverlay, "HelpTitle", "help_title");
+  SetText(helpOverlay, "HelpRules", "help_rules");
+  SetText(helpOverlay, "HelpKeys", "help_keys");
+  SetText(helpOverlay, "HelpActions", "help_actions");
+  SetText(helpOverlay, "HelpClose", "help_close");
+  if (fade) {
+    fade->raycastTarget = true;
+    if (!pause) StartTask(UIHelpers::FadeTo(fade, fade->color.a, kDim, kHelpFade));
+  }
+  helpOverlay->SetActive(true);
+  FitHelp();
+}
+
+void GameScene::CloseHelp() {
+  helpOpen = false;
+  if (helpOverlay) helpOverlay->SetActive(false);
+  EventManager::Sound("touch");
+  // A pause or a dialog that was up before (or came meanwhile) keeps its dimming.
+  if (fade && !pause && !finish) {
+    fade->raycastTarget = false;
+    StartTask(UIHelpers::FadeTo(fade, fade->color.a, 0, kHelpFade));
+  }
+}
+
+// The card takes its design size in window pixels where the window has room (whatever the HUD's
+// scale, which is small in a phone-shaped window) and shrinks, text and all, where it has not,
+// so it always lies wholly inside the window.
+void GameScene::FitHelp() {
+  auto* rt = helpOverlay ? helpOverlay->GetComponent<RectTransform>() : nullptr;
+  if (!rt) return;
+  const Engine& e = node().engine();
+  const float current = helpOverlay->localScale().x;
+  const Rect r = rt->WorldRect();
+  const Vec2 design = rt->size();
+  if (r.width <= 0 || r.height <= 0 || current <= 0 || design.x <= 0 || design.y <= 0) return;
+  const float pixels = std::min({1.0f, kWindowShare * static_cast<float>(e.screenWidth()) / design.x,
+                                 kWindowShare * static_cast<float>(e.screenHeight()) / design.y});
+  const float s = current * pixels * design.x / r.width;
+  if (std::fabs(s - current) > 1e-4f) helpOverlay->SetLocalScale({s, s, 1});
+}
+
+}  // namespace jade

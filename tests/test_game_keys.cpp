@@ -1,0 +1,348 @@
+// The play screen's keys, wheel and drag on the headless engine: each key reaches the handler its
+// button calls and so meets the same guards; the help card holds the game like a pause; the wheel
+// zooms about the pointer; a drag pans a zoomed-in board within bounds while a still press stays
+// a press on a tile.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game/play_fit.h"
+#include "game_fixture.h"
+#include "platform/input.h"
+#include "platform/time.h"
+
+namespace jade::testing {
+namespace {
+
+constexpr float W = 0.82f;
+
+class GameKeysTest : public GameFixture {
+ protected:
+  ~GameKeysTest() override { Time::SetTimeScale(1); }
+
+  // Two free pairs at the ends of a row, and a closed middle (greyed by the fog).
+  void StartRow() {
+    WriteTiles("Row", {{-2.5f * W, 0, 0, "dot_1"}, {-1.5f * W, 0, 0, "bamboo_2"}, {-0.5f * W, 0, 0, "wind_1"},
+                       {0.5f * W, 0, 0, "wind_1"}, {1.5f * W, 0, 0, "bamboo_2"}, {2.5f * W, 0, 0, "dot_1"}});
+    Preferences::SetInt("Rate", -1);
+    StartGame("Row");
+  }
+  // A single layer twelve tiles wide and four high: wider than the view once zoomed in.
+  void StartWideBoard() {
+    std::string xml = "<set layers=\"1\"><layer id=\"0\">";
+    for (int row = 0; row < 4; ++row)
+      for (int col = 0; col < 12; ++col) {
+        const int k = row * 12 + col;
+        xml += "<tile x=\"" + std::to_string((col - 5.5f) * W) + "\" y=\"" + std::to_string(1.5f - row) + "\" s=\"" +
+               std::to_string(k) + "\" type=\"" + std::string(kFaceNames[(k / 2) % 42]) + "\"/>";
+      }
+    WriteLayout("Wide", xml + "</layer></set>");
+    Preferences::SetInt("Rate", -1);
+    StartGame("Wide");
+  }
+  void PressKey(Key k, unsigned mods = kModNone) {
+    app.PressKey(k, mods);
+    app.Step();
+  }
+  void TypeText(const char* text) {
+    app.Type(text);
+    app.Step();
+  }
+  bool HintShown() { return state().hintTiles()[0] != nullptr; }
+  TilePtr Middle() {
+    for (const TilePtr& t : state().tiles())
+      if (!game->IsOpen(*t)) return t;
+    return nullptr;
+  }
+  TilePtr TileAt(float x, float y) {
+    for (const TilePtr& t : state().tiles())
+      if (std::fabs(t->normal_position.x - x) < 0.01f && std::fabs(t->normal_position.y - y) < 0.01f) return t;
+    return nullptr;
+  }
+  // The world point the board shows at a screen point.
+  Vec3 WorldAt(Vec2 screen) { return camera()->ScreenToWorldPoint(screen); }
+  Bounds BoardExtent() {
+    Bounds b = TileFootprint(state().tiles().front()->normal_position);
+    for (const TilePtr& t : state().tiles()) {
+      Bounds f = TileFootprint(t->normal_position);
+      b.min = {std::min(b.min.x, f.min.x), std::min(b.min.y, f.min.y), 0};
+      b.max = {std::max(b.max.x, f.max.x), std::max(b.max.y, f.max.y), 0};
+    }
+    return b;
+  }
+  void Drag(Vec2 from, Vec2 to, int steps = 8) {
+    app.PointerDown(from);
+    app.Step();
+    for (int i = 1; i <= steps; ++i) {
+      Input::PointerMove(from + (to - from) * (static_cast<float>(i) / steps));
+      app.Step();
+    }
+    app.PointerUp(to);
+    app.Step();
+  }
+};
+
+// One key at a time on a fresh game, each with what its button would have done.
+TEST_F(GameKeysTest, EachKeyDoesWhatItsButtonDoes) {
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+    std::function<bool(float sizeBefore)> happened;
+  };
+  auto key = [this](Key k, unsigned mods = kModNone) { return [=, this] { PressKey(k, mods); }; };
+  auto text = [this](const char* s) { return [=, this] { TypeText(s); }; };
+  auto hinted = [this](float) { return HintShown(); };
+  auto paused = [this](float) { return state().pause(); };
+  auto shuffled = [this](float) { return state().shuffling(); };
+  auto fogOff = [this](float) { return !state().fogging() && Middle()->renderer->color == Color::White(); };
+  auto smaller = [this](float before) {
+    app.RunFor(0.3f);
+    return camera()->orthographicSize < before - 0.1f;
+  };
+  auto larger = [this](float before) {
+    app.RunFor(0.3f);
+    return camera()->orthographicSize > before + 0.1f;
+  };
+  auto help = [this](float) { return game->helpShown() && game->helpOverlay->activeSelf(); };
+  const Case cases[] = {
+      {"H", key(Key::H), hinted},
+      {"Shift+H", key(Key::H, kModShift), hinted},
+      {"S", key(Key::S), shuffled},
+      {"P", key(Key::P), paused},
+      {"Space", key(Key::Space), paused},
+      {"F", key(Key::F), fogOff},
+      {"+", text("+"), smaller},
+      {"=", text("="), smaller},
+      {"-", text("-"), larger},
+      {"F1", key(Key::F1), help},
+      {"?", text("?"), help},
+  };
+  for (const Case& c : cases) {
+    StartRow();
+    ASSERT_FALSE(HintShown());
+    ASSERT_TRUE(state().fogging());
+    ASSERT_NE(Middle(), nullptr);
+    ASSERT_NE(Middle()->renderer->color, Color::White()) << "the closed middle is greyed";
+    camera()->orthographicSize = 5;  // inside the zoom range, whatever the fit of this small board
+    const float size = camera()->orthographicSize;
+    c.press();
+    EXPECT_TRUE(c.happened(size)) << c.name;
+  }
+}
+
+// Letters with Ctrl, Alt or the system key belong to others; keys the screen has no use for do
+// nothing at all.
+TEST_F(GameKeysTest, LettersWithOtherModifiersAndUnknownKeysDoNothing) {
+  StartRow();
+  const float size = camera()->orthographicSize;
+  for (auto [k, mods] : {std::pair{Key::H, unsigned{kModCtrl}}, {Key::S, kModAlt}, {Key::P, kModGui}, {Key::F, kModCtrl},
+                         {Key::Space, kModShift}, {Key::F1, kModCtrl}, {Key::Q, kModNone}, {Key::Other, kModNone}})
+    PressKey(k, mods);
+  TypeText("x");
+  app.RunFor(0.3f);
+  EXPECT_FALSE(HintShown());
+  EXPECT_FALSE(state().pause());
+  EXPECT_FALSE(state().shuffling());
+  EXPECT_TRUE(state().fogging());
+  EXPECT_FALSE(game->helpShown());
+  EXPECT_EQ(camera()->orthographicSize, size);
+}
+
+// The guards of the buttons hold for their keys: with the time scale at 0, while paused, with the
+// sound panel up and while the game is over (the rate prompt sets it too) nothing but what the
+// state allows happens. Escape leaves in every state.
+TEST_F(GameKeysTest, KeysKeepTheGuardsOfTheirButtons) {
+  struct State {
+    const char* name;
+    std::function<void()> enter;
+    bool pauseKeyResumes;
+  };
+  const State states[] = {
+      {"time scale 0", [] { Time::SetTimeScale(0); }, false},
+      {"paused", [this] { game->OnPause(); }, true},
+      {"sound panel", [this] { game->OnSound(); }, false},
+      {"finished", [this] { game->finish = true; }, false},
+  };
+  for (const State& s : states) {
+    StartRow();
+    s.enter();
+    app.RunFor(0.5f);
+    const bool pausedBefore = state().pause();
+    const float timer = state().timer();
+    const float size = camera()->orthographicSize;
+    PressKey(Key::H);
+    PressKey(Key::S);
+    PressKey(Key::F);
+    TypeText("+");
+    PressKey(Key::F1);
+    app.RunFor(0.3f);
+    EXPECT_FALSE(HintShown()) << s.name;
+    EXPECT_FALSE(state().shuffling()) << s.name;
+    EXPECT_TRUE(state().fogging()) << s.name;
+    EXPECT_EQ(camera()->orthographicSize, size) << s.name;
+    EXPECT_EQ(game->helpShown(), s.pauseKeyResumes) << s.name << ": help opens over a pause only";
+    if (game->helpShown()) PressKey(Key::F1);
+    PressKey(Key::P);
+    EXPECT_EQ(state().pause(), s.pauseKeyResumes ? false : pausedBefore) << s.name;
+    if (!s.pauseKeyResumes) {
+      EXPECT_EQ(state().timer(), timer) << s.name;
+    }
+    Time::SetTimeScale(1);
+    const int before = shapesLoads;
+    PressKey(Key::Escape);
+    app.RunFor(0.4f);
+    EXPECT_EQ(shapesLoads, before + 1) << s.name << ": Escape leaves";
+  }
+}
+
+
+// The help card stops the timer and the board like a pause; a press, any key or Escape closes it
+// without acting otherwise (Escape does not leave); over a pause the dimming stays after it.
+TEST_F(GameKeysTest, HelpCardHoldsTheGameUntilAnyKeyOrPress) {
+  StartRow();
+  const TilePtr end = state().tiles().front();
+  struct Closer {
+    const char* name;
+    std::function<void()> close;
+  };
+  const Closer closers[] = {
+      {"press on a free tile", [&, this] { PressTile(end); }},
+      {"H", [this] { PressKey(Key::H); }},
+      {"Escape", [this] { PressKey(Key::Escape); }},
+      {"F1 again", [this] { PressKey(Key::F1); }},
+  };
+  for (const Closer& c : closers) {
+    PressKey(Key::F1);
+    ASSERT_TRUE(game->helpShown());
+    EXPECT_EQ(Strings::Get("help_title"), app.engine().Find("HelpTitle")->GetComponent<TextLabel>()->text);
+    app.RunFor(0.3f);
+    EXPECT_NEAR(game->fade->color.a, 0.65f, 1e-4) << "the board is dimmed";
+    EXPECT_TRUE(game->fade->raycastTarget) << "the buttons behind cannot be pressed";
+    const float timer = state().timer();
+    app.RunFor(1);
+    EXPECT_EQ(state().timer(), timer) << "the timer stands while the card is up";
+    c.close();
+    EXPECT_FALSE(game->helpShown()) << c.name;
+    EXPECT_FALSE(game->helpOverlay->activeSelf()) << c.name;
+    EXPECT_EQ(state().first(), nullptr) << c.name << ": the closing press selects nothing";
+    EXPECT_FALSE(HintShown()) << c.name << ": the closing key does nothing else";
+    app.RunFor(0.5f);
+    EXPECT_EQ(shapesLoads, 0) << c.name;
+    EXPECT_EQ(game->fade->color.a, 0) << c.name;
+    EXPECT_GT(state().timer(), timer) << c.name;
+  }
+
+  // Opened over a pause, the card goes and the pause stays, dimmed.
+  PressKey(Key::P);
+  PressKey(Key::F1);
+  ASSERT_TRUE(game->helpShown());
+  PressKey(Key::Space);
+  EXPECT_FALSE(game->helpShown());
+  EXPECT_TRUE(state().pause()) << "the key that closed the card did not also resume";
+  app.RunFor(0.5f);
+  EXPECT_NEAR(game->fade->color.a, 0.65f, 1e-4);
+  EXPECT_TRUE(game->pauseLabel->activeSelf());
+}
+
+// The first frame after H already draws the hint.
+TEST_F(GameKeysTest, HintKeyChangesTheVeryNextFrame) {
+  StartRow();
+  app.RunFor(1);
+  const DrawList before = app.drawList();
+  app.Step();
+  ASSERT_TRUE(app.drawList() == before) << "a settled board draws the same frame";
+  PressKey(Key::H);
+  EXPECT_FALSE(app.drawList() == before);
+}
+
+TEST_F(GameKeysTest, WheelZoomsAboutThePointer) {
+  StartWideBoard();
+  Camera* cam = camera();
+  const float fitted = cam->orthographicSize;
+  const Vec3 home = cam->node().position();
+  // Right of the centre, over the board, where the bounds leave the point alone: the board is
+  // wider than the zoomed view but not taller, so the view may move sideways only.
+  const Vec2 pointer = camera()->WorldToScreenPoint({2.0f * W, home.y, 0});
+  const Vec3 under = WorldAt(pointer);
+  app.Wheel(pointer, 2);
+  app.Step();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(WorldAt(pointer).x, under.x, 1e-3) << "during the zoom, frame " << i;
+    EXPECT_NEAR(WorldAt(pointer).y, under.y, 1e-3);
+    app.Step();
+  }
+  app.RunFor(0.3f);
+  EXPECT_NEAR(cam->orthographicSize, std::max(3.0f, fitted - 0.4f), 1e-4);
+  EXPECT_NEAR(WorldAt(pointer).x, under.x, 1e-3);
+  EXPECT_NEAR(WorldAt(pointer).y, under.y, 1e-3);
+  EXPECT_NE(cam->node().position(), home);
+
+  // Back out to the fitted size (and past it): the camera is where the scene put it again.
+  app.Wheel(pointer, -10);
+  app.RunFor(0.4f);
+  EXPECT_GE(cam->orthographicSize, fitted);
+  EXPECT_EQ(cam->node().position(), home);
+
+  // With the time scale at 0 the wheel does nothing, as the zoom buttons.
+  Time::SetTimeScale(0);
+  const float size = cam->orthographicSize;
+  app.Wheel(pointer, 3);
+  app.RunFrames(20);
+  EXPECT_EQ(cam->orthographicSize, size);
+}
+
+TEST_F(GameKeysTest, DragPansAZoomedBoardAndAStillPressTakesATile) {
+  StartWideBoard();
+  Camera* cam = camera();
+  const Vec3 home = cam->node().position();
+  // At the fitted size a drag is no pan: the press on a free tile selects it when it goes down.
+  const TilePtr left = TileAt(-5.5f * W, 1.5f);
+  ASSERT_NE(left, nullptr);
+  ASSERT_TRUE(game->IsOpen(*left));
+  const Vec2 leftOnScreen = ScreenOf(left);
+  Drag(leftOnScreen, leftOnScreen + Vec2{200, 0});
+  EXPECT_EQ(cam->node().position(), home);
+  EXPECT_EQ(state().first(), left);
+  PressTile(left);
+  ASSERT_EQ(state().first(), nullptr);
+
+  for (int i = 0; i < 8; ++i) game->OnZoomIn();
+  app.RunFor(0.5f);
+  ASSERT_LT(cam->orthographicSize, 3.5f);
+  const float upp = cam->UnitsPerPixel();
+
+  // A drag moves the board with the pointer and selects nothing.
+  const Vec2 from{640, 400};
+  Drag(from, from + Vec2{-120, 0});
+  EXPECT_NEAR(cam->node().position().x, home.x + 120 * upp, 1e-3);
+  EXPECT_EQ(state().first(), nullptr);
+  // A press that moves less than the threshold is still a press, on the tile where it went down.
+  const TilePtr right = TileAt(5.5f * W, 1.5f);
+  ASSERT_NE(right, nullptr);
+  ASSERT_TRUE(game->IsOpen(*right));
+  const Vec2 rightOnScreen = ScreenOf(right);
+  ASSERT_GT(rightOnScreen.x, 0);
+  ASSERT_LT(rightOnScreen.x, 1280);
+  Drag(rightOnScreen, rightOnScreen + Vec2{4, 3}, 3);
+  EXPECT_EQ(state().first(), right);
+
+  // However far the drag, the view's centre stays over the board, in both directions.
+  const Bounds board = BoardExtent();
+  for (Vec2 far : {Vec2{-5000, -5000}, Vec2{5000, 5000}}) {
+    Drag(from, from + far);
+    const Vec3 c = cam->node().position();
+    EXPECT_GE(c.x, board.min.x);
+    EXPECT_LE(c.x, board.max.x);
+    EXPECT_GE(c.y, board.min.y);
+    EXPECT_LE(c.y, board.max.y);
+    EXPECT_GT(std::fabs(c.x - home.x), 0.5f) << "it did pan";
+  }
+
+  // A change of the window refits and forgets the pan.
+  app.Resize(1200, 800);
+  app.Step();
+  EXPECT_EQ(cam->node().position(), home);
+}
+
+}  // namespace
+}  // namespace jade::testing
