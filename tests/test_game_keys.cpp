@@ -21,12 +21,15 @@ class GameKeysTest : public GameFixture {
   ~GameKeysTest() override { Time::SetTimeScale(1); }
 
   // Two free pairs at the ends of a row, and a closed middle (greyed by the fog).
+  // A fresh game each time: a layout of its own, since a layout with a game in progress resumes it.
   void StartRow() {
-    WriteTiles("Row", {{-2.5f * W, 0, 0, "dot_1"}, {-1.5f * W, 0, 0, "bamboo_2"}, {-0.5f * W, 0, 0, "wind_1"},
+    const std::string name = "Row" + std::to_string(rows++);
+    WriteTiles(name, {{-2.5f * W, 0, 0, "dot_1"}, {-1.5f * W, 0, 0, "bamboo_2"}, {-0.5f * W, 0, 0, "wind_1"},
                        {0.5f * W, 0, 0, "wind_1"}, {1.5f * W, 0, 0, "bamboo_2"}, {2.5f * W, 0, 0, "dot_1"}});
     Preferences::SetInt("Rate", -1);
-    StartGame("Row");
+    StartGame(name);
   }
+  int rows = 0;
   // A single layer twelve tiles wide and four high: wider than the view once zoomed in.
   void StartWideBoard() {
     std::string xml = "<set layers=\"1\"><layer id=\"0\">";
@@ -342,6 +345,47 @@ TEST_F(GameKeysTest, DragPansAZoomedBoardAndAStillPressTakesATile) {
   app.Resize(1200, 800);
   app.Step();
   EXPECT_EQ(cam->node().position(), home);
+}
+
+// Undo, redo, restart and a new deal from the keyboard: the history's handlers, with their effect
+// on the board list in the frame of the key.
+TEST_F(GameKeysTest, HistoryKeysGoThroughTheHistory) {
+  StartRow();
+  TileList pair = game->SearchOpenPair();
+  ASSERT_EQ(pair.size(), 2u);
+  PressTile(pair[0]);
+  PressTile(pair[1]);
+  app.RunFor(1.5f);
+  ASSERT_EQ(game->boardTiles().size(), 4u);
+  ASSERT_EQ(game->MovesMade(), 1u);
+
+  PressKey(Key::Z, kModCtrl);
+  EXPECT_EQ(game->boardTiles().size(), 6u) << "Ctrl+Z";
+  app.RunFor(1.0f);
+  PressKey(Key::Y, kModCtrl);
+  EXPECT_EQ(game->boardTiles().size(), 4u) << "Ctrl+Y";
+  app.RunFor(1.5f);
+  PressKey(Key::Z, kModCtrl);
+  app.RunFor(1.0f);
+  PressKey(Key::Z, kModCtrl | kModShift);
+  EXPECT_EQ(game->boardTiles().size(), 4u) << "Ctrl+Shift+Z";
+  app.RunFor(1.5f);
+  PressKey(Key::Z);
+  EXPECT_EQ(game->boardTiles().size(), 4u) << "Z alone is no undo";
+
+  PressKey(Key::R);
+  EXPECT_EQ(game->boardTiles().size(), 6u) << "R: the deal from its first position";
+  EXPECT_EQ(game->MovesMade(), 2u) << "a restart is one step";
+  app.RunFor(1.5f);
+  PressKey(Key::Z, kModCtrl);
+  EXPECT_EQ(game->boardTiles().size(), 4u) << "one undo takes the restart back";
+  app.RunFor(1.5f);
+
+  PressKey(Key::N);
+  app.RunFor(2.5f);
+  EXPECT_EQ(game->boardTiles().size(), 6u) << "N: a new deal";
+  EXPECT_EQ(game->MovesMade(), 0u);
+  EXPECT_FALSE(game->CanUndo()) << "no undo across a new deal";
 }
 
 }  // namespace
