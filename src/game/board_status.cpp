@@ -4,6 +4,8 @@
 
 #include "audio/event_manager.h"
 #include "game/game_scene.h"
+#include "game/script_lines.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/time.h"
 
@@ -36,6 +38,11 @@ void BoardStatus::BoardChanged() {
   }
   if (tilesCount) tilesCount->text = std::to_string(tilesLeft_);
   if (movesCount) movesCount->text = std::to_string(movesLeft_);
+  if (ScriptLinesWanted()) {
+    auto* clock = game->timerLabel ? game->timerLabel->node().GetComponent<RectTransform>() : nullptr;
+    Log::Write("Board: " + std::to_string(tilesLeft_) + " tiles, " + std::to_string(moves_) + " steps made" +
+               (clock ? ", timer at " + ScriptRect(clock->WorldRect(), node().engine().screenHeight()) : ""));
+  }
   if (tiles.empty()) {
     dead_ = false;
     return;

@@ -1,6 +1,9 @@
 #include "audio/event_manager.h"
 #include "board/free_rules.h"
+#include "game/demo_driver.h"
 #include "game/game_scene.h"
+#include "game/script_lines.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/time.h"
 
@@ -51,6 +54,15 @@ void GameScene::Hint() {
   Log::Write("[1] group: " + a->group.value_or(""));
   Log::Write("[2] type: " + b->type);
   Log::Write("[2] group: " + b->group.value_or(""));
+  if (ScriptLinesWanted()) {
+    const Camera* cam = camera();
+    const std::optional<Vec3> pa = DemoDriver::PressPoint(*a, tiles), pb = DemoDriver::PressPoint(*b, tiles);
+    if (cam && pa && pb) {
+      const int h = node().engine().screenHeight();
+      Log::Write("Hint at: " + ScriptPoint(cam->WorldToScreenPoint(*pa), h) + " " +
+                 ScriptPoint(cam->WorldToScreenPoint(*pb), h));
+    }
+  }
   a->SetColor(hintColor);
   b->SetColor(hintColor);
   const Tile* leftOfA = GetTileAtPosition(a->normal_position - Vec3(tileSize.x, 0, 0), *a, tiles);

@@ -2,8 +2,8 @@
 # End to end with the keyboard: the real game binary in an X server of its own, on the play screen
 # of the smallest shipped layout, driven with xdotool keys as a player would. H shows a hint (the
 # hint's own log lines, and a changed picture), S shuffles, P pauses and resumes, F1 shows the help
-# card and Escape closes it without leaving, F11 makes the game take the whole screen and gives the
-# window its size back, and Escape then leaves for the layout picker.
+# card and Escape closes it without leaving, N deals the layout anew, F11 makes the game take the
+# whole screen and gives the window its size back, and Escape then leaves for the layout picker.
 #
 # The picture is watched from outside (jade_frame_change reads the window through the X server);
 # the time from each key to the first picture that differs by at least 0.3 % of the window is
@@ -83,9 +83,8 @@ settle() {
   fail "the picture never held still"
 }
 # Presses a key on a still picture and waits for the picture to change; prints the time it took.
-# With "maybe" a key that changes nothing (yet) is only reported.
 press() {
-  local key=$1 expect=${2:-change} result t0 t1
+  local key=$1 result t0 t1
   settle
 : > "$work/watch"
   "$watch" "$window" "$(min_changed)" 3000 > "$work/watch" &
@@ -97,11 +96,7 @@ press() {
   xdotool key --window "$window" "$key"
   wait "$watcher"
   read -r result t1 _ < <(tail -n +2 "$work/watch")
-  if [ "$result" != changed ]; then
-    [ "$expect" = maybe ] || fail "key $key changed nothing on screen"
-    echo "key $key: no change on screen within 3 s"
-    return
-  fi
+  [ "$result" = changed ] || fail "key $key changed nothing on screen"
   echo "key $key: $(((t1 - t0) / 1000)) ms to the first changed picture"
 }
 
@@ -117,8 +112,10 @@ press space   # resumes
 press F1
 press Escape
 no_line "^Scene loaded: ShapesScene$" || fail "Escape left the board instead of closing the help card"
-# A new deal: timed when it changes the board; the key reaches the game either way.
-press n maybe
+# A new deal: the board fades out and the layout is dealt anew.
+press n
+wait_line "^Scene loaded: GameScene$"
+wait_line "^Buttons \(GameScene\):"   # dealt and settled
 press h
 wait_line "^\[1\] type: "
 
