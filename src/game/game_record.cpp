@@ -5,6 +5,7 @@
 
 #include "board/tile.h"
 #include "platform/atomic_file.h"
+#include "platform/number_text.h"
 
 // File format, one field per line, every line ending in '\n':
 //   jade-game 1
@@ -26,29 +27,12 @@ constexpr std::string_view kHeader = "jade-game 1\n";
 // Far more than any game makes (a 144-tile board takes 72 pairs); a file claiming more is not ours.
 constexpr std::size_t kMaxSteps = 100000;
 
-template <typename Number>
-void AppendNumber(std::string& out, Number value) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);  // shortest text that reads back exactly
-  out.append(buf, r.ptr);
-}
 
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  std::from_chars_result r;
-  if constexpr (std::is_floating_point_v<Number>)
-    r = std::from_chars(text.data(), end, out, std::chars_format::general);
-  else
-    r = std::from_chars(text.data(), end, out);
-  return r.ec == std::errc() && r.ptr == end;
-}
 
 void AppendIds(std::string& out, const std::vector<std::uint16_t>& ids) {
   for (std::uint16_t id : ids) {
     out += ' ';
-    AppendNumber(out, id);
+    number_text::Append(out, id);
   }
 }
 
@@ -60,7 +44,7 @@ bool ParseList(std::string_view text, std::vector<Number>& out, unsigned limit) 
     size_t blank = text.find(' ');
     std::string_view item = text.substr(0, blank);
     unsigned v = 0;
-    if (!ParseNumber(item, v) || v >= limit) return false;
+    if (!number_text::Parse(item, v) || v >= limit) return false;
     out.push_back(static_cast<Number>(v));
     if (blank == std::string_view::npos) break;
     text.remove_prefix(blank + 1);
@@ -101,19 +85,19 @@ bool ValidName(std::string_view name) {
 LayoutPlaces PlacesOf(const LayoutData& layout) {
   LayoutPlaces out;
   std::string text;
-  AppendNumber(text, layout.layers);
+  number_text::Append(text, layout.layers);
   text += '\n';
   for (const LayoutLayerRecord& layer : layout.layerElements)
     for (const LayoutTileRecord& rec : layer.tiles) {
       out.places.push_back({layer.id, rec.x, rec.y, rec.s});
       out.faces.push_back(rec.type);
-      AppendNumber(text, layer.id);
+      number_text::Append(text, layer.id);
       text += ' ';
-      AppendNumber(text, rec.x);
+      number_text::Append(text, rec.x);
       text += ' ';
-      AppendNumber(text, rec.y);
+      number_text::Append(text, rec.y);
       text += ' ';
-      AppendNumber(text, rec.s);
+      number_text::Append(text, rec.s);
       text += ' ';
       text += rec.type;
       text += '\n';
@@ -246,23 +230,23 @@ std::string SerializeRecord(const GameRecord& record) {
   out += "\nrelabel";
   for (std::uint8_t k : record.relabel) {
     out += ' ';
-    AppendNumber(out, static_cast<unsigned>(k));
+    number_text::Append(out, static_cast<unsigned>(k));
   }
   out += "\nfirst";
   AppendIds(out, record.first);
   out += "\ntimer ";
-  AppendNumber(out, record.timer);
+  number_text::Append(out, record.timer);
   out += record.fogging ? "\nfog 1" : "\nfog 0";
   out += "\ndone ";
-  AppendNumber(out, record.done);
+  number_text::Append(out, record.done);
   out += '\n';
   for (const GameStep& step : record.steps) {
     switch (step.kind) {
       case GameStep::Kind::Pair:
         out += "p ";
-        AppendNumber(out, step.a);
+        number_text::Append(out, step.a);
         out += ' ';
-        AppendNumber(out, step.b);
+        number_text::Append(out, step.b);
         break;
       case GameStep::Kind::Shuffle:
         out += 's';
@@ -274,7 +258,7 @@ std::string SerializeRecord(const GameRecord& record) {
   }
   const std::uint32_t sum = atomic_file::Fnv1a(out);
   out += "end ";
-  AppendNumber(out, record.steps.size());
+  number_text::Append(out, record.steps.size());
   out += ' ';
   out += atomic_file::Hex8(sum);
   out += '\n';
@@ -317,11 +301,11 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
   for (size_t k = 0; k < 42; ++k) r.relabel[k] = static_cast<std::uint8_t>(relabel[k]);
   if (!field("first", v) || !ParseList(v, r.first, kMaxLayoutTiles) || r.first.empty())
     return fail("bad first line");
-  if (!field("timer", v) || !ParseNumber(v, r.timer) || !(r.timer >= 0) || r.timer > 1e9f)
+  if (!field("timer", v) || !number_text::Parse(v, r.timer) || !(r.timer >= 0) || r.timer > 1e9f)
     return fail("bad timer line");
   if (!field("fog", v) || (v != "0" && v != "1")) return fail("bad fog line");
   r.fogging = v == "1";
-  if (!field("done", v) || !ParseNumber(v, r.done)) return fail("bad done line");
+  if (!field("done", v) || !number_text::Parse(v, r.done)) return fail("bad done line");
 
   while (true) {
     const size_t lineStart = pos;
@@ -332,7 +316,7 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
       std::string_view rest = line.substr(4);
       size_t blank = rest.find(' ');
       size_t count = 0;
-      if (blank == std::string_view::npos || !ParseNumber(rest.substr(0, blank), count) || count != r.steps.size())
+      if (blank == std::string_view::npos || !number_text::Parse(rest.substr(0, blank), count) || count != r.steps.size())
         return fail("step count does not match");
       if (rest.substr(blank + 1) != atomic_file::Hex8(atomic_file::Fnv1a(text.substr(0, lineStart))))
         return fail("checksum mismatch");

@@ -16,6 +16,7 @@
 #include "platform/app_identity.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
+#include "platform/number_text.h"
 
 // File format, one record per line, every line ending in '\n':
 //   jade-prefs 1
@@ -110,24 +111,7 @@ std::optional<std::string> Unescape(std::string_view text) {
   return out;
 }
 
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  std::from_chars_result r;
-  if constexpr (std::is_floating_point_v<Number>)
-    r = std::from_chars(text.data(), end, out, std::chars_format::general);
-  else
-    r = std::from_chars(text.data(), end, out);
-  return r.ec == std::errc() && r.ptr == end;
-}
 
-template <typename Number>
-void AppendNumber(std::string& out, Number value) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);  // shortest text that reads back exactly
-  out.append(buf, r.ptr);
-}
 
 std::string Serialize(const Table& table) {
   std::string out(kHeader);
@@ -136,12 +120,12 @@ std::string Serialize(const Table& table) {
       out += "i ";
       AppendEscaped(out, key);
       out += ' ';
-      AppendNumber(out, *i);
+      number_text::Append(out, *i);
     } else if (const auto* f = std::get_if<float>(&value)) {
       out += "f ";
       AppendEscaped(out, key);
       out += ' ';
-      AppendNumber(out, *f);
+      number_text::Append(out, *f);
     } else {
       out += "s ";
       AppendEscaped(out, key);
@@ -152,7 +136,7 @@ std::string Serialize(const Table& table) {
   }
   std::uint32_t sum = Fnv1a(out);
   out += "end ";
-  AppendNumber(out, table.size());
+  number_text::Append(out, table.size());
   out += ' ';
   out += Hex8(sum);
   out += '\n';
@@ -170,13 +154,13 @@ std::optional<std::string> ParseRecord(std::string_view line, std::string& keyOu
   switch (line[0]) {
     case 'i': {
       std::int32_t i = 0;
-      if (!ParseNumber(valueText, i)) return "bad int for key " + *key;
+      if (!number_text::Parse(valueText, i)) return "bad int for key " + *key;
       value = i;
       break;
     }
     case 'f': {
       float f = 0;
-      if (!ParseNumber(valueText, f)) return "bad float for key " + *key;
+      if (!number_text::Parse(valueText, f)) return "bad float for key " + *key;
       value = f;
       break;
     }
@@ -207,7 +191,7 @@ std::optional<std::string> Parse(std::string_view text, Table& table) {
       size_t blank = rest.find(' ');
       if (blank == std::string_view::npos) return "bad end line";
       size_t count = 0;
-      if (!ParseNumber(rest.substr(0, blank), count) || count != records)
+      if (!number_text::Parse(rest.substr(0, blank), count) || count != records)
         return "record count does not match";
       if (rest.substr(blank + 1) != Hex8(Fnv1a(text.substr(0, pos)))) return "checksum mismatch";
       return std::nullopt;
