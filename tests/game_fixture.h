@@ -4,11 +4,14 @@
 // that wires every field of the controller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ads/ads_manager.h"
+#include "audio/event_manager.h"
 #include "board/free_rules.h"
 #include "game/game_scene.h"
 #include "platform/camera.h"
@@ -46,6 +49,16 @@ class GameSceneTestAccess {
 };
 
 namespace testing {
+
+// Collects the sound names raised on the hub.
+struct SoundLog {
+  std::vector<std::string> names;
+  SoundLog() { EventManager::OnSoundEvent.Subscribe(handler); }
+  ~SoundLog() { EventManager::OnSoundEvent.Unsubscribe(handler); }
+  int Count(const std::string& n) const { return static_cast<int>(std::count(names.begin(), names.end(), n)); }
+  void On(const std::string& n) { names.push_back(n); }
+  EventManager::SoundEvent handler = EventManager::SoundEvent::Bind<&SoundLog::On>(this);
+};
 
 // The smallest valid PNG: 1x1, RGBA.
 inline void WriteTinyPng(const std::filesystem::path& file) {

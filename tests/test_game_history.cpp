@@ -18,15 +18,6 @@ namespace {
 
 constexpr float W = 0.82f;
 
-struct SoundLog {
-  std::vector<std::string> names;
-  SoundLog() { EventManager::OnSoundEvent.Subscribe(handler); }
-  ~SoundLog() { EventManager::OnSoundEvent.Unsubscribe(handler); }
-  int Count(const std::string& n) const { return static_cast<int>(std::count(names.begin(), names.end(), n)); }
-  void On(const std::string& n) { names.push_back(n); }
-  EventManager::SoundEvent handler = EventManager::SoundEvent::Bind<&SoundLog::On>(this);
-};
-
 int LiveTileNodes(const std::vector<NodePtr>& nodes) {
   int count = 0;
   for (const NodePtr& n : nodes) count += (n->name == "Tile" && !n->destroyed()) + LiveTileNodes(n->children());

@@ -20,12 +20,13 @@ fail() {
   exit 1
 }
 
-command -v Xvfb > /dev/null || fail "Xvfb is not installed (Debian package xvfb)"
+. "$(dirname "$0")/xvfb.sh"
+require_tools Xvfb
+
 [ -x "$jade" ] || fail "no game binary at $jade"
 [ -d "$assets/Shapes" ] || fail "no layouts in $assets/Shapes"
 mkdir -p "$out" || fail "cannot create $out"
 
-. "$(dirname "$0")/xvfb.sh"
 fewest_tile_layout "$assets"
 echo "layout $best, $fewest tiles"
 

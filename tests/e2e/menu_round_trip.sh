@@ -30,14 +30,13 @@ fail() {
   exit 1
 }
 
-command -v Xvfb > /dev/null || fail "Xvfb is not installed (Debian package xvfb)"
-command -v xdotool > /dev/null || fail "xdotool is not installed (Debian package xdotool)"
+. "$(dirname "$0")/xvfb.sh"
+require_tools Xvfb xdotool
+
 [ -x "$jade" ] || fail "no game binary at $jade"
 [ -d "$assets/Shapes" ] || fail "no layouts in $assets/Shapes"
-rm -rf "$out"
-mkdir -p "$out" || fail "cannot create $out"
+fresh_dir "$out"
 
-. "$(dirname "$0")/xvfb.sh"
 fewest_tile_layout "$assets"
 thumb=${best#Shape}  # the picker names each thumbnail by its layout number
 echo "layout $best, $fewest tiles"

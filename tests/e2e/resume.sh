@@ -32,15 +32,14 @@ fail() {
   exit 1
 }
 
-command -v Xvfb > /dev/null || fail "Xvfb is not installed (Debian package xvfb)"
-command -v xdotool > /dev/null || fail "xdotool is not installed (Debian package xdotool)"
+. "$(dirname "$0")/xvfb.sh"
+require_tools Xvfb xdotool
+
 [ -x "$jade" ] || fail "no game binary at $jade"
 [ -x "$tool" ] || fail "no window tool at $tool"
 [ -x "$watch" ] || fail "no frame watcher at $watch"
-rm -rf "$out"
-mkdir -p "$out" || fail "cannot create $out"
+fresh_dir "$out"
 
-. "$(dirname "$0")/xvfb.sh"
 fewest_tile_layout "$assets"
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-e2e-resume.XXXXXX") || fail "mktemp"
 trap cleanup_e2e EXIT

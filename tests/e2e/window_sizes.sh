@@ -21,16 +21,15 @@ fail() {
   exit 1
 }
 
-command -v Xvfb > /dev/null || fail "Xvfb is not installed (Debian package xvfb)"
-command -v xdotool > /dev/null || fail "xdotool is not installed (Debian package xdotool)"
+. "$(dirname "$0")/xvfb.sh"
+require_tools Xvfb xdotool
+
 [ -x "$jade" ] || fail "no game binary at $jade"
 [ -x "$check" ] || fail "no screenshot checker at $check"
 [ -f "$assets/Shapes/Shape0.xml" ] || fail "no layouts in $assets/Shapes"
-rm -rf "$out"
-mkdir -p "$out" || fail "cannot create $out"
+fresh_dir "$out"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-e2e-sizes.XXXXXX") || fail "mktemp"
-. "$(dirname "$0")/xvfb.sh"
 trap cleanup_e2e EXIT
 
 start_xvfb "$work" 2600x2000

@@ -5,6 +5,9 @@
 #                        picks itself, sets xvfb_pid and display (":N") once the server accepts
 #                        connections, or calls the caller's fail().
 #   stop_xvfb            stops it again; safe to call when it never started.
+#   require_tools T...   calls the caller's fail() for each command T that is not installed
+#                        (T's Debian package is T in lower case: Xvfb, xdotool).
+#   fresh_dir DIR        empties DIR, or makes it.
 #   cleanup_e2e          stops the game started as $jade_pid (if still running) and the server,
 #                        and removes $work; the scripts trap it on EXIT.
 #   fewest_tile_layout ASSETS
@@ -61,4 +64,16 @@ fewest_tile_layout() {
     fi
   done
   [ -n "$best" ] || fail "no Shape*.xml in $1/Shapes"
+}
+
+require_tools() {
+  local t
+  for t in "$@"; do
+    command -v "$t" > /dev/null || fail "$t is not installed (Debian package $(printf %s "$t" | tr '[:upper:]' '[:lower:]'))"
+  done
+}
+
+fresh_dir() {
+  rm -rf "$1"
+  mkdir -p "$1" || fail "cannot create $1"
 }
