@@ -144,6 +144,7 @@ void BM_SdlFrameSettled(benchmark::State& state) {
   }
   state.counters["drawn"] = static_cast<double>(p.backend->presentedFrames() - presentedBefore) /
                             static_cast<double>(std::max(1L, frames));
+  state.counters["copies_KiB"] = static_cast<double>(p.backend->scaledPictureBytes()) / 1024.0;
 }
 BENCHMARK(BM_SdlFrameSettled)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -80,7 +80,8 @@ class ScaledPicturesTest : public ::testing::Test {
     return p;
   }
 
-  // Both pictures the same size; no channel of a pixel more than `tolerance` apart.
+  // Both pictures the same size; no channel of a pixel more than `tolerance` apart, and at most
+  // 2 % of the pixels different at all.
   static void ExpectSame(const Picture& a, const Picture& b, int tolerance, const std::string& what) {
     ASSERT_EQ(a.width, b.width) << what;
     ASSERT_EQ(a.height, b.height) << what;
@@ -93,8 +94,10 @@ class ScaledPicturesTest : public ::testing::Test {
       differing += d > 0;
     }
     EXPECT_LE(worst, tolerance) << what << ": " << differing << " pixels differ";
+    EXPECT_LE(differing, a.pixels.size() / 50) << what;
   }
 
+  static constexpr int kTintedEdges = 3;
   fs::path prefs_ = fs::temp_directory_path() / ("jade_scaled_prefs_" + std::to_string(getpid()));
   std::unique_ptr<SdlBackend> backend_;
   std::unique_ptr<Engine> engine_;
@@ -107,8 +110,11 @@ TEST_F(ScaledPicturesTest, PlayScreenLooksTheSameThroughFlightsZoomAndResize) {
     EXPECT_GT(backend_->scaledPictureBytes(), 0u) << what << ": the software renderer kept no copies";
     EXPECT_LE(backend_->scaledPictureBytes(), ScaledPictures::kDefaultBudget) << what;
     Picture plain = DrawWithoutCopies();
-    ExpectSame(plain, first, 0, what + ", copies made");
-    ExpectSame(plain, again, 0, what + ", copies reused");
+    // A tinted tile's copy carries its tint and is then only blended, where the renderer would
+    // tint and blend in one blit, which rounds differently: its soft edges may come out up to
+    // three levels apart. Everything else is the same to the bit.
+    ExpectSame(plain, first, kTintedEdges, what + ", copies made");
+    ExpectSame(plain, again, kTintedEdges, what + ", copies reused");
   };
   Run(32 + 16);  // the tiles fly in
   ASSERT_EQ(Game()->boardTiles().size(), 144u);
@@ -136,7 +142,7 @@ TEST_F(ScaledPicturesTest, CopiesStayWithinTheBudgetAndGoWithTheScene) {
   const size_t budget = 200 * 1024;  // room for a few tile faces, not all
   backend_->SetScaledPictureBudget(budget);
   for (int i = 0; i < 3; ++i) {
-    ExpectSame(plain, Draw(), 0, "small budget, frame " + std::to_string(i));
+    ExpectSame(plain, Draw(), kTintedEdges, "small budget, frame " + std::to_string(i));
     EXPECT_GT(backend_->scaledPictureBytes(), 0u);
     EXPECT_LE(backend_->scaledPictureBytes(), budget);
   }

@@ -140,19 +140,23 @@ void SdlBackend::Execute(const DrawList& list) {
             if (hidden) return;
             TextureRef texture = what.sprite ? TextureOf(*what.sprite) : White();
             SDL_FRect dst{what.x, what.y, what.w, what.h};
+            Tint tint = what.tint;
             const bool onScreen = dst.x < static_cast<float>(drawW_) && dst.y < static_cast<float>(drawH_) &&
                                   dst.x + dst.w > 0 && dst.y + dst.h > 0;
             if (texture.picture && onScreen && what.angle == 0 && !what.flipX && !what.flipY) {
               // The renderer draws at whole pixels, cutting the fractions off; a copy of that
               // size is then drawn at the same pixels unscaled.
               const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
-              if (SDL_Texture* copy = scaled_->Get(*texture.picture, w, h)) {
+              const bool tintInCopy = what.tint.a == 255;
+              const Tint in = tintInCopy ? what.tint : Tint{};
+              if (SDL_Texture* copy = scaled_->Get(*texture.picture, w, h, in.r, in.g, in.b)) {
                 texture.texture = copy;
                 dst.w = static_cast<float>(w);
                 dst.h = static_cast<float>(h);
+                if (tintInCopy) tint = Tint{};
               }
             }
-            Copy(texture, dst, what.angle, what.flipX, what.flipY, what.tint);
+            Copy(texture, dst, what.angle, what.flipX, what.flipY, tint);
           } else {
             if (hidden || !text_) return;
             TextCache::Rendered r =

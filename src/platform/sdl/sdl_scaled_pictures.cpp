@@ -19,12 +19,13 @@ ScaledPictures::ScaledPictures(SDL_Renderer* renderer, const std::vector<std::we
                                bool enabled)
     : renderer_(renderer), pictures_(pictures), enabled_(enabled && SDL_RenderTargetSupported(renderer)) {}
 
-SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height) {
+SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b) {
+  const bool tinted = (r & g & b) != 255;
   if (!enabled_ || !picture.texture || width <= 0 || height <= 0 ||
-      (width == picture.width && height == picture.height))
+      (width == picture.width && height == picture.height && !tinted))
     return nullptr;
   for (ScaledCopy& c : picture.scaled)
-    if (c.width == width && c.height == height) {
+    if (c.width == width && c.height == height && c.r == r && c.g == g && c.b == b) {
       c.lastUsed = frame_;
       return c.texture;
     }
@@ -34,7 +35,7 @@ SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height) {
   // here and keep that path.
   if (SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_FOURCC(format) || format == SDL_PIXELFORMAT_ARGB2101010)
     return nullptr;
-  ScaledCopy copy{nullptr, width, height, frame_};
+  ScaledCopy copy{nullptr, width, height, r, g, b, frame_};
   // One copy may not take the most of the budget: a small picture stretched over the window
   // (a fade) is drawn as before.
   if (copy.bytes() > budget_ / 4 || !MakeRoom(copy.bytes())) return nullptr;
@@ -47,10 +48,10 @@ SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height) {
   SDL_Texture* target = SDL_GetRenderTarget(renderer_);
   bool made = SDL_SetRenderTarget(renderer_, copy.texture) == 0;
   if (made) {
-    // Exactly the scaling a straight scaled copy does, without its blending and tint: those
-    // apply when the copy is drawn.
+    // Exactly the scaling (and colour) a straight scaled copy does, without its blending and
+    // alpha: those apply when the copy is drawn.
     SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
+    SDL_SetTextureColorMod(picture.texture, r, g, b);
     SDL_SetTextureAlphaMod(picture.texture, 255);
     made = SDL_RenderCopy(renderer_, picture.texture, nullptr, nullptr) == 0;
     SDL_SetRenderTarget(renderer_, target);

@@ -9,10 +9,11 @@ namespace jade {
 
 class SdlBackend;
 
-// A picture kept at a size it is drawn at.
+// A picture kept at a size it is drawn at, its colours multiplied by a tint.
 struct ScaledCopy {
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0;
+  Uint8 r = 255, g = 255, b = 255;
   long lastUsed = 0;  // the drawn frame that last used it
   size_t bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(height) * 4; }
 };
@@ -36,7 +37,9 @@ struct SdlTexture {
 // that costs several times the blit itself: a frame of the play screen spent most of its time
 // shrinking the same tile faces again. So, with that renderer, a picture drawn at another size
 // than its own is scaled once into a copy of that size (the same filter, so the same pixels) and
-// the copy is blitted straight from then on. A new camera zoom or window size makes new copies;
+// the copy is blitted straight from then on. An opaque tint (the fog over closed tiles) is
+// applied in the copy too: the renderer's blit that tints and blends is four times the one that
+// only blends. A new camera zoom or window size makes new copies;
 // the old ones age out. All copies together stay within a budget of bytes; a picture that finds
 // no room is drawn scaled, as without the copies.
 class ScaledPictures {
@@ -44,9 +47,10 @@ class ScaledPictures {
   // `pictures` is the backend's list of every texture it made, for the budget and the ageing.
   ScaledPictures(SDL_Renderer* renderer, const std::vector<std::weak_ptr<SdlTexture>>& pictures, bool enabled);
 
-  // The copy of `picture` at width x height, made now when there is room; null when the picture
-  // is to be drawn as it is (its own size, no room, or copies are off for this renderer).
-  SDL_Texture* Get(SdlTexture& picture, int width, int height);
+  // The copy of `picture` at width x height, its colours multiplied by r, g, b, made now when
+  // there is room; null when the picture is to be drawn as it is (its own size and no tint, no
+  // room, or copies are off for this renderer).
+  SDL_Texture* Get(SdlTexture& picture, int width, int height, Uint8 r = 255, Uint8 g = 255, Uint8 b = 255);
   // After each drawn frame: copies unused for kKeepFrames drawn frames go (a scene that went, an
   // old zoom).
   void EndFrame();
