@@ -73,10 +73,11 @@ void BM_SdlFrameDealIn(benchmark::State& state) {
   }
   p.backend->SetScaledPictureBudget(state.range(0) ? ScaledPictures::kDefaultBudget : 0);
   p.Deal();
-  long frames = 0;
-  const long presentedBefore = p.backend->presentedFrames();
+  long frames = 0, drawn = 0;
   for (auto _ : state) {
+    const long before = p.backend->presentedFrames();
     p.engine->Frame(1.0f / 64);
+    drawn += p.backend->presentedFrames() - before;
     ++frames;
     if (!p.Flying()) {
       state.PauseTiming();
@@ -85,8 +86,7 @@ void BM_SdlFrameDealIn(benchmark::State& state) {
     }
   }
   if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
-  state.counters["drawn"] = static_cast<double>(p.backend->presentedFrames() - presentedBefore) /
-                            static_cast<double>(std::max(1L, frames));
+  state.counters["drawn"] = static_cast<double>(drawn) / static_cast<double>(std::max(1L, frames));
 }
 BENCHMARK(BM_SdlFrameDealIn)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
