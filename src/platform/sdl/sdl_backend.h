@@ -40,7 +40,8 @@ struct SdlOptions {
 // input of the SDL2 family. SDL_RENDER_DRIVER picks the renderer as SDL documents it. It draws
 // what the engine's draw list says and knows nothing of the scene. Its members are defined by
 // concern: sdl_backend.cpp (window, renderer, the frame), sdl_input.cpp, sdl_draw.cpp (the list
-// to renderer calls, textures), sdl_pacing.cpp, sdl_screenshot.cpp.
+// to renderer calls, textures; sdl_scaled_pictures.cpp keeps pictures at their size on screen),
+// sdl_pacing.cpp, sdl_screenshot.cpp.
 class SdlBackend : public Backend {
  public:
   explicit SdlBackend(SdlOptions options = {});
