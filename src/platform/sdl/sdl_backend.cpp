@@ -19,6 +19,7 @@
 
 #include "platform/log.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_scaled_pictures.h"
 #include "platform/sdl/sdl_screen_watch.h"
 #include "platform/sdl/sdl_text.h"
 
@@ -267,6 +268,10 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
   bool hidden = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
   if (!hidden || captureNext_ || shot) {
     if (redraw_ || captureNext_ || shot || !(list == shown_)) {
+      if (engine.activeScene() != scene_) {  // the pictures kept scaled were the last scene's
+        scene_ = engine.activeScene();
+        scaled_->Clear();
+      }
       Execute(list);
       if (captureNext_) {
         captureNext_ = false;
@@ -289,6 +294,7 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
       shown_ = list;
       // Only drawn frames age the text cache: a still screen keeps its labels rendered.
       text_->EndFrame();
+      scaled_->EndFrame();
     }
   }
   if (++drawCount_ % 600 == 0)

@@ -15,6 +15,7 @@
 
 namespace jade {
 
+class ScaledPictures;
 class ScreenWatch;
 class SdlAudio;
 class TextCache;
@@ -39,7 +40,8 @@ struct SdlOptions {
 // input of the SDL2 family. SDL_RENDER_DRIVER picks the renderer as SDL documents it. It draws
 // what the engine's draw list says and knows nothing of the scene. Its members are defined by
 // concern: sdl_backend.cpp (window, renderer, the frame), sdl_input.cpp, sdl_draw.cpp (the list
-// to renderer calls, textures), sdl_pacing.cpp, sdl_screenshot.cpp.
+// to renderer calls, textures; sdl_scaled_pictures.cpp keeps pictures at their size on screen),
+// sdl_pacing.cpp, sdl_screenshot.cpp.
 class SdlBackend : public Backend {
  public:
   explicit SdlBackend(SdlOptions options = {});
@@ -60,6 +62,8 @@ class SdlBackend : public Backend {
   // idle game costs next to nothing; then paces the frame.
   void Draw(Engine& engine, const DrawList& list) override;
 
+  // The next Draw draws the whole frame even when its list equals the frame on screen.
+  void RedrawNextFrame() { redraw_ = true; }
   // The next Draw keeps a copy of its pixels (read before they are presented).
   void CaptureNextFrame() { captureNext_ = true; }
   // Writes the captured frame as PNG; without one, draws the attached engine's current state
@@ -96,6 +100,10 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer() const { return renderer_; }
   // Texture cache entries alive (text); for tests of the eviction.
   size_t cachedTextCount() const;
+  // Pictures drawn scaled are kept at their size on screen (software renderer only): at most
+  // this many bytes of such copies; 0 draws every picture scaled anew.
+  void SetScaledPictureBudget(size_t bytes);
+  size_t scaledPictureBytes() const;
   // Frames actually drawn and presented (a still scene is presented once).
   long presentedFrames() const { return presented_; }
   // Seconds the last frame's pacing slept beyond a frame period because nothing moved; the app
@@ -126,6 +134,7 @@ class SdlBackend : public Backend {
   struct TextureRef {
     SDL_Texture* texture = nullptr;
     bool opaque = false;  // no alpha channel
+    SdlTexture* picture = nullptr;  // a sprite's, which may be kept scaled
   };
   // The 1x1 white texture and the text cache.
   void CreateDrawingResources();
@@ -134,7 +143,7 @@ class SdlBackend : public Backend {
   void Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX, bool flipY,
             Tint tint);
   TextureRef TextureOf(const Sprite& sprite);
-  TextureRef White() const { return {white_, true}; }
+  TextureRef White() const { return {white_, true, nullptr}; }
   // Forgets every texture (the renderer lost them, or it is going away).
   void DropTextures();
   // After the renderer lost its textures: every picture and text is made again on next use.
@@ -160,6 +169,8 @@ class SdlBackend : public Backend {
 
   std::vector<std::weak_ptr<SdlTexture>> textures_;
   std::unique_ptr<TextCache> text_;
+  std::unique_ptr<ScaledPictures> scaled_;
+  std::string scene_;  // the scene of the last drawn frame
   std::unique_ptr<SdlAudio> audio_;
 
   std::deque<PointerEvent> pointerQueue_;

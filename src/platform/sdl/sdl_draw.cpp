@@ -11,20 +11,10 @@
 #include "platform/draw_list.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_scaled_pictures.h"
 #include "platform/sdl/sdl_text.h"
 
 namespace jade {
-
-// What a Sprite's backendData holds. The backend keeps a weak list of them so it can free every
-// texture before its renderer goes, even while the resource cache still holds the sprites.
-struct SdlTexture {
-  SDL_Texture* texture = nullptr;
-  const SdlBackend* owner = nullptr;
-  bool opaque = false;
-  ~SdlTexture() {
-    if (texture) SDL_DestroyTexture(texture);
-  }
-};
 
 namespace {
 
@@ -49,11 +39,20 @@ void SdlBackend::CreateDrawingResources() {
     SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
   }
   text_ = std::make_unique<TextCache>(renderer_, FontDir());
+  // Other renderers scale on the GPU for nothing.
+  scaled_ = std::make_unique<ScaledPictures>(renderer_, textures_, rendererName_ == "software");
 }
+
+void SdlBackend::SetScaledPictureBudget(size_t bytes) {
+  if (scaled_) scaled_->SetBudget(bytes);
+}
+
+size_t SdlBackend::scaledPictureBytes() const { return scaled_ ? scaled_->bytes() : 0; }
 
 void SdlBackend::DropTextures() {
   for (auto& weak : textures_)
     if (auto t = weak.lock()) {
+      t->DropScaled();
       if (t->texture) SDL_DestroyTexture(t->texture);
       t->texture = nullptr;
       t->owner = nullptr;  // loads again on next use
@@ -68,7 +67,7 @@ void SdlBackend::ResetTextures() {
 
 SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
   if (auto held = std::static_pointer_cast<SdlTexture>(sprite.backendData); held && held->owner == this)
-    return {held->texture, held->opaque};  // null when it failed to load: logged once
+    return {held->texture, held->opaque, held.get()};  // null when it failed to load: logged once
   auto held = std::make_shared<SdlTexture>();
   held->owner = this;
   const bool decoded = sprite.rgba && sprite.width > 0 && sprite.height > 0 &&
@@ -88,7 +87,7 @@ SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
     held->texture = IMG_LoadTexture(renderer_, sprite.file.c_str());
   if (held->texture) {
     Uint32 format = 0;
-    SDL_QueryTexture(held->texture, &format, nullptr, nullptr, nullptr);
+    SDL_QueryTexture(held->texture, &format, nullptr, &held->width, &held->height);
     held->opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
     if (decoded) {  // a picture without transparency draws without blending, as from a file
       held->opaque = true;
@@ -101,7 +100,7 @@ SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
   }
   sprite.backendData = held;
   textures_.push_back(held);
-  return {held->texture, held->opaque};
+  return {held->texture, held->opaque, held.get()};
 }
 
 void SdlBackend::Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX,
@@ -139,8 +138,25 @@ void SdlBackend::Execute(const DrawList& list) {
             }
           } else if constexpr (std::is_same_v<T, Quad>) {
             if (hidden) return;
-            Copy(what.sprite ? TextureOf(*what.sprite) : White(), {what.x, what.y, what.w, what.h}, what.angle,
-                 what.flipX, what.flipY, what.tint);
+            TextureRef texture = what.sprite ? TextureOf(*what.sprite) : White();
+            SDL_FRect dst{what.x, what.y, what.w, what.h};
+            Tint tint = what.tint;
+            const bool onScreen = dst.x < static_cast<float>(drawW_) && dst.y < static_cast<float>(drawH_) &&
+                                  dst.x + dst.w > 0 && dst.y + dst.h > 0;
+            if (texture.picture && onScreen && what.angle == 0 && !what.flipX && !what.flipY) {
+              // The renderer draws at whole pixels, cutting the fractions off; a copy of that
+              // size is then drawn at the same pixels unscaled.
+              const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+              const bool tintInCopy = what.tint.a == 255;
+              const Tint in = tintInCopy ? what.tint : Tint{};
+              if (SDL_Texture* copy = scaled_->Get(*texture.picture, w, h, in.r, in.g, in.b)) {
+                texture.texture = copy;
+                dst.w = static_cast<float>(w);
+                dst.h = static_cast<float>(h);
+                if (tintInCopy) tint = Tint{};
+              }
+            }
+            Copy(texture, dst, what.angle, what.flipX, what.flipY, tint);
           } else {
             if (hidden || !text_) return;
             TextCache::Rendered r =

@@ -1,0 +1,151 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "game/game_scene.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_scaled_pictures.h"
+#include "scenes/scenes.h"
+
+using namespace jade;
+
+namespace {
+
+// The play screen on the 144-tile layout drawn by the real SDL backend: the software renderer
+// into a 1280x800 window of SDL's offscreen driver (no display needed), no frame cap, so each
+// iteration is one whole frame: the engine's step, the draw list, the renderer's blits, present.
+// "copies" 0 draws every picture scaled anew, as before the scaled copies; 1 is the default.
+struct SdlPlayScreen {
+  std::filesystem::path prefs = std::filesystem::temp_directory_path() /
+                                ("jade-bench-sdl-prefs-" + std::to_string(getpid()) + ".txt");
+  DiscardLogSink sink;
+  std::unique_ptr<SdlBackend> backend;
+  std::unique_ptr<Engine> engine;
+
+  SdlPlayScreen() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    Resources::SetRoot(JADE_TEST_ASSETS);
+    Preferences::Open(prefs);
+    Preferences::SetString("shape", "Shape0");
+    Preferences::SetInt("Rate", -1);
+    SdlOptions options;
+    options.frameCap = 0;
+    options.vsync = false;
+    options.audio = false;
+    backend = std::make_unique<SdlBackend>(options);
+    if (!backend->ok()) return;
+    engine = std::make_unique<Engine>(backend.get());
+    backend->Attach(*engine);
+    RegisterScenes(*engine);
+  }
+  ~SdlPlayScreen() {
+    engine.reset();
+    backend.reset();
+    Preferences::Close();
+    std::filesystem::remove(prefs);
+  }
+  GameScene* Game() { return engine->Find("GameScene")->GetComponent<GameScene>(); }
+  // A new game up to the moment its tiles start to fly.
+  void Deal() {
+    engine->LoadSceneNow("GameScene");
+    for (int i = 0; i < 32; ++i) engine->Frame(1.0f / 64);  // the flight starts after half a second
+  }
+  bool Flying() {
+    for (const TilePtr& t : Game()->boardTiles())
+      if (t->node->position() != t->normal_position) return true;
+    return false;
+  }
+};
+
+// Frames of the deal-in as the player sees them, at 64 frames a second: every tile flies in
+// (0.3 to 1 s each) and settles. When all have landed the next deal starts, outside the timing.
+void BM_SdlFrameDealIn(benchmark::State& state) {
+  SdlPlayScreen p;
+  if (!p.engine) {
+    state.SkipWithError(p.backend->error().c_str());
+    return;
+  }
+  p.backend->SetScaledPictureBudget(state.range(0) ? ScaledPictures::kDefaultBudget : 0);
+  p.Deal();
+  long frames = 0, drawn = 0;
+  for (auto _ : state) {
+    const long before = p.backend->presentedFrames();
+    p.engine->Frame(1.0f / 64);
+    drawn += p.backend->presentedFrames() - before;
+    ++frames;
+    if (!p.Flying()) {
+      state.PauseTiming();
+      p.Deal();
+      state.ResumeTiming();
+    }
+  }
+  if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
+  state.counters["drawn"] = static_cast<double>(drawn) / static_cast<double>(std::max(1L, frames));
+}
+BENCHMARK(BM_SdlFrameDealIn)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Frames of a shuffle: all 144 tiles fly to their new places on screen at once, the fog of
+// the board before still on them. The next shuffle starts outside the timing once the fog of
+// the last one is laid.
+void BM_SdlFrameShuffle(benchmark::State& state) {
+  SdlPlayScreen p;
+  if (!p.engine) {
+    state.SkipWithError(p.backend->error().c_str());
+    return;
+  }
+  p.backend->SetScaledPictureBudget(state.range(0) ? ScaledPictures::kDefaultBudget : 0);
+  p.Deal();
+  for (int i = 0; i < 200; ++i) p.engine->Frame(1.0f / 64);
+  long shuffles = 0, frames = 0;
+  auto shuffle = [&p, &shuffles] {
+    for (int i = 0; i < 16; ++i) p.engine->Frame(1.0f / 64);  // the fog after the flight
+    p.Game()->Shuffle();
+    ++shuffles;
+    for (int i = 0; i < 600 && !p.Flying(); ++i) p.engine->Frame(1.0f / 64);  // the flight's first frame
+  };
+  shuffle();
+  for (auto _ : state) {
+    p.engine->Frame(1.0f / 64);
+    ++frames;
+    if (!p.Flying()) {
+      state.PauseTiming();
+      shuffle();
+      state.ResumeTiming();
+    }
+  }
+  if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
+  state.counters["frames_per_flight"] = static_cast<double>(frames) / static_cast<double>(shuffles);
+}
+BENCHMARK(BM_SdlFrameShuffle)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The settled board drawn again and again, each frame in full although nothing moved.
+void BM_SdlFrameSettled(benchmark::State& state) {
+  SdlPlayScreen p;
+  if (!p.engine) {
+    state.SkipWithError(p.backend->error().c_str());
+    return;
+  }
+  p.backend->SetScaledPictureBudget(state.range(0) ? ScaledPictures::kDefaultBudget : 0);
+  p.Deal();
+  for (int i = 0; i < 200; ++i) p.engine->Frame(1.0f / 64);
+  if (p.Flying()) state.SkipWithError("the tiles did not settle");
+  const long presentedBefore = p.backend->presentedFrames();
+  long frames = 0;
+  for (auto _ : state) {
+    p.backend->RedrawNextFrame();
+    p.engine->Frame(1.0f / 64);
+    ++frames;
+  }
+  state.counters["drawn"] = static_cast<double>(p.backend->presentedFrames() - presentedBefore) /
+                            static_cast<double>(std::max(1L, frames));
+  state.counters["copies_KiB"] = static_cast<double>(p.backend->scaledPictureBytes()) / 1024.0;
+}
+BENCHMARK(BM_SdlFrameSettled)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The software renderer's scaled copies of pictures: the play screen drawn with them looks as
+// drawn without them, through flights, a zoom and a window resize; they stay within their budget
+// and go with the scene.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/game_scene.h"
+#include "platform/draw_list.h"
+#include "platform/engine.h"
+#include "platform/os.h"
+#include "platform/preferences.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_scaled_pictures.h"
+#include "scenes/scenes.h"
+
+namespace jade {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<SdlBackend::Pixel> pixels;
+};
+
+class ScaledPicturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    Resources::SetRoot(JADE_TEST_ASSETS);
+    Preferences::Open(prefs_ / "preferences.txt");
+    Preferences::SetString("shape", "Shape0");
+    Preferences::SetInt("Rate", -1);
+    Os::Random().seed(7);  // the same deal every run
+    SdlOptions options;
+    options.frameCap = 0;
+    options.vsync = false;
+    options.audio = false;
+    backend_ = std::make_unique<SdlBackend>(options);
+    ASSERT_TRUE(backend_->ok()) << backend_->error();
+    engine_ = std::make_unique<Engine>(backend_.get());
+    backend_->Attach(*engine_);
+    RegisterScenes(*engine_);
+    engine_->LoadSceneNow("GameScene");
+  }
+  void TearDown() override {
+    engine_.reset();
+    backend_.reset();
+    Preferences::Close();
+    fs::remove_all(prefs_);
+  }
+
+  void Run(int frames) {
+    for (int i = 0; i < frames; ++i) engine_->Frame(1.0f / 64);
+  }
+  GameScene* Game() { return engine_->Find("GameScene")->GetComponent<GameScene>(); }
+
+  // The last frame's list drawn again and read back.
+  Picture Draw() {
+    const DrawList list = engine_->drawList();
+    backend_->CaptureNextFrame();
+    backend_->Draw(*engine_, list);
+    Picture p{backend_->capturedWidth(), backend_->capturedHeight(), {}};
+    p.pixels.reserve(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) p.pixels.push_back(backend_->CapturedPixel(x, y));
+    return p;
+  }
+  // The same frame drawn with every picture scaled anew.
+  Picture DrawWithoutCopies() {
+    const size_t budget = ScaledPictures::kDefaultBudget;
+    backend_->SetScaledPictureBudget(0);
+    Picture p = Draw();
+    backend_->SetScaledPictureBudget(budget);
+    return p;
+  }
+
+  // Both pictures the same size; no channel of a pixel more than `tolerance` apart, and at most
+  // 5 % of the pixels different at all (the soft edges of every tile on the board are about 2 %).
+  static void ExpectSame(const Picture& a, const Picture& b, int tolerance, const std::string& what) {
+    ASSERT_EQ(a.width, b.width) << what;
+    ASSERT_EQ(a.height, b.height) << what;
+    int worst = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+      const SdlBackend::Pixel p = a.pixels[i], q = b.pixels[i];
+      const int d = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+      worst = std::max(worst, d);
+      differing += d > 0;
+    }
+    EXPECT_LE(worst, tolerance) << what << ": " << differing << " pixels differ";
+    EXPECT_LE(differing, a.pixels.size() / 20) << what;
+  }
+
+  static constexpr int kTintedEdges = 6;
+  fs::path prefs_ = fs::temp_directory_path() / ("jade_scaled_prefs_" + std::to_string(getpid()));
+  std::unique_ptr<SdlBackend> backend_;
+  std::unique_ptr<Engine> engine_;
+};
+
+TEST_F(ScaledPicturesTest, PlayScreenLooksTheSameThroughFlightsZoomAndResize) {
+  auto check = [&](const std::string& what) {
+    Picture first = Draw();  // makes the copies this frame needs
+    Picture again = Draw();  // draws from them
+    EXPECT_GT(backend_->scaledPictureBytes(), 0u) << what << ": the software renderer kept no copies";
+    EXPECT_LE(backend_->scaledPictureBytes(), ScaledPictures::kDefaultBudget) << what;
+    Picture plain = DrawWithoutCopies();
+    // A tinted tile's copy carries its tint and is then only blended, where the renderer would
+    // tint and blend in one blit, which rounds differently: up to two levels on a soft edge, and
+    // where the edges of tiles on several layers overlap, a little more. Everything else is the
+    // same to the bit.
+    ExpectSame(plain, first, kTintedEdges, what + ", copies made");
+    ExpectSame(plain, again, kTintedEdges, what + ", copies reused");
+  };
+  Run(32 + 16);  // the tiles fly in
+  ASSERT_EQ(Game()->boardTiles().size(), 144u);
+  ASSERT_NE(Game()->boardTiles().front()->node->position(), Game()->boardTiles().front()->normal_position);
+  check("deal-in");
+  Run(200);
+  check("settled");
+  Game()->Shuffle();
+  Run(12);
+  check("shuffle");
+  Run(100);
+  // The zoom changes the size of every tile on screen: copies of the old size must not be drawn.
+  Game()->OnZoomIn();
+  Run(30);
+  check("zoomed in");
+  SDL_SetWindowSize(backend_->window(), 1000, 640);
+  Run(30);
+  ASSERT_EQ(backend_->drawableWidth(), 1000);
+  check("window resized");
+}
+
+TEST_F(ScaledPicturesTest, CopiesStayWithinTheBudgetAndGoWithTheScene) {
+  Run(240);
+  const Picture plain = DrawWithoutCopies();
+  const size_t budget = 200 * 1024;  // room for a few tile faces, not all
+  backend_->SetScaledPictureBudget(budget);
+  for (int i = 0; i < 3; ++i) {
+    ExpectSame(plain, Draw(), kTintedEdges, "small budget, frame " + std::to_string(i));
+    EXPECT_GT(backend_->scaledPictureBytes(), 0u);
+    EXPECT_LE(backend_->scaledPictureBytes(), budget);
+  }
+  backend_->SetScaledPictureBudget(ScaledPictures::kDefaultBudget);
+  Draw();
+  const size_t playScreen = backend_->scaledPictureBytes();
+  EXPECT_GT(playScreen, budget);
+
+  // The tile faces stay in the resource cache after the scene, but their copies go with it.
+  engine_->LoadSceneNow(FirstScene());
+  Run(2);
+  Draw();
+  EXPECT_LT(backend_->scaledPictureBytes(), playScreen / 2);
+}
+
+}  // namespace
+}  // namespace jade
