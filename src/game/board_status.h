@@ -31,6 +31,9 @@ class BoardStatus : public Component {
   long maxStates = kVerdictStates;
 
   void Update() override;
+  // Quiet while the board is the one seen, the worker has nothing under way and the HUD shows
+  // what it should.
+  double QuietUntil() const override;
   // Takes the moves back to the last position known to be clearable.
   void OnUndoToClearable();
 
@@ -48,6 +51,14 @@ class BoardStatus : public Component {
  private:
   void BoardChanged();
   void Show();
+  // What Show puts on screen, as things stand.
+  struct Shown {
+    bool notice = false, offer = false;
+    Color movesColor;
+    float undoAlpha = 1;
+  };
+  Shown ToShow() const;
+  bool Showing(const Shown& s) const;
 
   VerdictWorker worker_;
   VerdictTrail trail_;

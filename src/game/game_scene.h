@@ -51,6 +51,8 @@ class GameScene : public Component {
   // Engine hooks: start-up, frame step, end step.
   void Start() override;
   void Update() override;
+  // At rest the frame step changes only the clock's text, once a whole second has passed.
+  double QuietUntil() const override;
   void OnDisable() override;
 
   // Button and slider handlers.

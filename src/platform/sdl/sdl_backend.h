@@ -33,6 +33,8 @@ struct SdlOptions {
   int frameCap = 60;  // frames per second at most, vsync or not; 0 = no cap
   bool vsync = true;
   bool audio = true;
+  // Waits for input while no frame can change the picture (see Rest).
+  bool rest = true;
 };
 
 // The real backend: one window, its renderer, textures and fonts, the audio device and the
@@ -59,6 +61,9 @@ class SdlBackend : public Backend {
   // Draws and presents the list unless it equals the frame on screen (a still scene), so an
   // idle game costs next to nothing; then paces the frame.
   void Draw(Engine& engine, const DrawList& list) override;
+  // With a frame cap, waits for input until the engine's next change (at most kRestMs), when
+  // that is more than a frame away: a screen whose clock ticks once a second draws once a second.
+  void Rest(double seconds) override;
 
   // The next Draw keeps a copy of its pixels (read before they are presented).
   void CaptureNextFrame() { captureNext_ = true; }
@@ -107,6 +112,7 @@ class SdlBackend : public Backend {
   // left alone then costs a few frames a second instead of sixty.
   static constexpr Uint32 kIdleAfterMs = 1500;
   static constexpr Uint32 kIdleWaitMs = 250;
+  static constexpr Uint32 kRestMs = 1000;
 
  private:
   struct PointerEvent {
@@ -178,6 +184,7 @@ class SdlBackend : public Backend {
   long drawCount_ = 0;
   std::uint64_t lastActivity_ = 0;  // performance counter at the last present or event
   double idleWait_ = 0;
+  std::uint64_t frameStart_ = 0;  // performance counter when the frame's input was read
 
   WindowState state_;
   std::function<void(const WindowState&)> onState_;

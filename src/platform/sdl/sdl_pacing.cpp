@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/frame_task.h"
 #include "platform/sdl/sdl_backend.h"
@@ -34,6 +35,22 @@ void SdlBackend::Pace() {
     if (ms > 0) SDL_Delay(ms);
   }
   nextFrameAt_ += period;
+}
+
+void SdlBackend::Rest(double seconds) {
+  if (!options_.rest || options_.frameCap <= 0 || frameStart_ == 0 || !(seconds > 0)) return;
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const double period = 1.0 / static_cast<double>(options_.frameCap);
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double spent = static_cast<double>(now - frameStart_) / static_cast<double>(freq);
+  // Until the next frame's start lies at or past the change: rounded up to the millisecond.
+  const double left = std::min(seconds, kRestMs / 1000.0) - spent;
+  if (left <= period) return;
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left * 1000.0)));  // leaves the event queued
+  const Uint64 woke = SDL_GetPerformanceCounter();
+  idleWait_ += static_cast<double>(woke - now) / static_cast<double>(freq);
+  // The frame after the wait is not held back: it may be the only one before the next wait.
+  nextFrameAt_ = 0;
 }
 
 }  // namespace jade
