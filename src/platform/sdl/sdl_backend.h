@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/app_identity.h"
@@ -18,6 +19,8 @@ namespace jade {
 class ScreenWatch;
 class SdlAudio;
 class TextCache;
+struct PixelRect;
+struct TextRun;
 struct Sprite;
 struct SdlTexture;
 
@@ -103,6 +106,12 @@ class SdlBackend : public Backend {
   size_t cachedTextCount() const;
   // Frames actually drawn and presented (a still scene is presented once).
   long presentedFrames() const { return presented_; }
+  // Of those, the frames of which only the changed part was drawn and pushed to the window.
+  long regionFrames() const { return regionFrames_; }
+  // The next drawn frame is drawn whole, as after the window lost its picture.
+  void ForceRedraw() { redraw_ = true; }
+  // The last captured frame, ARGB8888 rows top-down.
+  const std::vector<std::uint32_t>& capturedPixels() const { return captured_; }
   // Seconds the last frame's pacing slept beyond a frame period because nothing moved; the app
   // lets the next frame step be that much longer than its usual limit, so game time keeps up.
   double idleWaitSeconds() const { return idleWait_; }
@@ -135,12 +144,16 @@ class SdlBackend : public Backend {
   };
   // The 1x1 white texture and the text cache.
   void CreateDrawingResources();
-  // Clears to the list's background and draws its items.
-  void Execute(const DrawList& list);
+  // Clears to the list's background and draws its items; with a region, only inside it.
+  void Execute(const DrawList& list, const PixelRect* region = nullptr);
   void Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX, bool flipY,
             Tint tint);
   TextureRef TextureOf(const Sprite& sprite);
   TextureRef White() const { return {white_, true}; }
+  // A render target of that size for drawing a region (kept for the next region of that size).
+  SDL_Texture* RegionTarget(int w, int h);
+  // The size of a text's bitmap as drawn (0 x 0 when it cannot be rendered).
+  std::pair<int, int> TextSize(const TextRun& text);
   // Forgets every texture (the renderer lost them, or it is going away).
   void DropTextures();
   // After the renderer lost its textures: every picture and text is made again on next use.
@@ -175,6 +188,11 @@ class SdlBackend : public Backend {
   DrawList shown_;      // the frame on screen
   bool redraw_ = true;  // the window needs a fresh frame whatever the list says
   long presented_ = 0;
+  // The software renderer draws on the window's surface, which keeps the last frame: a frame can
+  // redraw the part that changed and push just that to the window.
+  bool regionRedraw_ = false;
+  SDL_Texture* regionTarget_ = nullptr;
+  long regionFrames_ = 0;
 
   bool captureNext_ = false;
   std::vector<std::uint32_t> captured_;  // ARGB8888
