@@ -16,10 +16,28 @@ void BoardStatus::Update() {
   if (seenVersion_ != game->boardVersion()) BoardChanged();
   if (std::optional<VerdictWorker::Result> r = worker_.Take(); r && r->version == seenVersion_) {
     trail_.Record(r->moves, r->verdict);
-    verdict_ = r->verdict;
-    dead_ = verdict_ == Clearable::No;
+    if (r->moves == moves_) {
+      verdict_ = r->verdict;
+      dead_ = verdict_ == Clearable::No;
+    }
+    LookBack();
   }
   Show();
+}
+
+void BoardStatus::LookBack() {
+  // A resumed game, or moves made faster than the worker answered, leave earlier positions
+  // unjudged: the way back is searched from the newest of them.
+  if (!dead_ || verdict_ != Clearable::No || trail_.LastClearableBefore(moves_) || !game->CanUndo()) return;
+  for (size_t m = moves_; m-- > 0;) {
+    const std::optional<Clearable> known = trail_.At(m);
+    if (known == Clearable::No) continue;
+    if (known) return;  // the search gave up on it: no further back
+    TileList board = game->BoardAt(m);
+    if (board.empty()) return;
+    worker_.Submit({*seenVersion_, m, VerdictBoard(board), game->TileSize(), maxStates});
+    return;
+  }
 }
 
 void BoardStatus::BoardChanged() {

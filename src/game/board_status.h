@@ -50,6 +50,9 @@ class BoardStatus : public Component {
 
  private:
   void BoardChanged();
+  // On a board that can no longer be cleared, asks the worker about the newest earlier position
+  // not judged yet, until one that can be cleared is known.
+  void LookBack();
   void Show();
   // What Show puts on screen, as things stand.
   struct Shown {
