@@ -138,7 +138,7 @@ void BM_SdlFrameSettled(benchmark::State& state) {
   const long presentedBefore = p.backend->presentedFrames();
   long frames = 0;
   for (auto _ : state) {
-    p.backend->RedrawNextFrame();
+    p.backend->ForceRedraw();
     p.engine->Frame(1.0f / 64);
     ++frames;
   }

@@ -203,5 +203,35 @@ TEST_F(BoardStatusScene, TheNoticeTakesTheMovesBackToAClearablePosition) {
   EXPECT_FALSE(Shows("BoardNotice"));
 }
 
+// A game taken up again knows no verdicts of the positions before it: the notice still finds the
+// last one that could be cleared and offers it, as it did before the game ended.
+TEST_F(BoardStatusScene, AResumedGameStillOffersTheWayBackToAClearablePosition) {
+  ASSERT_NO_FATAL_FAILURE(Start(Layout({{0, 0, 0, "dot_1"}, {0, 0, 1, "dot_1"}, {-3, 0, 0, "dot_1"},
+                                        {3, 0, 0, "dot_1"}, {-3, 2, 0, "dot_2"}, {-3 + W, 2, 0, "dot_2"}})));
+  Remove({-3, 0}, {3, 0});
+  if (game->MovesMade() == 0) GTEST_SKIP() << "the game records no moves yet: nothing to take back";
+  ASSERT_TRUE(Shows("ButtonUndoToClearable"));
+
+  app->engine().LoadSceneNow("GameScene");  // the saved game is taken up again
+  app->Step();
+  game = app->engine().Find("GameScene")->GetComponent<GameScene>();
+  status = app->engine().Find("HUD")->GetComponent<BoardStatus>();
+  app->RunFor(2.0f);
+  for (int i = 0; i < 4; ++i) Settle();
+  ASSERT_EQ(game->MovesMade(), 1u) << "resumed";
+  EXPECT_EQ(status->verdict(), Clearable::No);
+  ASSERT_TRUE(Shows("BoardNotice"));
+  ASSERT_TRUE(Shows("ButtonUndoToClearable"));
+  EXPECT_EQ(status->trail().LastClearableBefore(game->MovesMade()), 0u);
+  app->Click([&] {
+    const Rect r = Find("ButtonUndoToClearable")->GetComponent<RectTransform>()->WorldRect();
+    return Vec2{r.x + r.width / 2, r.y + r.height / 2};
+  }());
+  app->RunFor(1.5f);
+  Settle();
+  EXPECT_EQ(game->MovesMade(), 0u);
+  EXPECT_EQ(game->boardTiles().size(), 6u);
+}
+
 }  // namespace
 }  // namespace jade

@@ -54,6 +54,8 @@ void ADSManager::Update() {
   if (instance == this && sdk_) sdk_->Poll();
 }
 
+double ADSManager::QuietUntil() const { return instance == this && sdk_ && sdk_->Busy() ? 0 : kNever; }
+
 void ADSManager::OnDestroy() {
   if (instance != this) return;
   instance = nullptr;

@@ -28,6 +28,7 @@ class ADSManager : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  double QuietUntil() const override;
   void OnDestroy() override;
 
   void Show();

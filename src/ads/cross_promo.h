@@ -32,6 +32,7 @@ class CrossPromo : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  double QuietUntil() const override { return kNever; }  // waits for the back key only
 
   // Starts the feed task. No pid: the running app's own identifier.
   void Show(std::optional<std::string> pid);

@@ -262,6 +262,8 @@ int main(int argc, char** argv) {
   SdlOptions options;
   RestoreWindow(flags, options);
   options.iconPng = (assets / "UI/Icon/icon_128.png").string();
+  // Scripts that quit after N frames count on the frames following each other at the frame rate.
+  options.rest = flags.frames == 0;
   SdlBackend backend(options);
   if (!backend.ok()) {
     std::fprintf(stderr, "jade: %s\n", backend.error().c_str());

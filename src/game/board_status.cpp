@@ -16,10 +16,28 @@ void BoardStatus::Update() {
   if (seenVersion_ != game->boardVersion()) BoardChanged();
   if (std::optional<VerdictWorker::Result> r = worker_.Take(); r && r->version == seenVersion_) {
     trail_.Record(r->moves, r->verdict);
-    verdict_ = r->verdict;
-    dead_ = verdict_ == Clearable::No;
+    if (r->moves == moves_) {
+      verdict_ = r->verdict;
+      dead_ = verdict_ == Clearable::No;
+    }
+    LookBack();
   }
   Show();
+}
+
+void BoardStatus::LookBack() {
+  // A resumed game, or moves made faster than the worker answered, leave earlier positions
+  // unjudged: the way back is searched from the newest of them.
+  if (!dead_ || verdict_ != Clearable::No || trail_.LastClearableBefore(moves_) || !game->CanUndo()) return;
+  for (size_t m = moves_; m-- > 0;) {
+    const std::optional<Clearable> known = trail_.At(m);
+    if (known == Clearable::No) continue;
+    if (known) return;  // the search gave up on it: no further back
+    TileList board = game->BoardAt(m);
+    if (board.empty()) return;
+    worker_.Submit({*seenVersion_, m, VerdictBoard(board), game->TileSize(), maxStates});
+    return;
+  }
 }
 
 void BoardStatus::BoardChanged() {
@@ -50,18 +68,36 @@ void BoardStatus::BoardChanged() {
   worker_.Submit({*seenVersion_, moves_, VerdictBoard(tiles), game->TileSize(), maxStates});
 }
 
-void BoardStatus::Show() {
+BoardStatus::Shown BoardStatus::ToShow() const {
+  Shown s;
   // The notice of the last board stays until the worker has answered for this one: a board that
   // could not be cleared cannot be cleared once a pair has gone either.
   const bool dead = dead_ && !game->finish && tilesLeft_ > 0;
-  if (notice && notice->activeSelf() != dead) notice->SetActive(dead);
-  if (offer) {
-    const std::optional<size_t> back = trail_.LastClearableBefore(game->MovesMade());
-    const bool show = dead && back && game->CanUndo();
-    if (offer->activeSelf() != show) offer->SetActive(show);
-  }
-  if (movesCount) movesCount->color = dead ? kDeadEndColor : kCountColor;
-  if (undoIcon) undoIcon->color.a = game->CanUndo() ? 1.0f : 0.45f;
+  s.notice = dead;
+  const std::optional<size_t> back = trail_.LastClearableBefore(game->MovesMade());
+  s.offer = dead && back && game->CanUndo();
+  s.movesColor = dead ? kDeadEndColor : kCountColor;
+  s.undoAlpha = game->CanUndo() ? 1.0f : 0.45f;
+  return s;
+}
+
+bool BoardStatus::Showing(const Shown& s) const {
+  return (!notice || notice->activeSelf() == s.notice) && (!offer || offer->activeSelf() == s.offer) &&
+         (!movesCount || movesCount->color == s.movesColor) && (!undoIcon || undoIcon->color.a == s.undoAlpha);
+}
+
+void BoardStatus::Show() {
+  const Shown s = ToShow();
+  if (notice && notice->activeSelf() != s.notice) notice->SetActive(s.notice);
+  if (offer && offer->activeSelf() != s.offer) offer->SetActive(s.offer);
+  if (movesCount) movesCount->color = s.movesColor;
+  if (undoIcon) undoIcon->color.a = s.undoAlpha;
+}
+
+double BoardStatus::QuietUntil() const {
+  if (!game) return kNever;
+  if (seenVersion_ != game->boardVersion() || !worker_.Idle()) return 0;
+  return Showing(ToShow()) ? kNever : 0;
 }
 
 void BoardStatus::OnUndoToClearable() {

@@ -31,6 +31,9 @@ class BoardStatus : public Component {
   long maxStates = kVerdictStates;
 
   void Update() override;
+  // Quiet while the board is the one seen, the worker has nothing under way and the HUD shows
+  // what it should.
+  double QuietUntil() const override;
   // Takes the moves back to the last position known to be clearable.
   void OnUndoToClearable();
 
@@ -47,7 +50,18 @@ class BoardStatus : public Component {
 
  private:
   void BoardChanged();
+  // On a board that can no longer be cleared, asks the worker about the newest earlier position
+  // not judged yet, until one that can be cleared is known.
+  void LookBack();
   void Show();
+  // What Show puts on screen, as things stand.
+  struct Shown {
+    bool notice = false, offer = false;
+    Color movesColor;
+    float undoAlpha = 1;
+  };
+  Shown ToShow() const;
+  bool Showing(const Shown& s) const;
 
   VerdictWorker worker_;
   VerdictTrail trail_;

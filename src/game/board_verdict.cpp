@@ -61,6 +61,11 @@ std::optional<VerdictWorker::Result> VerdictWorker::Take() {
   return std::exchange(result_, std::nullopt);
 }
 
+bool VerdictWorker::Idle() const {
+  std::lock_guard lock(mutex_);
+  return !busy_ && !pending_ && !result_;
+}
+
 void VerdictWorker::Wait() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return !busy_ && !pending_; });

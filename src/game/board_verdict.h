@@ -50,13 +50,15 @@ class VerdictWorker {
   void Submit(Job job);
   // The result of the newest job, once, when it has ended; a cancelled job gives none.
   std::optional<Result> Take();
+  // No job waits or runs, and no result waits to be taken.
+  bool Idle() const;
   // Blocks until no job waits or runs.
   void Wait();
 
  private:
   void Run();
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_, idle_;
   std::optional<Job> pending_;
   std::optional<Result> result_;

@@ -223,6 +223,28 @@ bool GameScene::HistoryLocked() const {
   return Time::timeScale() == 0 || pause || finish || !history_ || !history_->started || history_->over;
 }
 
+TileList GameScene::BoardAt(size_t moves) const {
+  if (!history_ || !history_->started || moves > history_->record.done || tiles.empty()) return {};
+  const History& h = *history_;
+  const ReplayResult at = Replay(h.record, moves, h.shown);
+  if (!at) return {};
+  // Every tile has the shape of those on the board; a tile taken off may have lost its node.
+  const TilePtr model = DetachedCopy(*tiles.front());
+  TileList out;
+  out.reserve(at.position.board.size());
+  for (const BoardEntry& e : at.position.board) {
+    const Tile& t = *h.byId[e.tile];
+    const BoardPlace& p = h.layout.places[e.place];
+    TilePtr copy = DetachedCopy(*model);
+    copy->type = t.type;
+    copy->group = t.group;
+    copy->layer = p.layer;
+    copy->normal_position = {p.x, p.y, 0};
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
 size_t GameScene::MovesMade() const { return history_ ? history_->record.done : 0; }
 
 bool GameScene::CanUndo() const { return history_ && history_->started && !history_->over && history_->record.done > 0; }

@@ -51,6 +51,8 @@ class GameScene : public Component {
   // Engine hooks: start-up, frame step, end step.
   void Start() override;
   void Update() override;
+  // At rest the frame step changes only the clock's text, once a whole second has passed.
+  double QuietUntil() const override;
   void OnDisable() override;
 
   // Button and slider handlers.
@@ -87,6 +89,9 @@ class GameScene : public Component {
   // Takes moves back until `moves` are left.
   void UndoTo(size_t moves);
   size_t MovesMade() const;
+  // Copies, without nodes, of the tiles on the board after the first `moves` moves, at their
+  // places; empty when the history does not reach that far.
+  TileList BoardAt(size_t moves) const;
   bool CanUndo() const;
   bool CanRedo() const;
 

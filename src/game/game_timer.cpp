@@ -1,3 +1,6 @@
+#include <cmath>
+
+#include "ads/ads_manager.h"
 #include "anim/ui_helpers.h"
 #include "game/game_scene.h"
 #include "platform/engine.h"
@@ -17,6 +20,15 @@ std::string GameScene::TimeText(float seconds) {
 void GameScene::Timer() {
   timer += Time::deltaTime();
   if (timerLabel) timerLabel->text = TimeText(timer);
+}
+
+double GameScene::QuietUntil() const {
+  // A press or the help card is followed frame by frame; an advert over the board pumps its SDK.
+  if (helpOpen || press_.active) return 0;
+  if (ADSManager* ads = ADSManager::GetInstance(); ads && ads->InterstitialOnScreen()) return 0;
+  if (finish || pause) return kNever;
+  const double next = std::floor(static_cast<double>(timer)) + 1.0;
+  return Time::timeExact() + (next - static_cast<double>(timer));
 }
 
 FrameTask GameScene::FinishCorotine() {

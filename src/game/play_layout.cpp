@@ -29,10 +29,14 @@ void RelayoutTree(Node& n) {
 
 }  // namespace
 
-void HudLayout::Update() {
+bool HudLayout::NeedsLayout() const {
   const Engine& e = node().engine();
   const bool dealt = game && !game->boardTiles().empty() && !boardSeen_;
-  if (e.screenWidth() != lastWidth_ || e.screenHeight() != lastHeight_ || dealt) Apply();
+  return e.screenWidth() != lastWidth_ || e.screenHeight() != lastHeight_ || dealt;
+}
+
+void HudLayout::Update() {
+  if (NeedsLayout()) Apply();
 }
 
 void HudLayout::Apply() {
@@ -68,16 +72,30 @@ void HudLayout::Apply() {
   RelayoutTree(canvas->node());
 }
 
-void BoxAnchor::Apply() {
+bool BoxAnchor::Target(Vec3& position, Vec3& scale) const {
   auto* rt = slot ? slot->GetComponent<RectTransform>() : nullptr;
   const Camera* cam = node().engine().mainCamera();
-  if (!rt || !cam || imageWidth <= 0) return;
+  if (!rt || !cam || imageWidth <= 0) return false;
   const Rect r = rt->WorldRect();
   const Vec3 c = cam->ScreenToWorldPoint({r.x + 0.5f * r.width, r.y + 0.5f * r.height});
   const float s = r.width * cam->UnitsPerPixel() / imageWidth;
+  position = {c.x, c.y, 0};
+  scale = {s, s, 1};
+  return true;
+}
+
+double BoxAnchor::QuietUntil() const {
+  Vec3 p, scale;
+  if (!Target(p, scale)) return kNever;
+  return node().position() == p && node().localScale() == scale ? kNever : 0;
+}
+
+void BoxAnchor::Apply() {
+  Vec3 p, scale;
+  if (!Target(p, scale)) return;
   Node& n = node();
-  if (Vec3 p{c.x, c.y, 0}; n.position() != p) n.SetPosition(p);
-  if (Vec3 scale{s, s, 1}; n.localScale() != scale) n.SetLocalScale(scale);
+  if (n.position() != p) n.SetPosition(p);
+  if (n.localScale() != scale) n.SetLocalScale(scale);
 }
 
 }  // namespace jade

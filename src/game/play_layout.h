@@ -44,6 +44,7 @@ class HudLayout : public Component {
   // Lays out again when the screen changes size or the board has just been dealt (the camera is
   // fitted to the board then; later zooms and removals move nothing).
   void Update() override;
+  double QuietUntil() const override { return NeedsLayout() ? 0 : kNever; }
   // Lays out now, against the screen and the board as they are.
   void Apply();
 
@@ -51,6 +52,7 @@ class HudLayout : public Component {
   float itemScale() const { return scale_; }
 
  private:
+  bool NeedsLayout() const;
   int lastWidth_ = -1, lastHeight_ = -1;
   bool boardSeen_ = false;
   Arrangement arrangement_ = Arrangement::Columns;
@@ -65,7 +67,12 @@ class BoxAnchor : public Component {
   // The box image's width in the box node's own units.
   float imageWidth = 260;
   void Update() override { Apply(); }
+  double QuietUntil() const override;
   void Apply();
+
+ private:
+  // Where and how large the box belongs now; false when it cannot be placed.
+  bool Target(Vec3& position, Vec3& scale) const;
 };
 
 }  // namespace jade

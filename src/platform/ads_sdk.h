@@ -79,6 +79,8 @@ class AdsSdk {
   // Work that has to happen on the frame loop (putting an advert over the scene). The SDK's host
   // calls it on the main thread once per frame.
   virtual void Poll() {}
+  // Work is under way that Poll may have to hand to the frame loop.
+  virtual bool Busy() const { return false; }
 
   // The process's SDK: the installed one, else the one the environment names (made on first use).
   //   JADE_ADS=house (default)  the publisher's own interstitials from UI/HouseAds/ad*.png

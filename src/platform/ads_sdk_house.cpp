@@ -24,6 +24,7 @@ struct HouseAdsSdk::Queue {
   std::mutex mutex;
   std::condition_variable wake;
   bool stopping = false;
+  bool running = false;  // a job is under way on the worker
   std::multimap<Clock::time_point, std::function<void()>> jobs;  // equal times keep their order
   std::mutex mainMutex;
   std::vector<std::function<void()>> mainJobs;
@@ -56,10 +57,12 @@ struct HouseAdsSdk::Queue {
       }
       std::function<void()> job = std::move(jobs.begin()->second);
       jobs.erase(jobs.begin());
+      running = true;
       lock.unlock();
       job();
       job = nullptr;
       lock.lock();
+      running = false;
     }
   }
 };
@@ -331,6 +334,20 @@ void HouseAdsSdk::Initialize(std::function<void(const InitializationStatus&)> on
 
 InterstitialPtr HouseAdsSdk::CreateInterstitial(const std::string& adUnitId) {
   return std::make_shared<HouseInterstitial>(adUnitId, queue_, options_.contentDir, options_.loadDelay);
+}
+
+bool HouseAdsSdk::Busy() const {
+  {
+    std::lock_guard lock(queue_->mainMutex);
+    if (!queue_->mainJobs.empty()) return true;
+  }
+  {
+    std::lock_guard lock(queue_->mutex);
+    if (queue_->running || !queue_->jobs.empty()) return true;
+  }
+  // A job that ended just now may have handed its part over after the first look.
+  std::lock_guard lock(queue_->mainMutex);
+  return !queue_->mainJobs.empty();
 }
 
 void HouseAdsSdk::Poll() {

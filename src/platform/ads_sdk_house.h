@@ -32,6 +32,7 @@ class HouseAdsSdk : public AdsSdk {
   void Initialize(std::function<void(const InitializationStatus&)> onComplete) override;
   InterstitialPtr CreateInterstitial(const std::string& adUnitId) override;
   void Poll() override;
+  bool Busy() const override;
 
   struct Queue;
 

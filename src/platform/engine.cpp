@@ -146,6 +146,19 @@ void Engine::SetSelected(Node* n) {
     selected_.reset();
 }
 
+double Engine::QuietUntil() const {
+  const double now = Time::timeExact();
+  if (!pendingScene_.empty() || !destroyQueue_.empty() || Input::HasInjected()) return now;
+  double until = TaskScheduler::Instance().EarliestWake(now);
+  for (const Component* c : components_) {
+    if (until <= now) break;
+    if (!c || !c->IsActiveAndEnabled()) continue;
+    if (!c->started_) return now;
+    if (c->WantsUpdate()) until = std::min(until, c->QuietUntil());
+  }
+  return until;
+}
+
 long Engine::frameCount() const { return Time::frameCount(); }
 
 void Engine::RegisterComponent(Component* c) { components_.push_back(c); }
@@ -217,6 +230,12 @@ void Engine::Frame(float deltaSeconds) {
   }
   Input::EndFrame();
   inFrame_ = false;
+  if (backend_) {
+    const double until = QuietUntil(), now = Time::timeExact();
+    double seconds = 0;
+    if (until > now) seconds = Time::timeScale() > 0 ? (until - now) / Time::timeScale() : Component::kNever;
+    backend_->Rest(seconds);
+  }
 }
 
 }  // namespace jade

@@ -24,6 +24,11 @@ class Backend {
   virtual void PollInput() {}
   // Shows the frame's draw list (called in the draw phase of every frame).
   virtual void Draw(Engine&, const DrawList&) {}
+  // Called at the end of every frame with the real seconds, counted from the frame's start, in
+  // which no frame can change anything unless input arrives (0 when the next frame is needed;
+  // infinite when only input can). A backend may wait that long for input instead of running
+  // frames; the next frame step then covers the time it waited.
+  virtual void Rest(double /*seconds*/) {}
 };
 
 // The small engine: scene graph roots, component lifecycle, frame loop, scenes and templates.
@@ -81,6 +86,10 @@ class Engine {
   // deferred destroys, scene load. `deltaSeconds` is unscaled real time.
   void Frame(float deltaSeconds);
   long frameCount() const;
+  // The game time before which no frame can change anything unless input arrives: every
+  // component and every task waits for a known time or for input. At most the current time
+  // when the next frame is needed.
+  double QuietUntil() const;
   // What the last draw phase drew (kept until the next one).
   const DrawList& drawList() const { return drawList_; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "platform/log.h"
@@ -209,6 +210,24 @@ void TaskScheduler::ResumeTaskWaiters() {
     }
     if (!progressed) break;
   }
+}
+
+double TaskScheduler::EarliestWake(double now) const {
+  double earliest = std::numeric_limits<double>::infinity();
+  for (const auto& s : tasks_) {
+    if (s->done || s->stopped) continue;
+    switch (s->wait) {
+      case WaitKind::Seconds:
+        earliest = std::min(earliest, s->wakeTime - kTimeEpsilon);
+        break;
+      case WaitKind::Task:
+        if (!s->waitingOn || s->waitingOn->done || s->waitingOn->stopped) return now;
+        break;
+      default:
+        return now;
+    }
+  }
+  return earliest;
 }
 
 void TaskScheduler::Sweep() {

@@ -150,6 +150,9 @@ class TaskScheduler {
   void Sweep();
   void Clear();
   size_t Size() const { return tasks_.size(); }
+  // The earliest game time a live task waits for: at most `now` when one waits for the next
+  // frame or polls a condition; infinite when all wait on other tasks or none is alive.
+  double EarliestWake(double now) const;
 
   static double Now();
   static long Frame();

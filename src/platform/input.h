@@ -71,6 +71,7 @@ class Input {
   // the backend's: queued now, applied at the start of the next frame, one event per frame.
   static void InjectPointerDown(Vec2 p) { injected_.push_back({p, true}); }
   static void InjectPointerUp(Vec2 p) { injected_.push_back({p, false}); }
+  static bool HasInjected() { return !injected_.empty(); }
   static void ApplyInjected() {
     if (injected_.empty()) return;
     Injected e = injected_.front();

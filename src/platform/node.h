@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ class Component {
   virtual void OnDestroy() {}
   // Whether the engine calls Update; plain data components (renderers, colliders) say no.
   virtual bool WantsUpdate() const { return true; }
+  // The game time before which Update changes nothing unless input arrives (the window's size
+  // counts as input), as things stand after this frame; the frame loop may sleep until then
+  // instead of running frames. The default asks for every frame.
+  static constexpr double kNever = std::numeric_limits<double>::infinity();
+  virtual double QuietUntil() const { return 0; }
 
  protected:
   Component() = default;

@@ -186,6 +186,7 @@ class ParticleSystem : public Component {
   int playCount() const { return playCount_; }
   const std::vector<Particle>& particles() const { return particles_; }
   void Update() override;
+  double QuietUntil() const override { return particles_.empty() ? kNever : 0; }
 
  private:
   void Burst();

@@ -37,6 +37,12 @@ void SaveNotice::Update() {
   if (left_ <= 0) panel->SetActive(false);
 }
 
+double SaveNotice::QuietUntil() const {
+  if (instance != this || !panel) return kNever;
+  if (panel->activeSelf() || (!told_ && Preferences::FailedSaves() > 0)) return 0;
+  return kNever;
+}
+
 namespace {
 
 void CreateSaveNotice(Engine& engine) {

@@ -27,6 +27,7 @@ class SaveNotice : public Component {
 
   void Awake() override;
   void Update() override;
+  double QuietUntil() const override;
   void OnDestroy() override;
 
  private:

@@ -66,6 +66,7 @@ class ScaledPicturesTest : public ::testing::Test {
   Picture Draw() {
     const DrawList list = engine_->drawList();
     backend_->CaptureNextFrame();
+    backend_->ForceRedraw();  // the whole list, not just what changed since the last frame
     backend_->Draw(*engine_, list);
     Picture p{backend_->capturedWidth(), backend_->capturedHeight(), {}};
     p.pixels.reserve(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));

@@ -8,7 +8,10 @@
 #       (tests/e2e/menu_round_trip.sh, sound on SDL's dummy driver), target < 100 MB
 #   (d) CPU time of the main menu sitting still for 10 s (from 5 s after the start), target
 #       < 20 ms; from /proc/PID/stat (utime+stime, 10 ms ticks) and, finer, the sum of the
-#       threads' /proc/PID/task/*/schedstat run times
+#       threads' /proc/PID/task/*/schedstat run times, and its wakeups (the threads' voluntary
+#       context switches) per second
+#   (e) the same for the play screen (--shape 0) with its clock running, from 5 s after the
+#       start, target < 15 ms and at most 2 wakeups a second
 #
 #   app_figures.sh <jade binary> <assets folder> [runs, default 5]
 #
@@ -47,33 +50,46 @@ start_xvfb "$work"
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "?"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ s += $1 } END { print s }'; }
+wakeups() { cat /proc/"$1"/task/*/status 2> /dev/null | awk '$1 == "voluntary_ctxt_switches:" { s += $2 } END { print s }'; }
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
-: > "$work/a"; : > "$work/b"; : > "$work/d_ticks"; : > "$work/d_ns"
+: > "$work/a"; : > "$work/b"; : > "$work/d_ticks"; : > "$work/d_ns"; : > "$work/d_wake"
+: > "$work/e_ticks"; : > "$work/e_ns"; : > "$work/e_wake"
 for run in $(seq "$runs"); do
-  log="$work/menu$run.log"
+for screen in menu play; do
+  log="$work/$screen$run.log"
+  extra=()
+  [ "$screen" = play ] && extra=(--shape 0)
   started=$(date +%s%N)
-  DISPLAY=$display SDL_VIDEODRIVER=x11 "$jade" --assets "$assets" --data "$work/data$run" --size 1280x800 \
-    --log-stderr > /dev/null 2> "$log" &
+  DISPLAY=$display SDL_VIDEODRIVER=x11 "$jade" --assets "$assets" --data "$work/data$screen$run" --size 1280x800 \
+    --log-stderr "${extra[@]}" > /dev/null 2> "$log" &
   jade_pid=$!
   while [ "$(ms_since "$started")" -lt 3000 ]; do sleep 0.02; done
   rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$jade_pid/status")
   while [ "$(ms_since "$started")" -lt 5000 ]; do sleep 0.05; done
-  t0=$(cpu_ticks "$jade_pid"); n0=$(cpu_ns "$jade_pid")
+  t0=$(cpu_ticks "$jade_pid"); n0=$(cpu_ns "$jade_pid"); w0=$(wakeups "$jade_pid")
   sleep 10
-  t1=$(cpu_ticks "$jade_pid"); n1=$(cpu_ns "$jade_pid")
+  t1=$(cpu_ticks "$jade_pid"); n1=$(cpu_ns "$jade_pid"); w1=$(wakeups "$jade_pid")
   kill "$jade_pid"
   wait "$jade_pid" 2> /dev/null
   jade_pid=""
   first=$(sed -n 's/^First frame on screen \([0-9]*\) ms after the process started.*/\1/p' "$log" | head -1)
   [ -n "$first" ] || fail "run $run logged no first frame: $(tail -3 "$log")"
   renderer=$(grep -m1 '^Renderer: ' "$log")
-  echo "$first" >> "$work/a"
-  echo $((rss / 1024)) >> "$work/b"
-  echo $(((t1 - t0) * 10)) >> "$work/d_ticks"
-  echo $(((n1 - n0) / 1000000)) >> "$work/d_ns"
-  echo "menu run $run: first frame ${first} ms, RSS at 3 s $((rss / 1024)) MB, idle CPU $(((t1 - t0) * 10)) ms" \
-    "(schedstat $(((n1 - n0) / 1000000)) ms) per 10 s; $renderer"
+  wake=$(awk -v a="$w0" -v b="$w1" 'BEGIN { printf "%.1f", (b - a) / 10 }')
+  if [ "$screen" = menu ]; then
+    echo "$first" >> "$work/a"
+    echo $((rss / 1024)) >> "$work/b"
+    x=d
+  else
+    x=e
+  fi
+  echo $(((t1 - t0) * 10)) >> "$work/${x}_ticks"
+  echo $(((n1 - n0) / 1000000)) >> "$work/${x}_ns"
+  echo "$wake" >> "$work/${x}_wake"
+  echo "$screen run $run: first frame ${first} ms, RSS at 3 s $((rss / 1024)) MB, idle CPU $(((t1 - t0) * 10)) ms" \
+    "(schedstat $(((n1 - n0) / 1000000)) ms) per 10 s, $wake wakeups/s; $renderer"
+done
 done
 
 : > "$work/c"
@@ -91,4 +107,6 @@ echo "(a) first frame on screen:        $(median < "$work/a") ms after the proce
 echo "(b) resident memory at 3 s:       $(median < "$work/b") MB (target < 60)"
 echo "(c) peak memory over a round trip: $(median < "$work/c") MB (target < 100)"
 echo "(d) idle CPU on the main menu:    $(median < "$work/d_ticks") ms per 10 s by ticks," \
-  "$(median < "$work/d_ns") ms by schedstat (target < 20)"
+  "$(median < "$work/d_ns") ms by schedstat (target < 20), $(median < "$work/d_wake") wakeups/s"
+echo "(e) idle CPU on the play screen:  $(median < "$work/e_ticks") ms per 10 s by ticks," \
+  "$(median < "$work/e_ns") ms by schedstat (target < 15), $(median < "$work/e_wake") wakeups/s (target <= 2)"

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/draw_damage.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_scaled_pictures.h"
@@ -171,6 +172,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     rendererName_ = info.name ? info.name : "";
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    regionRedraw_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
@@ -187,6 +189,7 @@ SdlBackend::~SdlBackend() {
   text_.reset();
   DropTextures();
   if (white_) SDL_DestroyTexture(white_);
+  if (regionTarget_) SDL_DestroyTexture(regionTarget_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (ttfStarted_) TTF_Quit();
@@ -272,7 +275,13 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
         scene_ = engine.activeScene();
         scaled_->Clear();
       }
-      Execute(list);
+      Damage damage = Damage::Full();
+      if (regionRedraw_ && !redraw_)
+        damage = ChangedRegion(shown_, list, drawW_, drawH_, [this](const TextRun& t) { return TextSize(t); });
+      if (damage.full)
+        Execute(list);
+      else
+        for (const PixelRect& r : damage.rects) Execute(list, &r);
       if (captureNext_) {
         captureNext_ = false;
         ReadFrame();
@@ -282,7 +291,16 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
         int w = 0, h = 0;
         if (ReadPixels(pixels, w, h) && WritePng(pixels, w, h, *shot)) Log::Write("Screenshot: " + *shot);
       }
-      SDL_RenderPresent(renderer_);
+      if (damage.full) {
+        SDL_RenderPresent(renderer_);
+      } else {
+        // The surface holds the whole frame; the window is sent only the rectangles that changed.
+        SDL_RenderFlush(renderer_);
+        std::vector<SDL_Rect> rects;
+        for (const PixelRect& r : damage.rects) rects.push_back({r.x, r.y, r.w, r.h});
+        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        ++regionFrames_;
+      }
       if (++presented_ == 1) {
         const double ms = MsSinceProcessStart();
         if (ms >= 0)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/app_identity.h"
@@ -19,6 +20,8 @@ class ScaledPictures;
 class ScreenWatch;
 class SdlAudio;
 class TextCache;
+struct PixelRect;
+struct TextRun;
 struct Sprite;
 struct SdlTexture;
 
@@ -34,6 +37,8 @@ struct SdlOptions {
   int frameCap = 60;  // frames per second at most, vsync or not; 0 = no cap
   bool vsync = true;
   bool audio = true;
+  // Waits for input while no frame can change the picture (see Rest).
+  bool rest = true;
 };
 
 // The real backend: one window, its renderer, textures and fonts, the audio device and the
@@ -61,9 +66,10 @@ class SdlBackend : public Backend {
   // Draws and presents the list unless it equals the frame on screen (a still scene), so an
   // idle game costs next to nothing; then paces the frame.
   void Draw(Engine& engine, const DrawList& list) override;
+  // With a frame cap, waits for input until the engine's next change (at most kRestMs), when
+  // that is more than a frame away: a screen whose clock ticks once a second draws once a second.
+  void Rest(double seconds) override;
 
-  // The next Draw draws the whole frame even when its list equals the frame on screen.
-  void RedrawNextFrame() { redraw_ = true; }
   // The next Draw keeps a copy of its pixels (read before they are presented).
   void CaptureNextFrame() { captureNext_ = true; }
   // Writes the captured frame as PNG; without one, draws the attached engine's current state
@@ -106,6 +112,12 @@ class SdlBackend : public Backend {
   size_t scaledPictureBytes() const;
   // Frames actually drawn and presented (a still scene is presented once).
   long presentedFrames() const { return presented_; }
+  // Of those, the frames of which only the changed part was drawn and pushed to the window.
+  long regionFrames() const { return regionFrames_; }
+  // The next drawn frame is drawn whole, as after the window lost its picture.
+  void ForceRedraw() { redraw_ = true; }
+  // The last captured frame, ARGB8888 rows top-down.
+  const std::vector<std::uint32_t>& capturedPixels() const { return captured_; }
   // Seconds the last frame's pacing slept beyond a frame period because nothing moved; the app
   // lets the next frame step be that much longer than its usual limit, so game time keeps up.
   double idleWaitSeconds() const { return idleWait_; }
@@ -115,6 +127,7 @@ class SdlBackend : public Backend {
   // left alone then costs a few frames a second instead of sixty.
   static constexpr Uint32 kIdleAfterMs = 1500;
   static constexpr Uint32 kIdleWaitMs = 250;
+  static constexpr Uint32 kRestMs = 1000;
 
  private:
   struct PointerEvent {
@@ -138,12 +151,16 @@ class SdlBackend : public Backend {
   };
   // The 1x1 white texture and the text cache.
   void CreateDrawingResources();
-  // Clears to the list's background and draws its items.
-  void Execute(const DrawList& list);
+  // Clears to the list's background and draws its items; with a region, only inside it.
+  void Execute(const DrawList& list, const PixelRect* region = nullptr);
   void Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX, bool flipY,
             Tint tint);
   TextureRef TextureOf(const Sprite& sprite);
   TextureRef White() const { return {white_, true, nullptr}; }
+  // A render target of that size for drawing a region (kept for the next region of that size).
+  SDL_Texture* RegionTarget(int w, int h);
+  // The size of a text's bitmap as drawn (0 x 0 when it cannot be rendered).
+  std::pair<int, int> TextSize(const TextRun& text);
   // Forgets every texture (the renderer lost them, or it is going away).
   void DropTextures();
   // After the renderer lost its textures: every picture and text is made again on next use.
@@ -180,6 +197,11 @@ class SdlBackend : public Backend {
   DrawList shown_;      // the frame on screen
   bool redraw_ = true;  // the window needs a fresh frame whatever the list says
   long presented_ = 0;
+  // The software renderer draws on the window's surface, which keeps the last frame: a frame can
+  // redraw the part that changed and push just that to the window.
+  bool regionRedraw_ = false;
+  SDL_Texture* regionTarget_ = nullptr;
+  long regionFrames_ = 0;
 
   bool captureNext_ = false;
   std::vector<std::uint32_t> captured_;  // ARGB8888
@@ -189,6 +211,7 @@ class SdlBackend : public Backend {
   long drawCount_ = 0;
   std::uint64_t lastActivity_ = 0;  // performance counter at the last present or event
   double idleWait_ = 0;
+  std::uint64_t frameStart_ = 0;  // performance counter when the frame's input was read
 
   WindowState state_;
   std::function<void(const WindowState&)> onState_;

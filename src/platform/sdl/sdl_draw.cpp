@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "platform/draw_damage.h"
 #include "platform/draw_list.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_backend.h"
@@ -119,25 +120,50 @@ void SdlBackend::Copy(const TextureRef& texture, const SDL_FRect& dst, float clo
                       static_cast<SDL_RendererFlip>(flip));
 }
 
-void SdlBackend::Execute(const DrawList& list) {
+std::pair<int, int> SdlBackend::TextSize(const TextRun& t) {
+  if (!text_) return {0, 0};
+  const TextCache::Rendered r = text_->Get(t.text, t.pixelSize, t.bold, TtfAlign(t.align), t.wrapWidth);
+  return r.texture ? std::pair{r.width, r.height} : std::pair{0, 0};
+}
+
+void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
+  // A region is drawn on a picture of its own size, then copied in. The software renderer scales
+  // a picture that reaches past the edge of what it draws on as a whole and then cuts it, but one
+  // cut by a clip rectangle from a rounded part of its source: only the first gives the pixels of
+  // the whole frame.
+  SDL_Texture* target = region ? RegionTarget(region->w, region->h) : nullptr;
+  if (region && (!target || SDL_SetRenderTarget(renderer_, target) != 0)) {
+    Execute(list);
+    return;
+  }
+  const int ox = region ? region->x : 0, oy = region ? region->y : 0;
   const Tint bg = list.background();
   SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
   SDL_RenderClear(renderer_);
+  // An item wholly outside the region is not even looked at.
+  auto outside = [&](const PixelRect& box) { return region && CutRect(box, *region).empty(); };
+  // The renderer truncates positions to whole pixels; shifted after that, they land as before.
+  auto place = [&](float x, float y, float w, float h) {
+    return region ? SDL_FRect{std::trunc(x) - static_cast<float>(ox), std::trunc(y) - static_cast<float>(oy), w, h}
+                  : SDL_FRect{x, y, w, h};
+  };
   bool hidden = false;  // under an empty clip
   for (const DrawItem& item : list.items()) {
     std::visit(
         [&](const auto& what) {
           using T = std::decay_t<decltype(what)>;
           if constexpr (std::is_same_v<T, Clip>) {
-            hidden = what.active && what.active->empty();
-            if (what.active && !hidden) {
-              const SDL_Rect clip{what.active->x, what.active->y, what.active->w, what.active->h};
-              SDL_RenderSetClipRect(renderer_, &clip);
+            std::optional<PixelRect> clip = what.active;
+            if (clip && region) clip = CutRect(*clip, *region);
+            hidden = clip && clip->empty();
+            if (clip && !hidden) {
+              const SDL_Rect r{clip->x - ox, clip->y - oy, clip->w, clip->h};
+              SDL_RenderSetClipRect(renderer_, &r);
             } else {
               SDL_RenderSetClipRect(renderer_, nullptr);
             }
           } else if constexpr (std::is_same_v<T, Quad>) {
-            if (hidden) return;
+            if (hidden || outside(QuadBox(what))) return;
             TextureRef texture = what.sprite ? TextureOf(*what.sprite) : White();
             SDL_FRect dst{what.x, what.y, what.w, what.h};
             Tint tint = what.tint;
@@ -156,27 +182,38 @@ void SdlBackend::Execute(const DrawList& list) {
                 if (tintInCopy) tint = Tint{};
               }
             }
-            Copy(texture, dst, what.angle, what.flipX, what.flipY, tint);
+            Copy(texture, place(dst.x, dst.y, dst.w, dst.h), what.angle, what.flipX, what.flipY, tint);
           } else {
             if (hidden || !text_) return;
             TextCache::Rendered r =
                 text_->Get(what.text, what.pixelSize, what.bold, TtfAlign(what.align), what.wrapWidth);
-            if (!r.texture) return;
+            if (!r.texture || outside(TextBox(what, r.width, r.height))) return;
             const float w = static_cast<float>(r.width), h = static_cast<float>(r.height);
-            float x = what.align == TextAlign::Left    ? what.centreX - what.boxWidth * 0.5f
-                      : what.align == TextAlign::Right ? what.centreX + what.boxWidth * 0.5f - w
-                                                       : what.centreX - w * 0.5f;
-            float y = what.centreY - h * 0.5f;  // centred vertically
-            // Whole pixels keep the glyphs as crisp as they were rendered.
-            x = std::round(x);
-            y = std::round(y);
-            const float cx = x + w * 0.5f, cy = y + h * 0.5f;
-            Copy({r.texture, false}, {cx - w * 0.5f, cy - h * 0.5f, w, h}, what.angle, false, false, what.tint);
+            const auto [x, y] = TextTopLeft(what, w, h);
+            Copy({r.texture, false}, place(x, y, w, h), what.angle, false, false, what.tint);
           }
         },
         item.what);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (region) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    const SDL_Rect to{region->x, region->y, region->w, region->h};
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, target, nullptr, &to);
+  }
+}
+
+SDL_Texture* SdlBackend::RegionTarget(int w, int h) {
+  if (regionTarget_) {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(regionTarget_, nullptr, nullptr, &tw, &th);
+    if (tw == w && th == h) return regionTarget_;
+    SDL_DestroyTexture(regionTarget_);
+  }
+  // The window's own format, so blending gives what it gives on the window.
+  regionTarget_ = SDL_CreateTexture(renderer_, SDL_GetWindowPixelFormat(window_), SDL_TEXTUREACCESS_TARGET, w, h);
+  return regionTarget_;
 }
 
 }  // namespace jade

@@ -58,6 +58,7 @@ Vec2 SdlBackend::WindowToScreen(float x, float y) const {
 }
 
 void SdlBackend::PollInput() {
+  frameStart_ = SDL_GetPerformanceCounter();
   SDL_Event e;
   bool any = false;
   while (SDL_PollEvent(&e)) {

@@ -2,11 +2,26 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "platform/frame_task.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_screen_watch.h"
 
 namespace jade {
+
+namespace {
+
+// A wait leaves SDL's end-of-poll mark ahead of the event that ended it, and the next poll would
+// stop at the mark: the event would reach only the frame after.
+void DropPollMark() {
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+  SDL_FlushEvent(SDL_POLLSENTINEL);
+#endif
+}
+
+}  // namespace
 
 void SdlBackend::Pace() {
   idleWait_ = 0;
@@ -18,6 +33,7 @@ void SdlBackend::Pace() {
   if (lastActivity_ != 0 && now - lastActivity_ >= freq * kIdleAfterMs / 1000 &&
       TaskScheduler::Instance().Size() == 0) {
     SDL_WaitEventTimeout(nullptr, static_cast<int>(kIdleWaitMs));  // leaves the event queued
+    DropPollMark();
     const Uint64 woke = SDL_GetPerformanceCounter();
     idleWait_ = std::max(0.0, static_cast<double>(woke - now) / static_cast<double>(freq) -
                                   1.0 / static_cast<double>(options_.frameCap));
@@ -34,6 +50,32 @@ void SdlBackend::Pace() {
     if (ms > 0) SDL_Delay(ms);
   }
   nextFrameAt_ += period;
+}
+
+void SdlBackend::Rest(double seconds) {
+  if (!options_.rest || options_.frameCap <= 0 || frameStart_ == 0 || !(seconds > 0)) return;
+  // Presses and releases held over for the next frames are input already there; a frame to be
+  // captured is waited for.
+  if (!pointerQueue_.empty() || captureNext_) return;
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const double period = 1.0 / static_cast<double>(options_.frameCap);
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double spent = static_cast<double>(now - frameStart_) / static_cast<double>(freq);
+  // The screen watch reports an arrangement once it has held for a while.
+  if (watch_)
+    if (const std::optional<std::uint64_t> due = watch_->DueAtMs()) {
+      const std::uint64_t nowMs = SDL_GetTicks64();
+      seconds = std::min(seconds, *due > nowMs ? static_cast<double>(*due - nowMs) / 1000.0 + spent : 0.0);
+    }
+  // Until the next frame's start lies at or past the change: rounded up to the millisecond.
+  const double left = std::min(seconds, kRestMs / 1000.0) - spent;
+  if (left <= period) return;
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left * 1000.0)));  // leaves the event queued
+  DropPollMark();
+  const Uint64 woke = SDL_GetPerformanceCounter();
+  idleWait_ += static_cast<double>(woke - now) / static_cast<double>(freq);
+  // The frame after the wait is not held back: it may be the only one before the next wait.
+  nextFrameAt_ = 0;
 }
 
 }  // namespace jade

@@ -56,6 +56,11 @@ std::vector<ScreenWatch::Entry> ScreenWatch::Buttons(Engine& engine, float toWin
   return out;
 }
 
+std::optional<std::uint64_t> ScreenWatch::DueAtMs() const {
+  if (reported_ == current_) return std::nullopt;
+  return std::max(currentSince_ + kSettleMs, sceneAt_ + kSceneMs);
+}
+
 std::optional<std::string> ScreenWatch::Check(Engine& engine, std::uint64_t nowMs, float toWindowX, float toWindowY,
                                               int drawableHeight) {
   if (engine.sceneLoads() != sceneLoads_) {

@@ -32,6 +32,10 @@ class ScreenWatch {
   std::optional<std::string> Check(Engine& engine, std::uint64_t nowMs, float toWindowX, float toWindowY,
                                    int drawableHeight);
 
+  // When a frame must next be checked for a report to come out on time (SDL ticks); none while
+  // the arrangement on screen has been reported.
+  std::optional<std::uint64_t> DueAtMs() const;
+
   struct Entry {
     std::string name;
     int x = 0, y = 0, w = 0, h = 0;

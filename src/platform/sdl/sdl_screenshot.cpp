@@ -41,6 +41,7 @@ bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
     DrawList list;
     BuildDrawList(Engine::Current(), list);
     Execute(list);
+    redraw_ = true;  // the window's surface no longer holds the frame last shown
     if (!ReadFrame()) return false;
   }
   return WritePng(captured_, capturedW_, capturedH_, pngPath);

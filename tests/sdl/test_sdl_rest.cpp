@@ -1,0 +1,55 @@
+// The SDL backend waits for input while nothing can change, and input already read but held over
+// for the next frame is not waited for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace jade {
+namespace {
+
+void PushButton(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+TEST(SdlRest, ASecondClickHeldForTheNextFrameIsNotWaitedFor) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_RENDER_DRIVER", "software", 0);
+  SdlOptions options;
+  options.width = 200;
+  options.height = 200;
+  options.audio = false;
+  ASSERT_TRUE(options.rest && options.frameCap > 0);
+  SdlBackend backend(options);
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  Engine engine(&backend);
+  backend.Attach(engine);
+  engine.Frame(1.0f / 60);
+  EXPECT_GT(backend.idleWaitSeconds(), 0) << "an empty scene waits for input";
+
+  // Two quick clicks read together: the frame takes the first, the second waits in the backend.
+  PushButton(SDL_MOUSEBUTTONDOWN, 10, 10);
+  PushButton(SDL_MOUSEBUTTONUP, 10, 10);
+  PushButton(SDL_MOUSEBUTTONDOWN, 50, 50);
+  PushButton(SDL_MOUSEBUTTONUP, 50, 50);
+  engine.Frame(1.0f / 60);
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0)
+      << "the frame after a wait reads the input that ended it";
+  EXPECT_EQ(backend.idleWaitSeconds(), 0) << "the second click is input already there";
+  backend.PollInput();
+  EXPECT_TRUE(Input::GetMouseButtonDown());
+  EXPECT_EQ(Input::mousePosition(), Vec2(50, 200 - 1 - 50));
+  Input::EndFrame();
+}
+
+}  // namespace
+}  // namespace jade
