@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fresh_dir.h"
 #include "ads/ads_manager.h"
 #include "ads/cross_promo.h"
 #include "http_test_server.h"
@@ -68,7 +69,7 @@ inline std::string Feed(const std::string& records) { return "<?xml version=\"1.
 class CrossPromoTest : public ::testing::Test {
  protected:
   CrossPromoTest() {
-    dir = fs::temp_directory_path() / ("jade-promo-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    dir = FreshTempDir("jade-promo");
     fs::create_directories(dir);
     Resources::SetRoot(JADE_TEST_ASSETS);
     Preferences::Open(dir / "prefs.txt");
@@ -140,7 +141,6 @@ class CrossPromoTest : public ::testing::Test {
   std::string imageBytes, iconBytes;
 
  private:
-  static inline int counter = 0;
 };
 
 }  // namespace jade::testing

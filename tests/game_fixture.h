@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fresh_dir.h"
 #include "ads/ads_manager.h"
 #include "audio/event_manager.h"
 #include "board/free_rules.h"
@@ -84,8 +85,7 @@ class GameFixture : public ::testing::Test {
   int mainLoads = 0, shapesLoads = 0;
 
   GameFixture() {
-    dir = std::filesystem::temp_directory_path() /
-          ("jade-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    dir = FreshTempDir("jade-game");
     std::filesystem::create_directories(dir / "assets/Shapes");
     for (auto face : kFaceNames) WriteTinyPng(dir / "assets/Sprites/Tileset0" / (std::string(face) + ".png"));
     std::filesystem::copy(std::filesystem::path(JADE_SOURCE_ASSETS) / "XML", dir / "assets/XML",
@@ -221,7 +221,6 @@ class GameFixture : public ::testing::Test {
   }
 
  private:
-  static inline int counter = 0;
 };
 
 }  // namespace testing

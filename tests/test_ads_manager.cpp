@@ -1,3 +1,4 @@
+#include "support/fresh_dir.h"
 #include "ads/ads_manager.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,7 @@ using Clock = std::chrono::steady_clock;
 const std::string kUnit = Settings::ADS_ANDROID_INTERSTITIAL_ID;
 
 fs::path TempDir(const char* what) {
-  static int counter = 0;
-  fs::path d = fs::temp_directory_path() /
-               (std::string("jade-") + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::create_directories(d);
-  return d;
+  return jade::testing::FreshTempDir(std::string("jade-") + what);
 }
 
 // The manager on the headless engine with the fake SDK; no promotion feed.

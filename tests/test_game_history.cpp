@@ -26,7 +26,11 @@ int LiveTileNodes(const std::vector<NodePtr>& nodes) {
 
 class GameHistoryTest : public GameFixture {
  protected:
+  ~GameHistoryTest() override { FixShuffleSeeds(std::nullopt); }
   GameHistoryTest() {
+    // The same deals every run: a random deal can end the game early or need a re-deal, and the
+    // tests below walk fixed plans.
+    FixShuffleSeeds(11);
     Preferences::SetInt("Rate", -1);  // no prompt in the way
     // Two rows of six, each free only at its ends, and two tiles on the layer above.
     WriteTiles("Hist", {{0, 0, 0, "dot_1"}, {W, 0, 0, "dot_2"}, {2 * W, 0, 0, "dot_3"}, {3 * W, 0, 0, "dot_3"},
@@ -236,6 +240,7 @@ TEST_F(GameHistoryTest, TheLastPairUndoneBeforeItLandsEndsNothingAFinishedGameHa
   EXPECT_FALSE(game->finish);
   EXPECT_EQ(state().tiles().size(), 2u);
   ExpectSettled("undone before landing");
+  game->FlushSaves();
   EXPECT_TRUE(std::filesystem::exists(SavedFile("Two")));
 
   Move('p');
@@ -247,6 +252,7 @@ TEST_F(GameHistoryTest, TheLastPairUndoneBeforeItLandsEndsNothingAFinishedGameHa
   game->UndoTo(0);
   EXPECT_TRUE(state().tiles().empty());
   app.RunFor(0.5f);
+  game->FlushSaves();
   EXPECT_FALSE(std::filesystem::exists(SavedFile("Two"))) << "finishing clears the saved game";
   EXPECT_EQ(Preferences::GetInt("TwoPLD", 0), 1);
 }
@@ -321,6 +327,7 @@ TEST_F(GameHistoryTest, RestartIsOneStepAndANewDealStartsAGameWithNoHistory) {
   EXPECT_EQ(Board(), dealt.substr(0, dealt.find('|')) + "| box:");
 
   // A new deal: asks nothing, leaves through the fade, and the next game has nothing to undo.
+  game->FlushSaves();
   ASSERT_TRUE(std::filesystem::exists(SavedFile()));
   game->OnNewDeal();
   game->OnNewDeal();  // one deal only
@@ -329,6 +336,7 @@ TEST_F(GameHistoryTest, RestartIsOneStepAndANewDealStartsAGameWithNoHistory) {
   EXPECT_EQ(game->MovesMade(), 0u);
   EXPECT_FALSE(game->CanUndo());
   EXPECT_FALSE(game->CanRedo());
+  game->FlushSaves();
   EXPECT_FALSE(std::filesystem::exists(SavedFile()));
   EXPECT_FALSE(HasSavedGame("Hist"));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fresh_dir.h"
 #include "ads/ads_manager.h"
 #include "audio/event_manager.h"
 #include "audio/sound_manager.h"
@@ -105,7 +106,7 @@ std::string RowLayout(const std::vector<const char*>& faces) {
 class MenuTest : public ::testing::Test {
  protected:
   bool globalsReset = ResetGlobals();
-  fs::path dir = fs::temp_directory_path() / ("jade-menus-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  fs::path dir = jade::testing::FreshTempDir("jade-menus");
   FakeAudioDevice audio;
   FakeAnalytics analytics;
   HubLog hub;
@@ -225,7 +226,6 @@ class MenuTest : public ::testing::Test {
   }
 
  private:
-  static inline int counter = 0;
 };
 
 // ---- main menu ------------------------------------------------------------------------------

@@ -62,11 +62,24 @@ void SortBoardOrder(TileList& tiles) {
             [](const TilePtr& a, const TilePtr& b) { return CompareTiles(*a, *b) < 0; });
 }
 
+namespace {
+// Two calls in the same clock tick must still differ.
+std::atomic<uint32_t> salt{0};
+std::atomic<bool> seedsFixed{false};
+std::atomic<uint32_t> fixedBase{0};
+}  // namespace
+
 uint32_t ShuffleSeed() {
-  // Two calls in the same clock tick must still differ.
-  static std::atomic<uint32_t> salt{0};
+  const uint32_t step = salt.fetch_add(0x9e3779b9u);
+  if (seedsFixed.load()) return fixedBase.load() ^ step;
   auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-  return static_cast<uint32_t>(ticks) ^ static_cast<uint32_t>(ticks >> 32) ^ (salt.fetch_add(0x9e3779b9u));
+  return static_cast<uint32_t>(ticks) ^ static_cast<uint32_t>(ticks >> 32) ^ step;
+}
+
+void FixShuffleSeeds(std::optional<uint32_t> base) {
+  salt.store(0);
+  fixedBase.store(base.value_or(0));
+  seedsFixed.store(base.has_value());
 }
 
 std::map<std::string, std::string> ChangeTypes() {

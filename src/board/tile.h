@@ -83,6 +83,9 @@ void SortBoardOrder(TileList& tiles);
 
 // A fresh clock-seeded generator per call; the input is left empty.
 uint32_t ShuffleSeed();
+// From now on the seeds follow from `base` alone, one after the other, so that a run of the
+// same presses deals the same boards (tests); nullopt goes back to the clock.
+void FixShuffleSeeds(std::optional<uint32_t> base);
 template <class T>
 std::vector<T> ShuffleList(std::vector<T>& list) {
   std::mt19937 rng(ShuffleSeed());

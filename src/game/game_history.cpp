@@ -245,6 +245,10 @@ TileList GameScene::BoardAt(size_t moves) const {
   return out;
 }
 
+void GameScene::FlushSaves() {
+  if (history_) history_->writer.Flush();
+}
+
 size_t GameScene::MovesMade() const { return history_ ? history_->record.done : 0; }
 
 bool GameScene::CanUndo() const { return history_ && history_->started && !history_->over && history_->record.done > 0; }

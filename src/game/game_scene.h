@@ -89,6 +89,8 @@ class GameScene : public Component {
   // Takes moves back until `moves` are left.
   void UndoTo(size_t moves);
   size_t MovesMade() const;
+  // Waits until the saved game's writes and removals so far have reached the disk.
+  void FlushSaves();
   // Copies, without nodes, of the tiles on the board after the first `moves` moves, at their
   // places; empty when the history does not reach that far.
   TileList BoardAt(size_t moves) const;
