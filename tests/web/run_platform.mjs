@@ -25,6 +25,7 @@ function png() {
 
 const MB = 1 << 20;
 const hold = []; // replies kept open on purpose
+const dropped = { opened: 0, closed: 0 };
 const routes = {
   "/hello": (req, res) => { res.writeHead(200, { "Content-Type": "text/plain" }); res.end("hello, browser"); },
   "/missing": (req, res) => { res.writeHead(404, { "Content-Type": "text/plain" }); res.end("no such thing"); },
@@ -49,6 +50,14 @@ const routes = {
     res.writeHead(200, { "Content-Type": "text/plain" });
     const timer = setInterval(() => res.write("."), 100);
     res.on("close", () => clearInterval(timer));
+    hold.push(res);
+  },
+  // The transfer the probe lets go in flight: the browser must stop it at once.
+  "/trickle-dropped": (req, res) => {
+    dropped.opened++;
+    res.writeHead(200, { "Content-Type": "text/plain" });
+    const timer = setInterval(() => res.write("."), 100);
+    res.on("close", () => { clearInterval(timer); dropped.closed++; });
     hold.push(res);
   },
   "/moved": (req, res) => { res.writeHead(302, { Location: "/hello" }); res.end(); },
@@ -77,6 +86,8 @@ try {
     const started = Number((log.lines.find((l) => l.startsWith("STARTED")) || "STARTED 0").split(" ")[1]);
     t.check(log.lines.filter((l) => /^(PASS|FAIL) /.test(l)).length === started && started > 0, "http: every case reported");
     t.check(done === "DONE active=0", "http: no transfer left running", done);
+    // Its time-out is a minute away: only an abort closes it this soon.
+    t.check(dropped.opened === 1 && dropped.closed === 1, "http: a request let go stops its transfer", JSON.stringify(dropped));
     t.check(!log.lines.some((l) => l.startsWith("PAGEERROR")), "http: no page error", log.lines.filter((l) => l.startsWith("PAGEERROR")).join("; "));
     await page.close();
   }

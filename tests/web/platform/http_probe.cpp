@@ -127,9 +127,18 @@ int main(int argc, char** argv) {
   }
   Add("picture", Http::Get(base + "/picture.png"), [](jade::HttpRequest& r) { return Expect(r.ok(), r.error()); }, true);
   Add("not a picture", Http::Get(base + "/hello"), [](jade::HttpRequest& r) { return Expect(r.ok(), r.error()); }, true);
-  // Let go in flight: its transfer must stop without touching the freed request.
-  dropped = Http::Get(base + "/trickle", quick);
+  // Let go in flight: its transfer must stop without touching the freed request, nor the next
+  // request, which likely gets the same memory. A silent server must leave that one timing out,
+  // however much the dropped one's server goes on sending.
+  HttpLimits patient = small;
+  patient.totalTimeoutMs = 60000;
+  dropped = Http::Get(base + "/trickle-dropped", patient);
   dropped.reset();
+  HttpLimits tiny = quick;
+  tiny.maxBodyBytes = 4;
+  tiny.totalTimeoutMs = 1500;
+  Add("after a request let go in flight", Http::Get(base + "/silent", tiny),
+      [](jade::HttpRequest& r) { return ExpectError(r, "Operation timed out after", 0); });
   std::printf("STARTED %zu\n", Cases().size());
   emscripten_set_main_loop(Step, 0, 0);
   return 0;
