@@ -6,5 +6,8 @@ if(NOT JADE_WEB_DEPS)
 endif()
 list(PREPEND CMAKE_FIND_ROOT_PATH "${JADE_WEB_DEPS}")
 list(PREPEND CMAKE_PREFIX_PATH "${JADE_WEB_DEPS}")
-# Emscripten's own sysroot holds a config of its SDL2 port, which downloads: ours comes first.
-set(SDL2_DIR "${JADE_WEB_DEPS}/lib/cmake/SDL2" CACHE PATH "")
+# Emscripten's own sysroot holds a config of its SDL2 port, which downloads: ours are named
+# outright, and named again when the prefix changes (a new cache key).
+foreach(package SDL2 SDL2_image SDL2_ttf SDL2_mixer pugixml freetype)
+  set(${package}_DIR "${JADE_WEB_DEPS}/lib/cmake/${package}" CACHE PATH "" FORCE)
+endforeach()

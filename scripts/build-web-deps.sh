@@ -30,6 +30,8 @@ echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror
 apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::Archives=$apt_dir/archives"
   -o Debug::NoLocking=1 -q)
+# As root the download would be handed to the _apt user, who cannot reach a cache under /root.
+[[ $(id -u) -ne 0 ]] || apt_opts+=(-o APT::Sandbox::User=root)
 # Refresh the index once a day at most; a cached build needs no network at all.
 if [[ -z $(find "$apt_dir/lists" -name '*Sources*' -mtime -1 2>/dev/null | head -n1) ]]; then
   apt-get "${apt_opts[@]}" update >&2 || [[ -n $(find "$apt_dir/lists" -name '*Sources*' | head -n1) ]]
