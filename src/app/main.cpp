@@ -28,6 +28,10 @@
 #include "text/pref_keys.h"
 #include "text/strings.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_frame_loop.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -211,23 +215,9 @@ void TellAlreadyRunning(const fs::path& data) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, jade::AppIdentity::kName, text.c_str(), nullptr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The game from its data folder on: returns when it ends (in a browser, only when it cannot start).
+int Run(const Flags& flags, const fs::path& data) {
   using namespace jade;
-  std::string error;
-  std::optional<Flags> parsed = ParseFlags(argc, argv, error);
-  if (!parsed) {
-    std::fprintf(stderr, "jade: %s\n%s", error.c_str(), Usage().c_str());
-    return 2;
-  }
-  const Flags& flags = *parsed;
-  if (flags.help) {
-    std::fputs(Usage().c_str(), stdout);
-    return 0;
-  }
-
-  fs::path data = flags.data.empty() ? Preferences::DefaultDataDir() : fs::path(flags.data);
   std::error_code ec;
   fs::create_directories(data, ec);
   if (ec) std::fprintf(stderr, "jade: cannot create %s: %s\n", data.c_str(), ec.message().c_str());
@@ -264,6 +254,10 @@ int main(int argc, char** argv) {
   options.iconPng = (assets / "UI/Icon/icon_128.png").string();
   // Scripts that quit after N frames count on the frames following each other at the frame rate.
   options.rest = flags.frames == 0;
+#ifdef __EMSCRIPTEN__
+  options.frameCap = 0;  // the browser's animation frames pace the loop; nothing may sleep
+  options.rest = false;
+#endif
   SdlBackend backend(options);
   if (!backend.ok()) {
     std::fprintf(stderr, "jade: %s\n", backend.error().c_str());
@@ -289,6 +283,18 @@ int main(int argc, char** argv) {
     CreateSurvivingServices(engine);
     engine.LoadSceneNow(first);
 
+#ifdef __EMSCRIPTEN__
+    // Returns to the browser for good: the engine, the backend and this frame's locals live on.
+    web::RunFrameLoop(
+        [&engine, &backend](float dt) {
+          engine.Frame(dt);
+          if (!Os::QuitRequested()) return true;
+          StoreWindow(backend.windowState());
+          Log::Write(std::string(AppIdentity::kName) + ": bye");
+          return false;
+        },
+        [] { Preferences::Save(); });
+#endif
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     long frames = 0;
@@ -314,4 +320,32 @@ int main(int argc, char** argv) {
   ads::AdsSdk::Install(nullptr);
   Log::Write(std::string(AppIdentity::kName) + ": bye");
   return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace jade;
+  std::string error;
+  std::optional<Flags> parsed = ParseFlags(argc, argv, error);
+  if (!parsed) {
+    std::fprintf(stderr, "jade: %s\n%s", error.c_str(), Usage().c_str());
+    return 2;
+  }
+  const Flags& flags = *parsed;
+  if (flags.help) {
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
+  }
+  const fs::path data = flags.data.empty() ? Preferences::DefaultDataDir() : fs::path(flags.data);
+#ifdef __EMSCRIPTEN__
+  // The page's console is the browser's log: tests and developers read it there.
+  parsed->logStderr = true;
+  // The data folder loads from IndexedDB first; nothing may read it before.
+  web::StartWhenStorageReady(data.string(), [flags = *parsed, data] {
+    if (Run(flags, data) != 0) web::Stopped();
+  });
+#else
+  return Run(flags, data);
+#endif
 }

@@ -57,6 +57,7 @@ class VerdictWorker {
 
  private:
   void Run();
+  void RunPendingHere();
 
   mutable std::mutex mutex_;
   std::condition_variable wake_, idle_;

@@ -25,7 +25,7 @@ class DataFolderLock {
   const std::string& error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  [[maybe_unused]] int fd_ = -1;  // the desktop's lock file; a browser holds no descriptor
   State state_ = State::Unavailable;
   std::string error_;
 };

@@ -6,15 +6,10 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <optional>
-#include <thread>
 
 #include "platform/app_identity.h"
 #include "platform/engine.h"
-#include "platform/image_header.h"
 #include "platform/time.h"
 
 namespace jade {
@@ -31,8 +26,6 @@ struct MultiState {
   std::vector<HttpRequest*> active;
   long lastPollFrame = -1;
   HttpLimits limits;
-  std::mutex decoderMutex;  // the decoder is read from worker threads
-  Http::ImageDecoder decoder;
 };
 
 MultiState& State() {
@@ -62,65 +55,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 curl_socket_t OpenSocketCloseOnExec(void*, curlsocktype, curl_sockaddr* address) {
   const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   return fd < 0 ? CURL_SOCKET_BAD : fd;
-}
-
-// One thread decodes pictures for the frame loop, one at a time: a promotion needs two small
-// ones, and a picture must never cost a frame.
-class DecodeWorker {
- public:
-  static DecodeWorker& Get() {
-    static DecodeWorker worker;
-    return worker;
-  }
-  void Post(std::function<void()> job) {
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
-      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-    }
-    wake_.notify_one();
-  }
-  ~DecodeWorker() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      jobs_.clear();
-    }
-    wake_.notify_one();
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      std::function<void()> job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      job();
-      job = nullptr;
-      lock.lock();
-    }
-  }
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
-  std::thread thread_;
-};
-
-SpritePtr DecodeWith(const Http::ImageDecoder& decoder, const std::vector<unsigned char>& bytes) {
-  const std::optional<ImageHeader> header = ReadImageHeader(bytes);
-  if (!header || !WithinImageBudget(*header)) return nullptr;
-  return decoder ? decoder(bytes) : Http::DecodePng(bytes);
-}
-
-Http::ImageDecoder CurrentDecoder() {
-  MultiState& s = State();
-  std::lock_guard lock(s.decoderMutex);
-  return s.decoder;
 }
 
 }  // namespace
@@ -166,13 +100,6 @@ void HttpRequest::Finish(int code) {
   curl_easy_cleanup(easy);
   impl_->easy = nullptr;
   std::erase(s.active, this);
-}
-
-ImageDecodingPtr HttpRequest::DecodeImageInBackground() {
-  if (!decoding_)
-    decoding_ = Http::DecodeImageInBackground(
-        ok() ? std::make_shared<const std::vector<unsigned char>>(body_.begin(), body_.end()) : nullptr);
-  return decoding_;
 }
 
 size_t Http::WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -256,42 +183,6 @@ void Http::Poll() {
     if (request && std::find(s.active.begin(), s.active.end(), request) != s.active.end())
       request->Finish(msg->data.result);
   }
-}
-
-void Http::SetImageDecoder(ImageDecoder decoder) {
-  MultiState& s = State();
-  std::lock_guard lock(s.decoderMutex);
-  s.decoder = std::move(decoder);
-}
-
-SpritePtr Http::DecodeImage(const std::vector<unsigned char>& bytes) { return DecodeWith(CurrentDecoder(), bytes); }
-
-ImageDecodingPtr Http::DecodeImageInBackground(std::shared_ptr<const std::vector<unsigned char>> bytes) {
-  auto decoding = std::make_shared<ImageDecoding>();
-  if (!bytes || !ReadImageHeader(*bytes)) {  // nothing to decode: done at once
-    decoding->done_.store(true, std::memory_order_release);
-    return decoding;
-  }
-  DecodeWorker::Get().Post(
-      [weak = std::weak_ptr<ImageDecoding>(decoding), bytes = std::move(bytes), decoder = CurrentDecoder()] {
-        if (weak.expired()) return;
-        SpritePtr image = DecodeWith(decoder, *bytes);
-        if (auto d = weak.lock()) {
-          d->image_ = std::move(image);
-          d->done_.store(true, std::memory_order_release);
-        }
-      });
-  return decoding;
-}
-
-SpritePtr Http::DecodePng(const std::vector<unsigned char>& bytes) {
-  const std::optional<ImageHeader> header = ReadImageHeader(bytes);
-  if (!header || header->format != ImageFormat::Png || !WithinImageBudget(*header)) return nullptr;
-  auto sprite = std::make_shared<Sprite>();
-  sprite->width = header->width;
-  sprite->height = header->height;
-  sprite->encoded = std::make_shared<const std::vector<unsigned char>>(bytes);
-  return sprite;
 }
 
 }  // namespace jade

@@ -1,0 +1,13 @@
+# Toolchain of the web build: Debian's Emscripten, and the libraries scripts/build-web-deps.sh
+# built into its cache (pass -DJADE_WEB_DEPS=<the prefix it printed>).
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+if(NOT JADE_WEB_DEPS)
+  message(FATAL_ERROR "JADE_WEB_DEPS is not set: run scripts/build-web-deps.sh and pass its prefix")
+endif()
+list(PREPEND CMAKE_FIND_ROOT_PATH "${JADE_WEB_DEPS}")
+list(PREPEND CMAKE_PREFIX_PATH "${JADE_WEB_DEPS}")
+# Emscripten's own sysroot holds a config of its SDL2 port, which downloads: ours are named
+# outright, and named again when the prefix changes (a new cache key).
+foreach(package SDL2 SDL2_image SDL2_ttf SDL2_mixer pugixml freetype)
+  set(${package}_DIR "${JADE_WEB_DEPS}/lib/cmake/${package}" CACHE PATH "" FORCE)
+endforeach()

@@ -1,0 +1,46 @@
+#pragma once
+#include <string>
+
+namespace jade::web_storage {
+
+// The data folder in a browser: an in-memory folder (Emscripten's IDBFS, link with -lidbfs.js)
+// whose files are kept in the page's IndexedDB. Mount loads what an earlier visit kept; from
+// then on every file replaced, removed or written and closed in the folder is written back by one
+// sync soon after (a burst of changes in one task is one sync; syncs never overlap, and changes
+// made during one are written by one more after it), and everything is written back when the page
+// is hidden or left. A save (temp file, rename) is thus in IndexedDB wholly or not at all: the
+// sync is a single IndexedDB transaction, and it never runs between the two steps.
+//
+// One tab at a time owns the folder (a Web Lock named after it, held for the page's life): a
+// second tab gets Busy and never writes to IndexedDB, so it cannot save over the first one's
+// results.
+
+enum class State {
+  Loading,      // Mount called, the lock asked for and the folder being read
+  Ready,        // the folder holds what was kept; changes are written back
+  Unavailable,  // no IndexedDB (a private window, a file: page): the folder lives in memory only
+};
+enum class Lock {
+  Pending,      // not decided yet (still Loading)
+  Held,         // this tab owns the folder
+  Busy,         // another tab owns it
+  Unavailable,  // the browser has no Web Locks: nothing guards against a second tab
+};
+
+// Once per page, before anything reads the folder; the game starts when state() is no longer
+// Loading (poll it from the animation-frame loop).
+void Mount(const std::string& folder);
+State state();
+Lock lock();
+// The folder Mount was given; empty before.
+std::string Folder();
+
+// Asks for a sync of the folder now (coalesced as above); the file changes ask by themselves.
+void RequestSync();
+// Syncs written back and syncs that failed since Mount (a failure is also told on the console).
+int SyncsDone();
+int SyncFailures();
+// A sync is asked for or running.
+bool Syncing();
+
+}  // namespace jade::web_storage

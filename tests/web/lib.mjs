@@ -1,0 +1,96 @@
+// Shared by the browser tests: the system's Chromium through puppeteer-core, a loopback static
+// server, and waiting for console lines.
+import http from "node:http";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+export const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
+
+export async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "jade-chromium-"));
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    userDataDir: profile,
+    // Root in CI needs --no-sandbox; WebGL on the CPU, so the page draws without a GPU.
+    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
+           "--no-default-browser-check", "--autoplay-policy=no-user-gesture-required"],
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
+                ".png": "image/png", ".json": "application/json", ".css": "text/css" };
+
+// Serves `root` on 127.0.0.1 (a free port); `routes` maps a path to a handler (req, res) first.
+export function serve(root, routes = {}) {
+  const sockets = new Set();
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    const route = routes[url.pathname];
+    if (route) return route(req, res, url);
+    const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, ""));
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404, { "Content-Type": "text/plain" });
+      return res.end("not found");
+    }
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
+    fs.createReadStream(file).pipe(res);
+  });
+  server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
+    const base = `http://127.0.0.1:${server.address().port}`;
+    resolve({ base, close: () => { for (const s of sockets) s.destroy(); return new Promise((r) => server.close(r)); } });
+  }));
+}
+
+// Console lines of a page, and a way to wait for one.
+export function consoleOf(page) {
+  const lines = [];
+  const waiters = [];
+  page.on("console", (m) => {
+    const text = m.text();
+    lines.push(text);
+    if (process.env.JADE_WEB_VERBOSE) console.log(`  [page] ${text}`);
+    for (const w of [...waiters]) if (w.test(text)) { waiters.splice(waiters.indexOf(w), 1); w.resolve(text); }
+  });
+  page.on("pageerror", (e) => lines.push(`PAGEERROR ${e.message}`));
+  return {
+    lines,
+    // The first line (already seen or yet to come) that matches; fails after `ms`.
+    waitFor(pattern, ms = 30000) {
+      const test = (t) => (pattern instanceof RegExp ? pattern.test(t) : t.includes(pattern));
+      const seen = lines.find(test);
+      if (seen !== undefined) return Promise.resolve(seen);
+      return new Promise((resolve, reject) => {
+        const w = { test, resolve };
+        waiters.push(w);
+        setTimeout(() => {
+          if (waiters.includes(w)) {
+            waiters.splice(waiters.indexOf(w), 1);
+            reject(new Error(`no console line ${pattern} within ${ms} ms; last lines:\n  ${lines.slice(-15).join("\n  ")}`));
+          }
+        }, ms);
+      });
+    },
+  };
+}
+
+// A tiny test runner: named checks, a summary, a non-zero exit on any failure.
+export function checker() {
+  let failed = 0;
+  return {
+    check(ok, name, detail = "") {
+      console.log(`${ok ? "ok  " : "FAIL"} ${name}${!ok && detail ? `: ${detail}` : ""}`);
+      if (!ok) failed++;
+    },
+    get failed() { return failed; },
+  };
+}
