@@ -30,7 +30,7 @@ em++ "${link[@]}" -sFETCH=1 "${objects[@]}" -o "$out/http_probe.js"
 
 objs "$root/tests/web/platform/storage_probe.cpp" "$src/web/web_storage.cpp" \
   "$src/web/web_data_folder_lock.cpp" "$src/atomic_file.cpp" "$src/log.cpp"
-em++ "${link[@]}" -lidbfs.js "${objects[@]}" -o "$out/storage_probe.js"
+em++ "${link[@]}" -lidbfs.js --pre-js "$src/web/web_storage.js" "${objects[@]}" -o "$out/storage_probe.js"
 
 objs "$root/tests/web/platform/url_probe.cpp" "$src/web/web_url_opener.cpp" "$src/os.cpp" \
   "$src/log.cpp"
