@@ -28,6 +28,10 @@
 #include "text/pref_keys.h"
 #include "text/strings.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_frame_loop.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -227,6 +231,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+#ifdef __EMSCRIPTEN__
+  // The page's console is the browser's log: tests and developers read it there.
+  parsed->logStderr = true;
+#endif
   fs::path data = flags.data.empty() ? Preferences::DefaultDataDir() : fs::path(flags.data);
   std::error_code ec;
   fs::create_directories(data, ec);
@@ -262,6 +270,9 @@ int main(int argc, char** argv) {
   SdlOptions options;
   RestoreWindow(flags, options);
   options.iconPng = (assets / "UI/Icon/icon_128.png").string();
+#ifdef __EMSCRIPTEN__
+  options.frameCap = 0;  // the browser's animation frames pace the loop; nothing may sleep
+#endif
   SdlBackend backend(options);
   if (!backend.ok()) {
     std::fprintf(stderr, "jade: %s\n", backend.error().c_str());
@@ -287,6 +298,18 @@ int main(int argc, char** argv) {
     CreateSurvivingServices(engine);
     engine.LoadSceneNow(first);
 
+#ifdef __EMSCRIPTEN__
+    // Returns to the browser for good: the engine, the backend and this frame's locals live on.
+    web::RunFrameLoop(
+        [&engine, &backend](float dt) {
+          engine.Frame(dt);
+          if (!Os::QuitRequested()) return true;
+          StoreWindow(backend.windowState());
+          Log::Write(std::string(AppIdentity::kName) + ": bye");
+          return false;
+        },
+        [] { Preferences::Save(); });
+#endif
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     long frames = 0;

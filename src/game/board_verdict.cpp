@@ -4,6 +4,10 @@
 
 #include "platform/log.h"
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define JADE_NO_THREADS 1
+#endif
+
 namespace jade {
 
 namespace {
@@ -51,17 +55,25 @@ void VerdictWorker::Submit(Job job) {
     pending_ = std::move(job);
     result_.reset();
     cancel_ = true;  // the running job, if any; the worker clears it when it takes the new one
+#ifndef JADE_NO_THREADS
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+#endif
   }
   wake_.notify_all();
 }
 
 std::optional<VerdictWorker::Result> VerdictWorker::Take() {
+#ifdef JADE_NO_THREADS
+  RunPendingHere();
+#endif
   std::lock_guard lock(mutex_);
   return std::exchange(result_, std::nullopt);
 }
 
 void VerdictWorker::Wait() {
+#ifdef JADE_NO_THREADS
+  RunPendingHere();
+#endif
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return !busy_ && !pending_; });
 }
@@ -89,6 +101,20 @@ void VerdictWorker::Run() {
     if (!cancel_ && !pending_) result_ = Result{job.version, job.moves, verdict, seconds};
     if (!pending_) idle_.notify_all();
   }
+}
+
+// Without threads (a browser page) the newest job runs on the caller's thread when its result is
+// asked for: the frame after the board changed pays for it, within the job's state budget.
+void VerdictWorker::RunPendingHere() {
+  if (!pending_) return;
+  const Log::Quiet quiet;
+  Job job = std::move(*pending_);
+  pending_.reset();
+  cancel_ = false;
+  const auto start = std::chrono::steady_clock::now();
+  const Clearable verdict = JudgeClearable(job.tiles, job.tileSize, job.maxStates, &cancel_);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result_ = Result{job.version, job.moves, verdict, seconds};
 }
 
 std::optional<Clearable> VerdictTrail::At(size_t moves) const {

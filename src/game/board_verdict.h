@@ -55,6 +55,7 @@ class VerdictWorker {
 
  private:
   void Run();
+  void RunPendingHere();
 
   std::mutex mutex_;
   std::condition_variable wake_, idle_;

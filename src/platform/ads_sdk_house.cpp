@@ -13,6 +13,10 @@
 #include "platform/log.h"
 #include "platform/ui.h"
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define JADE_NO_THREADS 1
+#endif
+
 namespace jade::ads {
 
 namespace fs = std::filesystem;
@@ -41,6 +45,18 @@ struct HouseAdsSdk::Queue {
   void PostMain(std::function<void()> job) {
     std::lock_guard lock(mainMutex);
     mainJobs.push_back(std::move(job));
+  }
+  // Without threads (a browser page) the frame loop runs the jobs that are due, one poll at a time.
+  void RunDue() {
+    std::unique_lock lock(mutex);
+    while (!stopping && !jobs.empty() && jobs.begin()->first <= Clock::now()) {
+      std::function<void()> job = std::move(jobs.begin()->second);
+      jobs.erase(jobs.begin());
+      lock.unlock();
+      job();
+      job = nullptr;
+      lock.lock();
+    }
   }
   void Run() {
     std::unique_lock lock(mutex);
@@ -300,7 +316,9 @@ void HouseAdOverlayView::OnDestroy() {
 }  // namespace
 
 HouseAdsSdk::HouseAdsSdk(Options options) : options_(std::move(options)), queue_(std::make_shared<Queue>()) {
+#ifndef JADE_NO_THREADS
   queue_->worker = std::thread([q = queue_] { q->Run(); });
+#endif
 }
 
 HouseAdsSdk::~HouseAdsSdk() {
@@ -334,6 +352,9 @@ InterstitialPtr HouseAdsSdk::CreateInterstitial(const std::string& adUnitId) {
 }
 
 void HouseAdsSdk::Poll() {
+#ifdef JADE_NO_THREADS
+  queue_->RunDue();
+#endif
   std::vector<std::function<void()>> jobs;
   {
     std::lock_guard lock(queue_->mainMutex);

@@ -213,6 +213,10 @@ void BackgroundWriter::Report(const std::string& line) {
 
 void BackgroundWriter::Run(std::function<void()> job) {
   Flush();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  job();  // a browser page has no thread to give it; its files are in memory anyway
+  return;
+#endif
   try {
     worker_ = std::thread(job);  // a copy: a failed start leaves the job here to run
   } catch (const std::system_error&) {

@@ -30,6 +30,12 @@ AudioClipPtr AudioClip::Load(std::string_view path) {
     if (part == "..") safe = false;
   std::filesystem::path file = Resources::Root() / (std::string(path) + ".wav");
   std::error_code ec;
+  // A build may ship a clip compressed (the web build's music); the mixer reads either.
+  if (safe && !std::filesystem::is_regular_file(file, ec)) {
+    std::filesystem::path ogg = file;
+    ogg.replace_extension(".ogg");
+    if (std::filesystem::is_regular_file(ogg, ec)) file = ogg;
+  }
   if (!safe || !std::filesystem::is_regular_file(file, ec)) {
     Log::Write("Audio clip not found: " + std::string(path));
     return nullptr;
