@@ -75,8 +75,8 @@ add_dependencies(jade jade_web_assets)
 file(WRITE ${CMAKE_BINARY_DIR}/library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(jade PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
-  -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
-  -sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS
+  -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js -sFETCH=1
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS,ENV
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json"
   "--preload-file=${JADE_WEB_ASSETS}@/assets")
 # The text's fonts, where the desktop build finds them (fonts-dejavu-core).
@@ -87,3 +87,8 @@ endforeach()
 foreach(page index.html)
   configure_file(${CMAKE_SOURCE_DIR}/web/${page} ${CMAKE_BINARY_DIR}/${page} COPYONLY)
 endforeach()
+# The data folder's JavaScript half: mounted on IndexedDB and read in before main() runs
+# (src/platform/web/web_storage.h).
+set(JADE_WEB_PRE_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_storage.js)
+target_link_options(jade PRIVATE "SHELL:--pre-js ${JADE_WEB_PRE_JS}")
+set_property(TARGET jade APPEND PROPERTY LINK_DEPENDS ${JADE_WEB_PRE_JS})

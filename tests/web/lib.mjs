@@ -36,7 +36,9 @@ export function serve(root, routes = {}) {
     const url = new URL(req.url, "http://127.0.0.1");
     const route = routes[url.pathname];
     if (route) return route(req, res, url);
-    const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, ""));
+    let name = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, "");
+    if (name.endsWith("/")) name += "index.html";
+    const file = path.join(root, name);
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404, { "Content-Type": "text/plain" });
       return res.end("not found");

@@ -9,7 +9,13 @@
 
 // The JavaScript half is web_storage.js (linked with --pre-js), which mounts the folder before
 // main() runs; this is for a program that names another folder or runs without that.
-EM_JS(void, jade_storage_mount, (const char* folder), { jadeStorageMount(UTF8ToString(folder), null); });
+EM_JS(void, jade_storage_mount, (const char* folder), {
+  if (typeof jadeStorageMount === "function") return jadeStorageMount(UTF8ToString(folder), null);
+  if (globalThis.jadeStorage) return;
+  console.error("Storage: web_storage.js is not linked (--pre-js); results last until the page is closed");
+  globalThis.jadeStorage = {folder : UTF8ToString(folder), state : 2, lock : 3, syncs : 0, failures : 0,
+                            request : function(){}, now : function(){}};
+});
 
 EM_JS(int, jade_storage_folder, (char* out, int size), {
   var s = globalThis.jadeStorage;
