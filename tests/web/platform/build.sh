@@ -26,7 +26,7 @@ objs() {
 
 objs "$root/tests/web/platform/http_probe.cpp" "$src/web/web_http.cpp" "$src/http_image.cpp" \
   "$src/image_header.cpp" "$src/engine.cpp"
-em++ "${link[@]}" -sFETCH=1 "${objects[@]}" -o "$out/http_probe.js"
+em++ "${link[@]}" -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 "${objects[@]}" -o "$out/http_probe.js"
 
 objs "$root/tests/web/platform/storage_probe.cpp" "$src/web/web_storage.cpp" \
   "$src/web/web_data_folder_lock.cpp" "$src/atomic_file.cpp" "$src/log.cpp"
