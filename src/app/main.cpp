@@ -215,27 +215,9 @@ void TellAlreadyRunning(const fs::path& data) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, jade::AppIdentity::kName, text.c_str(), nullptr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The game from its data folder on: returns when it ends (in a browser, only when it cannot start).
+int Run(const Flags& flags, const fs::path& data) {
   using namespace jade;
-  std::string error;
-  std::optional<Flags> parsed = ParseFlags(argc, argv, error);
-  if (!parsed) {
-    std::fprintf(stderr, "jade: %s\n%s", error.c_str(), Usage().c_str());
-    return 2;
-  }
-  const Flags& flags = *parsed;
-  if (flags.help) {
-    std::fputs(Usage().c_str(), stdout);
-    return 0;
-  }
-
-#ifdef __EMSCRIPTEN__
-  // The page's console is the browser's log: tests and developers read it there.
-  parsed->logStderr = true;
-#endif
-  fs::path data = flags.data.empty() ? Preferences::DefaultDataDir() : fs::path(flags.data);
   std::error_code ec;
   fs::create_directories(data, ec);
   if (ec) std::fprintf(stderr, "jade: cannot create %s: %s\n", data.c_str(), ec.message().c_str());
@@ -335,4 +317,32 @@ int main(int argc, char** argv) {
   ads::AdsSdk::Install(nullptr);
   Log::Write(std::string(AppIdentity::kName) + ": bye");
   return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace jade;
+  std::string error;
+  std::optional<Flags> parsed = ParseFlags(argc, argv, error);
+  if (!parsed) {
+    std::fprintf(stderr, "jade: %s\n%s", error.c_str(), Usage().c_str());
+    return 2;
+  }
+  const Flags& flags = *parsed;
+  if (flags.help) {
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
+  }
+  const fs::path data = flags.data.empty() ? Preferences::DefaultDataDir() : fs::path(flags.data);
+#ifdef __EMSCRIPTEN__
+  // The page's console is the browser's log: tests and developers read it there.
+  parsed->logStderr = true;
+  // The data folder loads from IndexedDB first; nothing may read it before.
+  web::StartWhenStorageReady(data.string(), [flags = *parsed, data] {
+    if (Run(flags, data) != 0) web::Stopped();
+  });
+#else
+  return Run(flags, data);
+#endif
 }

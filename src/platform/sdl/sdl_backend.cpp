@@ -7,6 +7,9 @@
 
 #include <time.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +80,8 @@ double MsSinceProcessStart() {
   if (!(fields >> startTicks) || hz <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
   const double nowSeconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
   return (nowSeconds - static_cast<double>(startTicks) / static_cast<double>(hz)) * 1000.0;
+#elif defined(__EMSCRIPTEN__)
+  return emscripten_get_now();  // a page's clock starts at its navigation
 #else
   return -1;
 #endif

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/web/web_storage.h"
 
 namespace jade::web {
 
@@ -59,6 +61,13 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 
 void RunFrameLoop(std::function<bool(float dt)> frame, std::function<void()> onHidden) {
   Loop& loop = TheLoop();
+  if (loop.frame) {
+    // Called from the running loop's own frame: that function is still on the stack, so it is
+    // kept, never destroyed (this happens once, after the start-up wait).
+    emscripten_cancel_main_loop();
+    static std::vector<std::function<bool(float)>> retired;
+    retired.push_back(std::move(loop.frame));
+  }
   loop.frame = std::move(frame);
   loop.onHidden = std::move(onHidden);
   loop.last = emscripten_get_now();
@@ -66,6 +75,21 @@ void RunFrameLoop(std::function<bool(float dt)> frame, std::function<void()> onH
   // 0 frames a second: the browser's animation frames (requestAnimationFrame) drive the loop.
   emscripten_set_main_loop_arg(Step, nullptr, 0, 1);
   __builtin_unreachable();
+}
+
+void StartWhenStorageReady(const std::string& folder, std::function<void()> start) {
+  web_storage::Mount(folder);
+  RunFrameLoop(
+      [start = std::move(start)](float) {
+        if (web_storage::state() == web_storage::State::Loading) return true;
+        start();
+        return false;  // only when the game could not start
+      },
+      nullptr);
+}
+
+void Stopped() {
+  EM_ASM({ if (typeof Module.onGameStopped === 'function') Module.onGameStopped(); });
 }
 
 }  // namespace jade::web

@@ -1,0 +1,105 @@
+// The web build's figures, in the system's headless Chromium: the transfer of a first load (each
+// file gzipped as a web server would), navigation to the first drawn frame, the main-thread time
+// of a frame while the tiles fly in, and the page's memory after a demo game.
+//
+//   node tests/web/measure.mjs [build-web folder]     (JADE_WEB_RUNS: loads to take medians of)
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+import { fileURLToPath } from "node:url";
+import { launchBrowser, serve, consoleOf } from "./lib.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(process.argv[2] || path.join(here, "../../build-web"));
+const runs = Number(process.env.JADE_WEB_RUNS || 5);
+const MB = 1024 * 1024;
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor((s.length - 1) / 2)] : NaN; };
+const quantile = (xs, q) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(q * s.length))]; };
+
+// Transfer: what a first visit downloads, gzipped at the level web servers use by default (6).
+let total = 0;
+const sizes = [];
+for (const name of ["index.html", "jade.js", "jade.wasm", "jade.data"]) {
+  const bytes = fs.readFileSync(path.join(root, name));
+  const gz = zlib.gzipSync(bytes, { level: 6 }).length;
+  total += gz;
+  sizes.push(`${name} ${(bytes.length / MB).toFixed(2)} MB -> ${(gz / MB).toFixed(2)} MB`);
+}
+console.log(`transfer (gzip -6): ${(total / MB).toFixed(2)} MB  [${sizes.join(", ")}]`);
+
+// Every animation frame's callback timed on the page itself, and each console line's time.
+const probe = () => {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__frames = [];
+  window.__lines = [];
+  window.requestAnimationFrame = (cb) => raf((t) => {
+    const start = performance.now();
+    try { cb(t); } finally { window.__frames.push([start, performance.now() - start]); }
+  });
+  const log = console.log.bind(console);
+  console.log = (...a) => { window.__lines.push([performance.now(), String(a[0])]); log(...a); };
+};
+
+const server = await serve(root);
+const browser = await launchBrowser();
+try {
+  // Navigation to the first drawn frame: the game logs performance.now() at its first present.
+  const firsts = [];
+  for (let i = 0; i < runs; i++) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    const log = consoleOf(page);
+    await page.goto(`${server.base}/index.html`);
+    const line = await log.waitFor(/First frame on screen \d+ ms/, 30000);
+    firsts.push(Number(/First frame on screen (\d+) ms/.exec(line)[1]));
+    await context.close();
+  }
+  console.log(`navigation to first frame: median ${median(firsts)} ms of ${runs} loads [${firsts.join(", ")}]`);
+
+  // Frames while the tiles fly in (they start half a second after the layout is read), then a
+  // whole demo game and the memory once its finish dialog is up.
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.evaluateOnNewDocument(probe);
+  const log = consoleOf(page);
+  await page.goto(`${server.base}/index.html?shape=0&demo=1&JADE_DEMO_PACE=0.05`);
+  await log.waitFor("Shapes/Shape0", 30000);
+  await new Promise((r) => setTimeout(r, 3000));
+  const { frames, lines } = await page.evaluate(() => ({ frames: window.__frames, lines: window.__lines }));
+  const layoutAt = lines.find(([, t]) => t === "Shapes/Shape0")[0];
+  const flying = frames.filter(([t]) => t >= layoutAt + 500 && t <= layoutAt + 2000).map(([, d]) => d);
+  console.log(`frame while the tiles fly: median ${median(flying).toFixed(2)} ms, 95th percentile ` +
+              `${quantile(flying, 0.95).toFixed(2)} ms, longest ${Math.max(...flying).toFixed(2)} ms ` +
+              `of main-thread time over ${flying.length} frames`);
+
+  await log.waitFor("Demo: finish dialog on screen", 600000);
+  const session = await page.createCDPSession();
+  await session.send("HeapProfiler.collectGarbage");
+  await session.send("Performance.enable");
+  const { metrics } = await session.send("Performance.getMetrics");
+  const metric = (name) => (metrics.find((m) => m.name === name) || { value: 0 }).value;
+  const wasm = await page.evaluate(() => (window.Module && Module.HEAP8 ? Module.HEAP8.length : 0));
+  // The renderer's resident memory (largest renderer process of the browser: the game's tab).
+  const browserSession = await browser.target().createCDPSession();
+  const { processInfo } = await browserSession.send("SystemInfo.getProcessInfo");
+  // Private memory is the tab's own (what the browser's task manager calls its footprint); the
+  // resident figure also counts the browser's shared code and fonts.
+  let rss = 0, own = 0;
+  for (const p of processInfo.filter((p) => p.type === "renderer")) {
+    try {
+      const rollup = fs.readFileSync(`/proc/${p.id}/smaps_rollup`, "utf8");
+      const kb = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(rollup)[1]) * 1024;
+      const priv = kb("Private_Clean") + kb("Private_Dirty");
+      if (priv > own) { own = priv; rss = kb("Rss"); }
+    } catch { /* gone */ }
+  }
+  console.log(`memory after a game: renderer ${(own / MB).toFixed(1)} MB private, ${(rss / MB).toFixed(1)} MB resident; JS heap ` +
+              `${(metric("JSHeapUsedSize") / MB).toFixed(1)} MB used of ${(metric("JSHeapTotalSize") / MB).toFixed(1)} MB; ` +
+              `wasm memory ${(wasm / MB).toFixed(1)} MB`);
+  await context.close();
+} finally {
+  await browser.close();
+  await server.close();
+}
