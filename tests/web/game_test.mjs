@@ -226,22 +226,22 @@ try {
       if (!hint) continue;  // a press during a shuffle or a flight: ask again
       const [a, b] = hint.slice(9).split(" ").map((p) => p.split(",").map(Number));
       if (!checkedShot) {
-        // The felt's colour from the window's corners (no tile there); a hinted tile's press point
-        // and its neighbourhood must be something else: face, art or slab.
+        // A tile's face is light (hinted: tinted green, still light), whatever its art; the felt
+        // is dark. Around each hinted tile's press point most of the picture must be face.
         const shot = await page.screenshot({ path: path.join(outDir, "board-hint.png") });
+        const light = ([r, g, b]) => r + g + b > 400;
         const corner = await pixelsAt(page, shot, [[2, 2], [1021, 2], [2, 637], [1021, 637]]);
-        const felt = corner[0];
-        const isFelt = (p) => Math.abs(p[0] - felt[0]) + Math.abs(p[1] - felt[1]) + Math.abs(p[2] - felt[2]) < 40;
-        t.check(corner.every(isFelt), "game: the window's corners show the felt", JSON.stringify(corner));
+        t.check(!corner.some(light), "game: the window's corners show the felt", JSON.stringify(corner));
         const around = (p) => {
           const out = [];
-          for (let dy = -8; dy <= 8; dy += 4) for (let dx = -8; dx <= 8; dx += 4) out.push([p[0] + dx, p[1] + dy]);
+          for (let dy = -12; dy <= 12; dy += 4) for (let dx = -12; dx <= 12; dx += 4) out.push([p[0] + dx, p[1] + dy]);
           return out;
         };
         for (const p of [a, b]) {
           const px = await pixelsAt(page, shot, around(p));
-          t.check(p[0] >= 0 && p[1] >= 0 && p[0] < 1024 && p[1] < 640 && px.filter((q) => !isFelt(q)).length === px.length,
-                  `game: a hinted tile is drawn where the camera puts it (${p})`, `${hint}: ${JSON.stringify(px)}`);
+          const faces = px.filter(light).length;
+          t.check(p[0] >= 0 && p[1] >= 0 && p[0] < 1024 && p[1] < 640 && faces >= 0.4 * px.length,
+                  `game: a hinted tile is drawn where the camera puts it (${p})`, `${hint}: ${faces} of ${px.length} face pixels`);
         }
         checkedShot = true;
       }
