@@ -226,12 +226,14 @@ try {
       if (!hint) continue;  // a press during a shuffle or a flight: ask again
       const [a, b] = hint.slice(9).split(" ").map((p) => p.split(",").map(Number));
       if (!checkedShot) {
-        // A tile's face is light (hinted: tinted green, still light), whatever its art; the felt
-        // is dark. Around each hinted tile's press point most of the picture must be face.
+        // The felt is one green (a slight vignette); a tile, face, art or slab, hinted or not, is
+        // something else. Around each hinted tile's press point nearly all of the picture must be
+        // tile, and the window's corners felt.
         const shot = await page.screenshot({ path: path.join(outDir, "board-hint.png") });
-        const light = ([r, g, b]) => r + g + b > 400;
         const corner = await pixelsAt(page, shot, [[2, 2], [1021, 2], [2, 637], [1021, 637]]);
-        t.check(!corner.some(light), "game: the window's corners show the felt", JSON.stringify(corner));
+        const felt = corner[0];
+        const isFelt = (q) => Math.abs(q[0] - felt[0]) + Math.abs(q[1] - felt[1]) + Math.abs(q[2] - felt[2]) <= 40;
+        t.check(corner.every(isFelt), "game: the window's corners show the felt", JSON.stringify(corner));
         const around = (p) => {
           const out = [];
           for (let dy = -12; dy <= 12; dy += 4) for (let dx = -12; dx <= 12; dx += 4) out.push([p[0] + dx, p[1] + dy]);
@@ -239,9 +241,9 @@ try {
         };
         for (const p of [a, b]) {
           const px = await pixelsAt(page, shot, around(p));
-          const faces = px.filter(light).length;
-          t.check(p[0] >= 0 && p[1] >= 0 && p[0] < 1024 && p[1] < 640 && faces >= 0.4 * px.length,
-                  `game: a hinted tile is drawn where the camera puts it (${p})`, `${hint}: ${faces} of ${px.length} face pixels`);
+          const tile = px.filter((q) => !isFelt(q)).length;
+          t.check(p[0] >= 0 && p[1] >= 0 && p[0] < 1024 && p[1] < 640 && tile >= 0.8 * px.length,
+                  `game: a hinted tile is drawn where the camera puts it (${p})`, `${hint}: ${tile} of ${px.length} tile pixels`);
         }
         checkedShot = true;
       }
@@ -259,10 +261,17 @@ try {
     const reloads = log.lines.length;
     await page.reload();
     await page.waitForFunction(() => globalThis.jadeStorage && globalThis.jadeStorage.state === 1, { timeout: 30000 });
-    await log.waitFor(/^Scene loaded: GameScene/, 30000);
+    await log.waitFor(/^Scene loaded: GameScene/, 30000, reloads);
     const kept = intOf(await readPreferences(page), `${shape}PLD`);
-    t.check(log.lines.length > reloads && kept === before + 1, "game: after a reload the games-played count is one up",
+    t.check(kept === before + 1, "game: after a reload the games-played count is one up",
             `before ${before}, after the reload ${kept}`);
+
+    // A second tab while this one plays: it must not start on the same results.
+    const second = await openGame({ shape: String(layout.n) });
+    const told = await second.log.waitFor(/is already running with the data folder/, 20000).catch(() => null);
+    t.check(told !== null, "game: a second tab does not start on the same data folder", second.log.lines.slice(-5).join(" | "));
+    t.check(!second.log.lines.some((l) => l.startsWith("Scene loaded:")), "game: the second tab loads no scene");
+    await second.page.close();
     await page.close();
   }
 

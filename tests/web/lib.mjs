@@ -66,10 +66,11 @@ export function consoleOf(page) {
   page.on("pageerror", (e) => lines.push(`PAGEERROR ${e.message}`));
   return {
     lines,
-    // The first line (already seen or yet to come) that matches; fails after `ms`.
-    waitFor(pattern, ms = 30000) {
+    // The first line from line `from` on (already seen or yet to come) that matches; fails after
+    // `ms`.
+    waitFor(pattern, ms = 30000, from = 0) {
       const test = (t) => (pattern instanceof RegExp ? pattern.test(t) : t.includes(pattern));
-      const seen = lines.find(test);
+      const seen = lines.slice(from).find(test);
       if (seen !== undefined) return Promise.resolve(seen);
       return new Promise((resolve, reject) => {
         const w = { test, resolve };
