@@ -8,7 +8,7 @@ mkdir -p "$out/obj"
 # emcc's JavaScript passes need Debian's node modules (acorn).
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 flags=(-std=c++20 -O1 -Wall -Wextra -Werror -Wno-deprecated-experimental-coroutine
-       -isystem "$root/tests/web/platform/include" -I "$root/src")
+       -isystem "$root/src/platform/web/include" -I "$root/src")
 link=(-O1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0)
 src=$root/src/platform
 # Sources to objects in $objects, each rebuilt when it or a header of src/platform is newer.
