@@ -87,3 +87,9 @@ endforeach()
 foreach(page index.html)
   configure_file(${CMAKE_SOURCE_DIR}/web/${page} ${CMAKE_BINARY_DIR}/${page} COPYONLY)
 endforeach()
+# The data folder's JavaScript half: mounted on IndexedDB and read in before main() runs
+# (src/platform/web/web_storage.h). Replies are never cached in IndexedDB, so the fetch library
+# need not open a database of its own before the game starts.
+set(JADE_WEB_PRE_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_storage.js)
+target_link_options(jade PRIVATE "SHELL:--pre-js ${JADE_WEB_PRE_JS}" -sFETCH_SUPPORT_INDEXEDDB=0)
+set_property(TARGET jade APPEND PROPERTY LINK_DEPENDS ${JADE_WEB_PRE_JS})

@@ -36,7 +36,9 @@ export function serve(root, routes = {}) {
     const url = new URL(req.url, "http://127.0.0.1");
     const route = routes[url.pathname];
     if (route) return route(req, res, url);
-    const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, ""));
+    let name = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, "");
+    if (name.endsWith("/")) name += "index.html";
+    const file = path.join(root, name);
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404, { "Content-Type": "text/plain" });
       return res.end("not found");
@@ -64,10 +66,11 @@ export function consoleOf(page) {
   page.on("pageerror", (e) => lines.push(`PAGEERROR ${e.message}`));
   return {
     lines,
-    // The first line (already seen or yet to come) that matches; fails after `ms`.
-    waitFor(pattern, ms = 30000) {
+    // The first line from line `from` on (already seen or yet to come) that matches; fails after
+    // `ms`.
+    waitFor(pattern, ms = 30000, from = 0) {
       const test = (t) => (pattern instanceof RegExp ? pattern.test(t) : t.includes(pattern));
-      const seen = lines.find(test);
+      const seen = lines.slice(from).find(test);
       if (seen !== undefined) return Promise.resolve(seen);
       return new Promise((resolve, reject) => {
         const w = { test, resolve };

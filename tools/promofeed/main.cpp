@@ -58,7 +58,9 @@ std::optional<std::string> ReadFile(const fs::path& file) {
 void Reply(int fd, int status, const std::string& type, const std::string& body) {
   const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : "Bad Request";
   std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: " + type +
-                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+                     "\r\nContent-Length: " + std::to_string(body.size()) +
+                     // The web build's page is served from another origin and may read the feed.
+                     "\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n";
   std::string all = head + body;
   for (size_t sent = 0; sent < all.size();) {
     ssize_t n = ::send(fd, all.data() + sent, all.size() - sent, MSG_NOSIGNAL);

@@ -3,8 +3,9 @@
 
 namespace jade::web_storage {
 
-// The data folder in a browser: an in-memory folder (Emscripten's IDBFS, link with -lidbfs.js)
-// whose files are kept in the page's IndexedDB. Mount loads what an earlier visit kept; from
+// The data folder in a browser: an in-memory folder (Emscripten's IDBFS) whose files are kept in
+// the page's IndexedDB. Link with -lidbfs.js and --pre-js web_storage.js, which mounts the folder
+// before main() runs and loads what an earlier visit kept (main starts once that is done); from
 // then on every file replaced, removed or written and closed in the folder is written back by one
 // sync soon after (a burst of changes in one task is one sync; syncs never overlap, and changes
 // made during one are written by one more after it), and everything is written back when the page
@@ -27,12 +28,12 @@ enum class Lock {
   Unavailable,  // the browser has no Web Locks: nothing guards against a second tab
 };
 
-// Once per page, before anything reads the folder; the game starts when state() is no longer
-// Loading (poll it from the animation-frame loop).
+// For a program whose folder web_storage.js did not mount (it mounts Module.jadeDataFolder, else
+// "/data"): mounts `folder` unless one is mounted; poll state() until it is no longer Loading.
 void Mount(const std::string& folder);
 State state();
 Lock lock();
-// The folder Mount was given; empty before.
+// The mounted folder; empty before.
 std::string Folder();
 
 // Asks for a sync of the folder now (coalesced as above); the file changes ask by themselves.

@@ -8,7 +8,7 @@ mkdir -p "$out/obj"
 # emcc's JavaScript passes need Debian's node modules (acorn).
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 flags=(-std=c++20 -O1 -Wall -Wextra -Werror -Wno-deprecated-experimental-coroutine
-       -isystem "$root/tests/web/platform/include" -I "$root/src")
+       -isystem "$root/src/platform/web/include" -I "$root/src")
 link=(-O1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0)
 src=$root/src/platform
 # Sources to objects in $objects, each rebuilt when it or a header of src/platform is newer.
@@ -26,11 +26,11 @@ objs() {
 
 objs "$root/tests/web/platform/http_probe.cpp" "$src/web/web_http.cpp" "$src/http_image.cpp" \
   "$src/image_header.cpp" "$src/engine.cpp"
-em++ "${link[@]}" -sFETCH=1 "${objects[@]}" -o "$out/http_probe.js"
+em++ "${link[@]}" -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 "${objects[@]}" -o "$out/http_probe.js"
 
 objs "$root/tests/web/platform/storage_probe.cpp" "$src/web/web_storage.cpp" \
   "$src/web/web_data_folder_lock.cpp" "$src/atomic_file.cpp" "$src/log.cpp"
-em++ "${link[@]}" -lidbfs.js "${objects[@]}" -o "$out/storage_probe.js"
+em++ "${link[@]}" -lidbfs.js --pre-js "$src/web/web_storage.js" "${objects[@]}" -o "$out/storage_probe.js"
 
 objs "$root/tests/web/platform/url_probe.cpp" "$src/web/web_url_opener.cpp" "$src/os.cpp" \
   "$src/log.cpp"
