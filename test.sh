@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the suite on the normal build, the suite again under
-# AddressSanitizer + UBSan, a smoke run of the benchmarks and of the fuzzers.
+# AddressSanitizer + UBSan, a smoke run of the benchmarks and of the fuzzers, then the web build
+# (its libraries come from a cache outside the repository after the first run) and its tests in
+# headless Chromium.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 bash scripts/setup.sh
@@ -42,3 +44,6 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== web build and browser tests"
+bash tests/web/run.sh
