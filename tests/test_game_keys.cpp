@@ -382,6 +382,8 @@ TEST_F(GameKeysTest, HistoryKeysGoThroughTheHistory) {
   app.RunFor(1.5f);
 
   PressKey(Key::N);
+  ASSERT_NE(game->fade, nullptr);
+  EXPECT_GE(game->fade->color.a, GameScene::kNewDealFadeFrom) << "N shows in the frame after the key";
   app.RunFor(2.5f);
   EXPECT_EQ(game->boardTiles().size(), 6u) << "N: a new deal";
   EXPECT_EQ(game->MovesMade(), 0u);

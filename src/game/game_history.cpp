@@ -301,7 +301,9 @@ void GameScene::OnNewDeal() {
     GameOver();
   }
   if (finishDialog) finishDialog->SetActive(false);
-  LeaveTo("GameScene", fade ? fade->color.a : 0);
+  // The fade starts part-dark, so the frame after the key already shows the answer; from 0 its
+  // first steps are too faint to see, and the key seems to be ignored for several frames.
+  LeaveTo("GameScene", std::max(fade ? fade->color.a : 0.0f, kNewDealFadeFrom));
 }
 
 void GameScene::GoTo(size_t done) {

@@ -85,6 +85,8 @@ class GameScene : public Component {
   void OnUndo();
   void OnRedo();
   void OnNewDeal();
+  // How dark the new deal's fade-out starts.
+  static constexpr float kNewDealFadeFrom = 0.35f;
   void OnRestart();
   // Takes moves back until `moves` are left.
   void UndoTo(size_t moves);
