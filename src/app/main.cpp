@@ -21,6 +21,7 @@
 #include "platform/resources.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_image_decoder.h"
+#include "platform/startup_trace.h"
 #include "scenes/app_options.h"
 #include "scenes/scenes.h"
 #include "scenes/services.h"
@@ -215,6 +216,7 @@ void TellAlreadyRunning(const fs::path& data) {
 
 int main(int argc, char** argv) {
   using namespace jade;
+  StartupTrace::Mark("main");
   std::string error;
   std::optional<Flags> parsed = ParseFlags(argc, argv, error);
   if (!parsed) {
@@ -240,7 +242,9 @@ int main(int argc, char** argv) {
   if (folderLock.state() == DataFolderLock::State::Unavailable)
     std::fprintf(stderr, "jade: cannot lock the data folder (%s); not guarding against a second copy\n",
                  folderLock.error().c_str());
+  StartupTrace::Mark("data folder locked");
   FileLogSink logSink(flags.logStderr ? std::string() : (data / "jade.log").string());
+  StartupTrace::Mark("log open");
 
   fs::path assets = AssetsFolder(flags);
   Resources::SetRoot(assets);
@@ -253,6 +257,7 @@ int main(int argc, char** argv) {
   Preferences::Open(data / "preferences.txt");
   if (flags.shape >= 0) Preferences::SetString(PrefKeys::SHAPE, PrefKeys::LayoutName(flags.shape));
   AppOptions::demo = flags.demo;
+  StartupTrace::Mark("preferences read");
 
   if (flags.language) {
     Os::SetSystemLanguageOverride(*flags.language);
@@ -270,6 +275,7 @@ int main(int argc, char** argv) {
   StoreWindow(backend.windowState());
   backend.SetWindowStateListener(StoreWindow);
   InstallSdlImageDecoder();
+  StartupTrace::Mark("backend ready");
   int rc = 0;
   {
     Engine engine(&backend);
@@ -285,7 +291,9 @@ int main(int argc, char** argv) {
     // too; a second copy removes itself.
     CreateSoundManager(engine);
     CreateSurvivingServices(engine);
+    StartupTrace::Mark("sound and ads services");
     engine.LoadSceneNow(first);
+    StartupTrace::Mark("first scene built");
 
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();

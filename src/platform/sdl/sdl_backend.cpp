@@ -5,15 +5,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -21,6 +15,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_screen_watch.h"
 #include "platform/sdl/sdl_text.h"
+#include "platform/startup_trace.h"
 
 namespace jade {
 
@@ -60,28 +55,6 @@ bool GpuDevicePresent() {
 #endif
 }
 
-// Milliseconds since the process began, for the start-up figure; negative where unknown. The
-// kernel keeps the start time in clock ticks (10 ms), so this reads up to a tick high.
-double MsSinceProcessStart() {
-#ifdef __linux__
-  std::ifstream file("/proc/self/stat");
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');  // the command name may hold spaces and parentheses
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 1));
-  std::string skip;
-  for (int field = 3; field < 22; ++field) fields >> skip;  // state .. itrealvalue
-  unsigned long long startTicks = 0;
-  timespec now{};
-  const long hz = sysconf(_SC_CLK_TCK);
-  if (!(fields >> startTicks) || hz <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
-  const double nowSeconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-  return (nowSeconds - static_cast<double>(startTicks) / static_cast<double>(hz)) * 1000.0;
-#else
-  return -1;
-#endif
-}
-
 // A stored place is used only when the window's title bar would land on a display.
 bool OnSomeDisplay(int x, int y, int w) {
   const SDL_Rect bar{x, y, std::max(1, std::min(w, 200)), 32};
@@ -111,11 +84,13 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     return;
   }
   sdlStarted_ = true;
+  StartupTrace::Mark("SDL video");
   if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) Log::Write(std::string("IMG_Init: ") + IMG_GetError());
   if (TTF_Init() == 0)
     ttfStarted_ = true;
   else
     Log::Write(std::string("TTF_Init: ") + TTF_GetError());
+  StartupTrace::Mark("image and font libraries");
 
   const int winW = std::max(1, options_.width), winH = std::max(1, options_.height);
   const bool placed = options_.hasPosition && OnSomeDisplay(options_.x, options_.y, winW);
@@ -133,6 +108,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   Log::Write("Window: " + std::to_string(state_.width) + "x" + std::to_string(state_.height) +
              (state_.hasPosition ? " at " + std::to_string(state_.x) + "," + std::to_string(state_.y) : "") +
              (state_.fullscreen ? ", full screen" : ""));
+  StartupTrace::Mark("window");
   if (!options_.iconPng.empty()) {
     if (SDL_Surface* icon = IMG_Load(options_.iconPng.c_str())) {
       SDL_SetWindowIcon(window_, icon);
@@ -141,6 +117,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
       Log::Write("No window icon: " + options_.iconPng + ": " + IMG_GetError());
     }
   }
+  StartupTrace::Mark("window icon");
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const bool userChose = chosen && *chosen;
   const bool tryAccelerated = userChose || GpuDevicePresent();
@@ -174,7 +151,9 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
   CreateDrawingResources();
+  StartupTrace::Mark("renderer");
   if (options_.audio) audio_ = std::make_unique<SdlAudio>();
+  StartupTrace::Mark("audio");
   watch_ = ScreenWatch::FromEnvironment();
   UpdateDrawableSize();
   Log::Write("Renderer: " + rendererName_ + (vsync_ ? ", vsync" : ", no vsync") + ", " +
@@ -267,7 +246,9 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
   bool hidden = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
   if (!hidden || captureNext_ || shot) {
     if (redraw_ || captureNext_ || shot || !(list == shown_)) {
+      if (!StartupTrace::Done()) StartupTrace::Mark("first frame stepped");
       Execute(list);
+      if (!StartupTrace::Done()) StartupTrace::Mark("first frame drawn (textures and text made)");
       if (captureNext_) {
         captureNext_ = false;
         ReadFrame();
@@ -278,12 +259,7 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
         if (ReadPixels(pixels, w, h) && WritePng(pixels, w, h, *shot)) Log::Write("Screenshot: " + *shot);
       }
       SDL_RenderPresent(renderer_);
-      if (++presented_ == 1) {
-        const double ms = MsSinceProcessStart();
-        if (ms >= 0)
-          Log::Write("First frame on screen " + std::to_string(std::lround(ms)) + " ms after the process started (" +
-                     engine.activeScene() + ")");
-      }
+      if (++presented_ == 1) StartupTrace::FirstFrame(engine.activeScene());
       lastActivity_ = SDL_GetPerformanceCounter();
       redraw_ = false;
       shown_ = list;
