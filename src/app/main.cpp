@@ -1,5 +1,6 @@
 // The desktop app: flags, folders, the SDL window, the scenes and the frame loop.
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <charconv>
@@ -217,6 +218,13 @@ void TellAlreadyRunning(const fs::path& data) {
 int main(int argc, char** argv) {
   using namespace jade;
   StartupTrace::Mark("main");
+#ifdef __GLIBC__
+  // Pictures are decoded and converted through blocks of hundreds of kilobytes to megabytes. A
+  // fixed threshold keeps every such block in a mapping of its own, handed back when freed;
+  // glibc's sliding one would put them in the heap after the first was freed, where the holes
+  // they leave keep megabytes resident for the rest of the run.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   std::string error;
   std::optional<Flags> parsed = ParseFlags(argc, argv, error);
   if (!parsed) {
