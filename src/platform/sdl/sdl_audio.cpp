@@ -24,6 +24,11 @@ struct SdlChunk {
 namespace {
 constexpr int kChannels = 32;
 constexpr int kMaxChannels = 128;
+// Frames per mixer buffer: 46 ms at 44.1 kHz. The mixer's cost is mostly its thread waking once
+// per buffer, so 1024 frames cost about half as much again with music playing. An effect starts
+// at the next buffer, within 46 ms of the press plus the device's own buffer: well under the
+// tenth of a second at which a sound stops feeling like part of the press it answers.
+constexpr int kBufferFrames = 2048;
 
 // Whether a way to a sound card is in sight: ALSA or OSS device nodes, a sound server's socket,
 // or a driver or server named in the environment. Without one, trying costs ALSA's configuration
@@ -57,7 +62,7 @@ SdlAudio::SdlAudio() {
     error_ = SDL_GetError();
   } else {
     subsystem_ = true;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kBufferFrames) == 0) {
       open_ = true;
       generations_.assign(static_cast<size_t>(Mix_AllocateChannels(kChannels)), 0);
     } else {
