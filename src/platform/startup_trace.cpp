@@ -23,6 +23,7 @@ namespace {
 std::atomic<bool> done{false};
 std::mutex pendingMutex;
 std::vector<std::string> pending;  // marks made before the log had a sink
+std::string lastMilestone;         // a step repeated until the next one (frames) is written once
 
 double ProcessAgeFromKernel() {
 #ifdef __linux__
@@ -73,8 +74,10 @@ void StartupTrace::Mark(std::string_view milestone) {
   if (done.load(std::memory_order_relaxed)) return;
   const double ms = MsSinceProcessStart();
   if (ms < 0) return;
-  std::string line = "Startup: " + std::string(milestone) + " " + Milliseconds(ms) + " ms";
   std::lock_guard lock(pendingMutex);
+  if (milestone == lastMilestone) return;
+  lastMilestone = milestone;
+  std::string line = "Startup: " + std::string(milestone) + " " + Milliseconds(ms) + " ms";
   if (!Log::Enabled()) {
     pending.push_back(std::move(line));
     return;

@@ -235,6 +235,8 @@ void SdlBackend::TrackWindowState() {
 
 void SdlBackend::Draw(Engine& engine, const DrawList& list) {
   if (!renderer_) return;
+  // The rest of the first frame is drawing (textures made on first use) and presenting.
+  if (!StartupTrace::Done()) StartupTrace::Mark("first frame stepped");
   std::optional<std::string> shot;
   if (watch_) {
     int winW = 1, winH = 1;
@@ -246,9 +248,7 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
   bool hidden = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
   if (!hidden || captureNext_ || shot) {
     if (redraw_ || captureNext_ || shot || !(list == shown_)) {
-      if (!StartupTrace::Done()) StartupTrace::Mark("first frame stepped");
       Execute(list);
-      if (!StartupTrace::Done()) StartupTrace::Mark("first frame drawn (textures and text made)");
       if (captureNext_) {
         captureNext_ = false;
         ReadFrame();
@@ -259,7 +259,9 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
         if (ReadPixels(pixels, w, h) && WritePng(pixels, w, h, *shot)) Log::Write("Screenshot: " + *shot);
       }
       SDL_RenderPresent(renderer_);
-      if (++presented_ == 1) StartupTrace::FirstFrame(engine.activeScene());
+      if (++presented_ == 1) {
+        StartupTrace::FirstFrame(engine.activeScene());
+      }
       lastActivity_ = SDL_GetPerformanceCounter();
       redraw_ = false;
       shown_ = list;
