@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/log.h"
 
@@ -113,7 +114,29 @@ bool SoundOutputInSight() {
 
 }  // namespace
 
+namespace {
+// Loads the mixer while the window is being made; joined before the device opens, or at exit.
+struct MixerPreload {
+  std::thread thread;
+  ~MixerPreload() { Join(); }
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+};
+MixerPreload& Preload() {
+  static MixerPreload preload;
+  return preload;
+}
+}  // namespace
+
+void SdlAudio::PreloadMixer() {
+  MixerPreload& p = Preload();
+  if (p.thread.joinable() || !SoundOutputInSight()) return;
+  p.thread = std::thread([] { Mix(); });
+}
+
 SdlAudio::SdlAudio() {
+  Preload().Join();
   if (!SoundOutputInSight()) {
     error_ = "no sound card or sound server found";
   } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
