@@ -9,7 +9,7 @@ namespace jade {
 class StartupTrace {
  public:
   // Milliseconds since the process began; negative where unknown. The kernel keeps the start in
-  // clock ticks (10 ms), so the origin reads up to a tick early; the steps between marks are exact.
+  // clock ticks (10 ms), so every time reads up to a tick high; the steps between marks are exact.
   static double MsSinceProcessStart();
   static void Mark(std::string_view milestone);
   // A first frame is on screen: writes "First frame on screen N ms after the process started
