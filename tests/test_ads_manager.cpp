@@ -364,7 +364,10 @@ TEST_F(HouseAdsTest, AnAdvertLoadsShowsOverTheSceneAndIsReplacedWhenClosed) {
   // The next advert is the next picture; a scene change under it counts as closing it.
   ADSManager::GetInstance()->Show();
   ASSERT_TRUE(RunUntil([&] { return Overlay() != nullptr; }));
-  EXPECT_EQ(app.engine().Find("HouseAdPicture")->GetComponent<Image>()->sprite->name, "ad1");
+  // The picture is decoded when shown and follows the overlay a few frames later.
+  auto* image = app.engine().Find("HouseAdPicture")->GetComponent<Image>();
+  ASSERT_TRUE(RunUntil([&] { return image->sprite != nullptr; }));
+  EXPECT_EQ(image->sprite->name, "ad1");
   app.engine().LoadSceneNow("Empty");
   EXPECT_EQ(Overlay(), nullptr);
   ASSERT_TRUE(RunUntil([&] { return log.Count("HandleAdLoaded event received") == 3; }));

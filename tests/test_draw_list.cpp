@@ -185,6 +185,9 @@ TEST(DrawScene, BackCanvasThenWorldBySortingOrderThenCanvasesInWindowPixels) {
   Node* button = image("button", front, {10, 20}, {40, 30});
   Node* hidden = image("hidden", front, {0, 0}, {10, 10});
   hidden->GetComponent<Image>()->color.a = 0;
+  // A panel waiting just below the bottom edge is not drawn; one a pixel onto the screen is.
+  Node* waiting = image("waiting", front, {60, -30}, {40, 30});
+  Node* peeking = image("peeking", front, {110, -29}, {40, 30});
   Node* cover = image("cover", over, {0, 0}, {10, 10});
   app.Step();
   burst->Play();
@@ -192,10 +195,12 @@ TEST(DrawScene, BackCanvasThenWorldBySortingOrderThenCanvasesInWindowPixels) {
 
   const DrawList& list = app.drawList();
   std::vector<size_t> order;
-  for (const Node* n : {plate, low, burstNode.get(), high, tie, cover, button}) order.push_back(IndexOf(list, n));
+  for (const Node* n : {plate, low, burstNode.get(), high, tie, cover, button, peeking})
+    order.push_back(IndexOf(list, n));
   for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
   EXPECT_EQ(list.items().size(), order.size()) << "nothing off screen or invisible is drawn";
-  for (const DrawItem& item : list.items()) EXPECT_TRUE(item.source != offScreen && item.source != hidden);
+  for (const DrawItem& item : list.items())
+    EXPECT_TRUE(item.source != offScreen && item.source != hidden && item.source != waiting);
 
   // Origin top-left, y down: the button's bottom-left corner is 20 pixels up from the bottom.
   const Box b = *Covers(list.items()[IndexOf(list, button)]);

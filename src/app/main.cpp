@@ -1,5 +1,6 @@
 // The desktop app: flags, folders, the SDL window, the scenes and the frame loop.
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <charconv>
@@ -21,6 +22,7 @@
 #include "platform/resources.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_image_decoder.h"
+#include "platform/startup_trace.h"
 #include "scenes/app_options.h"
 #include "scenes/scenes.h"
 #include "scenes/services.h"
@@ -230,7 +232,9 @@ int Run(const Flags& flags, const fs::path& data) {
   if (folderLock.state() == DataFolderLock::State::Unavailable)
     std::fprintf(stderr, "jade: cannot lock the data folder (%s); not guarding against a second copy\n",
                  folderLock.error().c_str());
+  StartupTrace::Mark("data folder locked");
   FileLogSink logSink(flags.logStderr ? std::string() : (data / "jade.log").string());
+  StartupTrace::Mark("log open");
 
   fs::path assets = AssetsFolder(flags);
   Resources::SetRoot(assets);
@@ -243,6 +247,7 @@ int Run(const Flags& flags, const fs::path& data) {
   Preferences::Open(data / "preferences.txt");
   if (flags.shape >= 0) Preferences::SetString(PrefKeys::SHAPE, PrefKeys::LayoutName(flags.shape));
   AppOptions::demo = flags.demo;
+  StartupTrace::Mark("preferences read");
 
   if (flags.language) {
     Os::SetSystemLanguageOverride(*flags.language);
@@ -266,6 +271,7 @@ int Run(const Flags& flags, const fs::path& data) {
   StoreWindow(backend.windowState());
   backend.SetWindowStateListener(StoreWindow);
   InstallSdlImageDecoder();
+  StartupTrace::Mark("backend ready");
   int rc = 0;
   {
     Engine engine(&backend);
@@ -281,7 +287,9 @@ int Run(const Flags& flags, const fs::path& data) {
     // too; a second copy removes itself.
     CreateSoundManager(engine);
     CreateSurvivingServices(engine);
+    StartupTrace::Mark("sound and ads services");
     engine.LoadSceneNow(first);
+    StartupTrace::Mark("first scene built");
 
 #ifdef __EMSCRIPTEN__
     // Returns to the browser for good: the engine, the backend and this frame's locals live on.
@@ -326,6 +334,14 @@ int Run(const Flags& flags, const fs::path& data) {
 
 int main(int argc, char** argv) {
   using namespace jade;
+  StartupTrace::Mark("main");
+#ifdef __GLIBC__
+  // Pictures are decoded and converted through blocks of hundreds of kilobytes to megabytes. A
+  // fixed threshold keeps every such block in a mapping of its own, handed back when freed;
+  // glibc's sliding one would put them in the heap after the first was freed, where the holes
+  // they leave keep megabytes resident for the rest of the run.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   std::string error;
   std::optional<Flags> parsed = ParseFlags(argc, argv, error);
   if (!parsed) {

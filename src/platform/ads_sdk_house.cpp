@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -164,8 +165,8 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
       if (state_ == State::Destroyed) return;
       wasShowing = state_ == State::Showing;
       state_ = State::Destroyed;
-      ++generation_;  // a load in flight comes to nothing
-      picture_.reset();
+      ++generation_;  // a load or a decoding in flight comes to nothing
+      picture_ = {};
     }
     DropHandlers();
     // The overlay belongs to the frame loop; keep this advert alive until it is taken down.
@@ -179,7 +180,7 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
       overlay_.reset();
       if (state_ != State::Showing) return;
       state_ = State::Closed;  // shown once: a new load is needed for the next one
-      picture_.reset();
+      picture_ = {};
     }
     queue_->Post(std::chrono::milliseconds(0), [weak = weak_from_this()] {
       if (auto self = weak.lock()) self->RaiseClosed();
@@ -189,6 +190,14 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
  private:
   enum class State { Idle, Loading, Loaded, Failed, Showing, Closed, Destroyed };
 
+  // A loaded advert keeps its file's bytes, a tenth of a megabyte; decoded it is over six, which
+  // would sit in memory for the whole game although most adverts are never shown.
+  struct Picture {
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
+    std::string name;
+    fs::path file;
+  };
+
   // Worker thread.
   void FinishLoad(unsigned generation) {
     {
@@ -196,12 +205,12 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
       if (state_ != State::Loading || generation != generation_) return;
     }
     std::string failure;
-    SpritePtr picture = ReadNextPicture(failure);
+    std::optional<Picture> picture = ReadNextPicture(failure);
     {
       std::lock_guard lock(mutex_);
       if (state_ != State::Loading || generation != generation_) return;
       state_ = picture ? State::Loaded : State::Failed;
-      picture_ = picture;
+      if (picture) picture_ = std::move(*picture);
     }
     if (picture)
       RaiseLoaded();
@@ -209,7 +218,7 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
       RaiseFailedToLoad(failure);
   }
 
-  SpritePtr ReadNextPicture(std::string& failure) const {
+  std::optional<Picture> ReadNextPicture(std::string& failure) const {
     std::vector<fs::path> files;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir_, ec)) {
@@ -219,28 +228,64 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
     std::sort(files.begin(), files.end());
     if (files.empty()) {
       failure = "no house advert in " + dir_.string();
-      return nullptr;
+      return std::nullopt;
     }
     const fs::path file = files[queue_->nextAd.fetch_add(1) % files.size()];
-    // Decoded here, on the SDK's worker, through the same checks and decoder as a download.
-    SpritePtr decoded = Http::DecodeImage(ReadFileBytes(file));
-    if (!decoded) {
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(ReadFileBytes(file));
+    // Decoded once here, on the SDK's worker, through the same checks and decoder as a download,
+    // so a picture that cannot be shown fails the load; the pixels are made again when shown.
+    if (!Decode(*bytes)) {
       failure = "unreadable house advert " + file.string();
-      return nullptr;
+      return std::nullopt;
     }
+    return Picture{std::move(bytes), file.stem().string(), file};
+  }
+
+  static SpritePtr Decode(const std::vector<unsigned char>& bytes) { return Http::DecodeImage(bytes); }
+
+  // Worker thread: the picture of the advert on screen, handed to the frame loop.
+  void DecodeShownPicture(unsigned generation) {
+    Picture picture;
+    {
+      std::lock_guard lock(mutex_);
+      if (state_ != State::Showing || generation != generation_) return;
+      picture = picture_;
+    }
+    SpritePtr decoded = picture.bytes ? Decode(*picture.bytes) : nullptr;
+    if (!decoded) return;  // it decoded at load: only memory running out ends here
     auto sprite = std::make_shared<Sprite>(*decoded);
-    sprite->name = file.stem().string();
-    sprite->file = file;
-    return sprite;
+    sprite->name = picture.name;
+    sprite->file = picture.file;
+    queue_->PostMain([weak = weak_from_this(), generation, sprite = SpritePtr(sprite)] {
+      if (auto self = weak.lock()) self->ShowPicture(generation, sprite);
+    });
+  }
+
+  // Frame loop.
+  void ShowPicture(unsigned generation, const SpritePtr& sprite) {
+    NodePtr root;
+    {
+      std::lock_guard lock(mutex_);
+      if (state_ != State::Showing || generation != generation_) return;
+      root = overlay_.lock();
+    }
+    Node* picNode = root ? root->engine().Find("HouseAdPicture") : nullptr;
+    auto* pic = picNode ? picNode->GetComponent<Image>() : nullptr;
+    if (!pic) return;
+    pic->sprite = sprite;
+    pic->SetEnabled(true);
+    queue_->Post(std::chrono::milliseconds(0), [weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->RaiseOpening();
+    });
   }
 
   // Frame loop.
   void Present() {
-    SpritePtr picture;
+    unsigned generation = 0;
     {
       std::lock_guard lock(mutex_);
       if (state_ != State::Showing) return;
-      picture = picture_;
+      generation = generation_;
     }
     if (!Engine::Exists()) {
       OverlayGone();
@@ -262,9 +307,9 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
     NodePtr picNode = e.CreateNode("HouseAdPicture", root.get());
     picNode->AddComponent<RectTransform>()->Stretch(24, 24, 24, 24);
     auto* pic = picNode->AddComponent<Image>();
-    pic->sprite = picture;
     pic->preserveAspect = true;
     pic->raycastTarget = false;
+    pic->SetEnabled(false);  // until its picture is decoded, a frame or two from now
 
     NodePtr close = e.CreateNode(HouseAdsSdk::kCloseName, root.get());
     auto* closeRect = close->AddComponent<RectTransform>();
@@ -287,8 +332,8 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
       root->Destroy();
       return;
     }
-    queue_->Post(std::chrono::milliseconds(0), [weak = weak_from_this()] {
-      if (auto self = weak.lock()) self->RaiseOpening();
+    queue_->Post(std::chrono::milliseconds(0), [weak = weak_from_this(), generation] {
+      if (auto self = weak.lock()) self->DecodeShownPicture(generation);
     });
   }
 
@@ -308,7 +353,7 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
   mutable std::mutex mutex_;
   State state_ = State::Idle;
   unsigned generation_ = 0;
-  SpritePtr picture_;
+  Picture picture_;
   NodeWeak overlay_;
 };
 

@@ -188,7 +188,13 @@ class SceneDrawer {
       else
         h = std::copysign(std::fabs(w) / aspect, h);
     }
-    AddQuad(sprite, cx, cy, w, h, -n.rotation(), image.color, &n);
+    // A panel waiting off screen (slid out below the edge) is left out: its picture would be
+    // loaded and kept as a texture for nothing.
+    const float rotation = n.rotation();
+    const float halfW = rotation == 0 ? 0.5f * std::fabs(w) : 0.5f * std::hypot(w, h);
+    const float halfH = rotation == 0 ? 0.5f * std::fabs(h) : halfW;
+    if (cx + halfW <= 0 || cx - halfW >= screenW_ || cy + halfH <= 0 || cy - halfH >= screenH_) return;
+    AddQuad(sprite, cx, cy, w, h, -rotation, image.color, &n);
   }
 
   void DrawLabel(const TextLabel& label) {

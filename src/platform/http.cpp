@@ -1,6 +1,7 @@
 #include "platform/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <sys/socket.h>
 
@@ -33,11 +34,51 @@ MultiState& State() {
   return state;
 }
 
+// libcurl and the two dozen libraries behind it (TLS, Kerberos, LDAP...) cost megabytes of
+// memory and milliseconds at every start, while most runs fetch nothing: it is opened on the
+// first request instead of at load time.
+struct CurlApi {
+  CURLcode (*global_init)(long) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+  const char* (*easy_strerror)(CURLcode) = nullptr;
+  CURLM* (*multi_init)() = nullptr;
+  CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+  CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+  CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
+  CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+  bool ok = false;
+
+  CurlApi() {
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    ok = Bind(lib, global_init, "curl_global_init") && Bind(lib, easy_init, "curl_easy_init") &&
+         Bind(lib, easy_setopt, "curl_easy_setopt") && Bind(lib, easy_getinfo, "curl_easy_getinfo") &&
+         Bind(lib, easy_cleanup, "curl_easy_cleanup") && Bind(lib, easy_strerror, "curl_easy_strerror") &&
+         Bind(lib, multi_init, "curl_multi_init") && Bind(lib, multi_add_handle, "curl_multi_add_handle") &&
+         Bind(lib, multi_remove_handle, "curl_multi_remove_handle") &&
+         Bind(lib, multi_perform, "curl_multi_perform") && Bind(lib, multi_info_read, "curl_multi_info_read");
+    if (ok) ok = global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  }
+  template <class F>
+  static bool Bind(void* lib, F& f, const char* name) {
+    f = reinterpret_cast<F>(dlsym(lib, name));
+    return f != nullptr;
+  }
+};
+
+// Only reached once a request has a handle, so the library is open by then.
+const CurlApi& Curl() {
+  static const CurlApi api;
+  return api;
+}
+
 CURLM* Multi() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (!Curl().ok) return nullptr;
   MultiState& s = State();
-  if (!s.multi) s.multi = curl_multi_init();
+  if (!s.multi) s.multi = Curl().multi_init();
   return s.multi;
 }
 
@@ -64,8 +105,8 @@ HttpRequest::HttpRequest(std::string url) : url_(std::move(url)), impl_(std::mak
 HttpRequest::~HttpRequest() {
   if (impl_->easy) {
     MultiState& s = State();
-    curl_multi_remove_handle(s.multi, impl_->easy);
-    curl_easy_cleanup(impl_->easy);
+    Curl().multi_remove_handle(s.multi, impl_->easy);
+    Curl().easy_cleanup(impl_->easy);
     impl_->easy = nullptr;
     std::erase(s.active, this);
   }
@@ -84,20 +125,20 @@ void HttpRequest::Fail(std::string message) {
 
 void HttpRequest::Finish(int code) {
   CURL* easy = impl_->easy;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status_);
+  Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status_);
   const auto result = static_cast<CURLcode>(code);
   if (tooLarge_) {
     Fail("Reply larger than " + std::to_string(maxBody_) + " bytes");
   } else if (result != CURLE_OK) {
-    Fail(impl_->errorBuffer[0] ? std::string(impl_->errorBuffer.data()) : curl_easy_strerror(result));
+    Fail(impl_->errorBuffer[0] ? std::string(impl_->errorBuffer.data()) : Curl().easy_strerror(result));
   } else if (status_ < 200 || status_ > 299) {
     // FAILONERROR covers 4xx and 5xx; anything else that is not a success is no reply either.
     Fail("The requested URL returned status " + std::to_string(status_));
   }
   done_ = true;
   MultiState& s = State();
-  curl_multi_remove_handle(s.multi, easy);
-  curl_easy_cleanup(easy);
+  Curl().multi_remove_handle(s.multi, easy);
+  Curl().easy_cleanup(easy);
   impl_->easy = nullptr;
   std::erase(s.active, this);
 }
@@ -124,35 +165,35 @@ HttpRequestPtr Http::Get(std::string url, const HttpLimits& limits) {
     return request;
   }
   CURLM* multi = Multi();
-  CURL* easy = curl_easy_init();
+  CURL* easy = multi ? Curl().easy_init() : nullptr;
   if (!multi || !easy) {
-    if (easy) curl_easy_cleanup(easy);
+    if (easy) Curl().easy_cleanup(easy);
     request->Fail("HTTP client unavailable");
     return request;
   }
   request->maxBody_ = limits.maxBodyBytes;
   request->impl_->easy = easy;
-  curl_easy_setopt(easy, CURLOPT_URL, u.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->impl_->errorBuffer.data());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenSocketCloseOnExec);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 3L);
-  curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+  Curl().easy_setopt(easy, CURLOPT_URL, u.c_str());
+  Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  Curl().easy_setopt(easy, CURLOPT_PRIVATE, request.get());
+  Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, request->impl_->errorBuffer.data());
+  Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
+  Curl().easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+  Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenSocketCloseOnExec);
+  Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 3L);
+  Curl().easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+  Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+  Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+  Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
   // A proxy inherited from the environment must never be asked for this machine's own services.
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, AppIdentity::kUserAgent);
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-    curl_easy_cleanup(easy);
+  Curl().easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  Curl().easy_setopt(easy, CURLOPT_USERAGENT, AppIdentity::kUserAgent);
+  if (Curl().multi_add_handle(multi, easy) != CURLM_OK) {
+    Curl().easy_cleanup(easy);
     request->impl_->easy = nullptr;
     request->Fail("HTTP client unavailable");
     return request;
@@ -173,12 +214,12 @@ void Http::Poll() {
   if (Engine::Exists() && frame == s.lastPollFrame) return;
   s.lastPollFrame = frame;
   int running = 0;
-  curl_multi_perform(s.multi, &running);
+  Curl().multi_perform(s.multi, &running);
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+  while (CURLMsg* msg = Curl().multi_info_read(s.multi, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     HttpRequest* request = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &request);
+    Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &request);
     // A request is in `active` exactly while its handle is in the multi handle.
     if (request && std::find(s.active.begin(), s.active.end(), request) != s.active.end())
       request->Finish(msg->data.result);

@@ -141,7 +141,8 @@ TEST_F(CrossPromoSdlTest, APictureThatDoesNotDecodeRemovesThePanelUnseen) {
   EXPECT_EQ(server.Count("/icon.png"), 2) << "the icon is still asked for after a bad picture";
 }
 
-// House adverts take the same decoder on the SDK's worker.
+// House adverts take the same decoder on the SDK's worker, at load to check the picture and again
+// when shown; the picture comes to the overlay a few frames after it opens.
 TEST(HouseAdsSdlTest, AnAdvertIsDecodedOnLoadAndABrokenOneFailsToLoad) {
   CapturingLogSink log;
   const fs::path dir = fs::temp_directory_path() / ("jade-house-sdl-" + std::to_string(::getpid()));
@@ -178,8 +179,14 @@ TEST(HouseAdsSdlTest, AnAdvertIsDecodedOnLoadAndABrokenOneFailsToLoad) {
       sdk->Poll();
       Node* picture = app.engine().Find("HouseAdPicture");
       ASSERT_NE(picture, nullptr);
-      SpritePtr s = picture->GetComponent<Image>()->sprite;
+      auto* image = picture->GetComponent<Image>();
+      while (!image->sprite && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sdk->Poll();
+      }
+      SpritePtr s = image->sprite;
       ASSERT_NE(s, nullptr);
+      EXPECT_TRUE(image->enabled());
       EXPECT_NE(s->rgba, nullptr);
       EXPECT_EQ(s->width, 64);
       ad->Destroy();

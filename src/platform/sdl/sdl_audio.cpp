@@ -1,15 +1,96 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/log.h"
 
 namespace jade {
+
+namespace {
+
+// SDL_mixer and the libraries behind it (a synthesiser, tracker and codec libraries) cost
+// megabytes and milliseconds at every start; they are opened only once there is a sound output
+// to play through.
+struct MixerApi {
+  int (*OpenAudio)(int, Uint16, int, int) = nullptr;
+  void (*CloseAudio)() = nullptr;
+  int (*AllocateChannels)(int) = nullptr;
+  Mix_Chunk* (*LoadWAV_RW)(SDL_RWops*, int) = nullptr;
+  void (*FreeChunk)(Mix_Chunk*) = nullptr;
+  Mix_Music* (*LoadMUS)(const char*) = nullptr;
+  void (*FreeMusic)(Mix_Music*) = nullptr;
+  int (*PlayChannelTimed)(int, Mix_Chunk*, int, int) = nullptr;
+  int (*HaltChannel)(int) = nullptr;
+  int (*Playing)(int) = nullptr;
+  int (*GroupAvailable)(int) = nullptr;
+  int (*Volume)(int, int) = nullptr;
+  int (*PlayMusic)(Mix_Music*, int) = nullptr;
+  int (*HaltMusic)() = nullptr;
+  int (*PlayingMusic)() = nullptr;
+  int (*VolumeMusic)(int) = nullptr;
+  bool ok = false;
+  std::string error;
+
+#ifdef __EMSCRIPTEN__
+  // A page has no shared libraries to open: the mixer is linked in.
+  MixerApi()
+      : OpenAudio(&Mix_OpenAudio),
+        CloseAudio(&Mix_CloseAudio),
+        AllocateChannels(&Mix_AllocateChannels),
+        LoadWAV_RW(&Mix_LoadWAV_RW),
+        FreeChunk(&Mix_FreeChunk),
+        LoadMUS(&Mix_LoadMUS),
+        FreeMusic(&Mix_FreeMusic),
+        PlayChannelTimed(&Mix_PlayChannelTimed),
+        HaltChannel(&Mix_HaltChannel),
+        Playing(&Mix_Playing),
+        GroupAvailable(&Mix_GroupAvailable),
+        Volume(&Mix_Volume),
+        PlayMusic(&Mix_PlayMusic),
+        HaltMusic(&Mix_HaltMusic),
+        PlayingMusic(&Mix_PlayingMusic),
+        VolumeMusic(&Mix_VolumeMusic),
+        ok(true) {}
+#else
+  MixerApi() {
+    void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      error = std::string("SDL_mixer unavailable: ") + (why ? why : "not found");
+      return;
+    }
+    ok = Bind(lib, OpenAudio, "Mix_OpenAudio") && Bind(lib, CloseAudio, "Mix_CloseAudio") &&
+         Bind(lib, AllocateChannels, "Mix_AllocateChannels") && Bind(lib, LoadWAV_RW, "Mix_LoadWAV_RW") &&
+         Bind(lib, FreeChunk, "Mix_FreeChunk") && Bind(lib, LoadMUS, "Mix_LoadMUS") &&
+         Bind(lib, FreeMusic, "Mix_FreeMusic") && Bind(lib, PlayChannelTimed, "Mix_PlayChannelTimed") &&
+         Bind(lib, HaltChannel, "Mix_HaltChannel") && Bind(lib, Playing, "Mix_Playing") &&
+         Bind(lib, GroupAvailable, "Mix_GroupAvailable") && Bind(lib, Volume, "Mix_Volume") &&
+         Bind(lib, PlayMusic, "Mix_PlayMusic") && Bind(lib, HaltMusic, "Mix_HaltMusic") &&
+         Bind(lib, PlayingMusic, "Mix_PlayingMusic") && Bind(lib, VolumeMusic, "Mix_VolumeMusic");
+    if (!ok) error = "SDL_mixer unavailable: a function is missing";
+  }
+#endif
+  template <class F>
+  static bool Bind(void* lib, F& f, const char* name) {
+    f = reinterpret_cast<F>(dlsym(lib, name));
+    return f != nullptr;
+  }
+};
+
+// Reached only once a sound output is in sight; every later use is on an open device.
+const MixerApi& Mix() {
+  static const MixerApi api;
+  return api;
+}
+
+}  // namespace
 
 // What an AudioClip's backendData holds; freed by the device before it closes the mixer, even
 // while the clip lives on.
@@ -17,13 +98,18 @@ struct SdlChunk {
   Mix_Chunk* chunk = nullptr;
   const SdlAudio* owner = nullptr;
   ~SdlChunk() {
-    if (chunk) Mix_FreeChunk(chunk);
+    if (chunk) Mix().FreeChunk(chunk);
   }
 };
 
 namespace {
 constexpr int kChannels = 32;
 constexpr int kMaxChannels = 128;
+// Frames per mixer buffer: 46 ms at 44.1 kHz. The mixer's cost is mostly its thread waking once
+// per buffer, so 1024 frames cost about half as much again with music playing. An effect starts
+// at the next buffer, within 46 ms of the press plus the device's own buffer: well under the
+// tenth of a second at which a sound stops feeling like part of the press it answers.
+constexpr int kBufferFrames = 2048;
 
 // Whether a way to a sound card is in sight: ALSA or OSS device nodes, a sound server's socket,
 // or a driver or server named in the environment. Without one, trying costs ALSA's configuration
@@ -50,16 +136,42 @@ bool SoundOutputInSight() {
 
 }  // namespace
 
+namespace {
+// Loads the mixer while the window is being made; joined before the device opens, or at exit.
+struct MixerPreload {
+  std::thread thread;
+  ~MixerPreload() { Join(); }
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+};
+MixerPreload& Preload() {
+  static MixerPreload preload;
+  return preload;
+}
+}  // namespace
+
+void SdlAudio::PreloadMixer() {
+  MixerPreload& p = Preload();
+  if (p.thread.joinable() || !SoundOutputInSight()) return;
+#ifndef __EMSCRIPTEN__  // linked in there, and no threads
+  p.thread = std::thread([] { Mix(); });
+#endif
+}
+
 SdlAudio::SdlAudio() {
+  Preload().Join();
   if (!SoundOutputInSight()) {
     error_ = "no sound card or sound server found";
   } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = SDL_GetError();
   } else {
     subsystem_ = true;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
+    if (!Mix().ok) {
+      error_ = Mix().error;
+    } else if (Mix().OpenAudio(44100, AUDIO_S16SYS, 2, kBufferFrames) == 0) {
       open_ = true;
-      generations_.assign(static_cast<size_t>(Mix_AllocateChannels(kChannels)), 0);
+      generations_.assign(static_cast<size_t>(Mix().AllocateChannels(kChannels)), 0);
     } else {
       error_ = Mix_GetError();
     }
@@ -78,15 +190,15 @@ SdlAudio::~SdlAudio() {
   if (&Current() == this || &Current() == silent_.get()) Install(nullptr);
   if (open_) {
     StopStream();
-    if (stream_.music) Mix_FreeMusic(stream_.music);
-    Mix_HaltChannel(-1);
+    if (stream_.music) Mix().FreeMusic(stream_.music);
+    Mix().HaltChannel(-1);
     for (auto& weak : chunks_)
       if (auto c = weak.lock()) {
-        if (c->chunk) Mix_FreeChunk(c->chunk);
+        if (c->chunk) Mix().FreeChunk(c->chunk);
         c->chunk = nullptr;
         c->owner = nullptr;
       }
-    Mix_CloseAudio();
+    Mix().CloseAudio();
   }
   if (subsystem_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -106,7 +218,7 @@ std::shared_ptr<SdlChunk> SdlAudio::ChunkOf(const AudioClip& clip) {
   held->owner = this;
   // The file is closed here: SDL_mixer 2.6 leaks it when asked to close a file it cannot decode.
   if (SDL_RWops* file = SDL_RWFromFile(clip.file.c_str(), "rb")) {
-    held->chunk = Mix_LoadWAV_RW(file, 0);
+    held->chunk = Mix().LoadWAV_RW(file, 0);
     SDL_RWclose(file);
   }
   if (!held->chunk) Log::Write("Sound unavailable: " + clip.file.string() + ": " + Mix_GetError());
@@ -118,20 +230,20 @@ std::shared_ptr<SdlChunk> SdlAudio::ChunkOf(const AudioClip& clip) {
 
 bool SdlAudio::Live(const Voice& v) const {
   return v.channel >= 0 && static_cast<size_t>(v.channel) < generations_.size() &&
-         generations_[static_cast<size_t>(v.channel)] == v.generation && Mix_Playing(v.channel);
+         generations_[static_cast<size_t>(v.channel)] == v.generation && Mix().Playing(v.channel);
 }
 
 SdlAudio::Voice SdlAudio::Start(std::shared_ptr<SdlChunk> chunk, bool loop, float gain, float scale) {
-  int channel = Mix_GroupAvailable(-1);
+  int channel = Mix().GroupAvailable(-1);
   if (channel < 0 && static_cast<int>(generations_.size()) < kMaxChannels) {
     // Every channel busy: a burst of effects; make room rather than drop the sound.
-    generations_.resize(static_cast<size_t>(Mix_AllocateChannels(static_cast<int>(generations_.size()) * 2)), 0);
-    channel = Mix_GroupAvailable(-1);
+    generations_.resize(static_cast<size_t>(Mix().AllocateChannels(static_cast<int>(generations_.size()) * 2)), 0);
+    channel = Mix().GroupAvailable(-1);
   }
   if (channel < 0) return {};
   // The volume first, so the sound never starts at the channel's previous one.
-  Mix_Volume(channel, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
-  if (Mix_PlayChannel(channel, chunk->chunk, loop ? -1 : 0) < 0) return {};
+  Mix().Volume(channel, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
+  if (Mix().PlayChannelTimed(channel, chunk->chunk, loop ? -1 : 0, -1) < 0) return {};
   unsigned generation = ++generations_[static_cast<size_t>(channel)];
   return {channel, generation, scale, std::move(chunk)};
 }
@@ -148,28 +260,28 @@ void SdlAudio::PlayOneShot(const AudioSource& source, const AudioClip& clip, flo
 
 bool SdlAudio::PlayStream(const AudioSource& source) {
   const AudioClip& clip = *source.clip;
-  if (stream_.source && stream_.source != &source && Mix_PlayingMusic()) return false;  // taken
+  if (stream_.source && stream_.source != &source && Mix().PlayingMusic()) return false;  // taken
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(clip.file, ec);
   if (ec || bytes < kStreamBytes) return false;
   if (!stream_.music || stream_.file != clip.file) {
-    if (stream_.music) Mix_FreeMusic(stream_.music);
-    stream_.music = Mix_LoadMUS(clip.file.c_str());
+    if (stream_.music) Mix().FreeMusic(stream_.music);
+    stream_.music = Mix().LoadMUS(clip.file.c_str());
     stream_.file = clip.file;
     if (!stream_.music) {
       Log::Write("Music stream unavailable: " + clip.file.string() + ": " + Mix_GetError() + "; decoding it whole");
       return false;
     }
   }
-  Mix_VolumeMusic(static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
-  if (Mix_PlayMusic(stream_.music, source.loop ? -1 : 1) != 0) return false;
+  Mix().VolumeMusic(static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
+  if (Mix().PlayMusic(stream_.music, source.loop ? -1 : 1) != 0) return false;
   stream_.source = &source;
   return true;
 }
 
 void SdlAudio::StopStream() {
   if (!stream_.source) return;
-  Mix_HaltMusic();
+  Mix().HaltMusic();
   stream_.source = nullptr;
 }
 
@@ -186,37 +298,37 @@ void SdlAudio::Stop(const AudioSource& source) {
   if (stream_.source == &source) StopStream();
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
-  if (Live(it->second.main)) Mix_HaltChannel(it->second.main.channel);
+  if (Live(it->second.main)) Mix().HaltChannel(it->second.main.channel);
   it->second.main = {};
   std::erase_if(it->second.oneShots, [&](const Voice& s) { return !Live(s); });
 }
 
 bool SdlAudio::IsPlaying(const AudioSource& source) const {
-  if (stream_.source == &source) return Mix_PlayingMusic() != 0;
+  if (stream_.source == &source) return Mix().PlayingMusic() != 0;
   auto it = voices_.find(&source);
   return it != voices_.end() && Live(it->second.main);
 }
 
 void SdlAudio::SourceChanged(const AudioSource& source) {
-  if (stream_.source == &source) Mix_VolumeMusic(static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
+  if (stream_.source == &source) Mix().VolumeMusic(static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
   if (Live(it->second.main))
-    Mix_Volume(it->second.main.channel, static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
+    Mix().Volume(it->second.main.channel, static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
   for (const Voice& s : it->second.oneShots)
-    if (Live(s)) Mix_Volume(s.channel, static_cast<int>(std::lround(Gain(source, s.scale) * MIX_MAX_VOLUME)));
+    if (Live(s)) Mix().Volume(s.channel, static_cast<int>(std::lround(Gain(source, s.scale) * MIX_MAX_VOLUME)));
 }
 
 void SdlAudio::SourceGone(const AudioSource& source) {
   if (stream_.source == &source) StopStream();
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
-  if (Live(it->second.main)) Mix_HaltChannel(it->second.main.channel);
+  if (Live(it->second.main)) Mix().HaltChannel(it->second.main.channel);
   for (const Voice& s : it->second.oneShots)
-    if (Live(s)) Mix_HaltChannel(s.channel);
+    if (Live(s)) Mix().HaltChannel(s.channel);
   voices_.erase(it);
 }
 
-int SdlAudio::channelsPlaying() const { return open_ ? Mix_Playing(-1) : 0; }
+int SdlAudio::channelsPlaying() const { return open_ ? Mix().Playing(-1) : 0; }
 
 }  // namespace jade

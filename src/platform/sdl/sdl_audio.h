@@ -46,6 +46,10 @@ class SdlAudio : public AudioDevice {
 
   static constexpr std::uintmax_t kStreamBytes = 1u << 20;
 
+  // Starts loading SDL_mixer on a thread of its own when a sound output is in sight, so that the
+  // device opens without waiting for it; optional.
+  static void PreloadMixer();
+
  private:
   // A play on a mixer channel; the channel's generation tells whether it is still ours. It holds
   // its sound, so a clip dropped mid-play is still heard to the end.

@@ -5,18 +5,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <time.h>
-#include <unistd.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -26,6 +17,7 @@
 #include "platform/sdl/sdl_scaled_pictures.h"
 #include "platform/sdl/sdl_screen_watch.h"
 #include "platform/sdl/sdl_text.h"
+#include "platform/startup_trace.h"
 
 namespace jade {
 
@@ -65,30 +57,6 @@ bool GpuDevicePresent() {
 #endif
 }
 
-// Milliseconds since the process began, for the start-up figure; negative where unknown. The
-// kernel keeps the start time in clock ticks (10 ms), so this reads up to a tick high.
-double MsSinceProcessStart() {
-#ifdef __linux__
-  std::ifstream file("/proc/self/stat");
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');  // the command name may hold spaces and parentheses
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 1));
-  std::string skip;
-  for (int field = 3; field < 22; ++field) fields >> skip;  // state .. itrealvalue
-  unsigned long long startTicks = 0;
-  timespec now{};
-  const long hz = sysconf(_SC_CLK_TCK);
-  if (!(fields >> startTicks) || hz <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
-  const double nowSeconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-  return (nowSeconds - static_cast<double>(startTicks) / static_cast<double>(hz)) * 1000.0;
-#elif defined(__EMSCRIPTEN__)
-  return emscripten_get_now();  // a page's clock starts at its navigation
-#else
-  return -1;
-#endif
-}
-
 // A stored place is used only when the window's title bar would land on a display.
 bool OnSomeDisplay(int x, int y, int w) {
   const SDL_Rect bar{x, y, std::max(1, std::min(w, 200)), 32};
@@ -112,17 +80,20 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   // under Mesa's llvmpipe costs more than the drawing itself.
   if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER); driver && SDL_strcasecmp(driver, "software") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (options_.audio) SdlAudio::PreloadMixer();  // meanwhile: SDL's video start takes longer
   if (SDL_InitSubSystem(kSubsystems) != 0) {
     error_ = std::string("SDL_Init: ") + SDL_GetError();
     Log::Write(error_);
     return;
   }
   sdlStarted_ = true;
+  StartupTrace::Mark("SDL video");
   if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) Log::Write(std::string("IMG_Init: ") + IMG_GetError());
   if (TTF_Init() == 0)
     ttfStarted_ = true;
   else
     Log::Write(std::string("TTF_Init: ") + TTF_GetError());
+  StartupTrace::Mark("image and font libraries");
 
   const int winW = std::max(1, options_.width), winH = std::max(1, options_.height);
   const bool placed = options_.hasPosition && OnSomeDisplay(options_.x, options_.y, winW);
@@ -140,6 +111,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   Log::Write("Window: " + std::to_string(state_.width) + "x" + std::to_string(state_.height) +
              (state_.hasPosition ? " at " + std::to_string(state_.x) + "," + std::to_string(state_.y) : "") +
              (state_.fullscreen ? ", full screen" : ""));
+  StartupTrace::Mark("window");
   if (!options_.iconPng.empty()) {
     if (SDL_Surface* icon = IMG_Load(options_.iconPng.c_str())) {
       SDL_SetWindowIcon(window_, icon);
@@ -148,6 +120,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
       Log::Write("No window icon: " + options_.iconPng + ": " + IMG_GetError());
     }
   }
+  StartupTrace::Mark("window icon");
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const bool userChose = chosen && *chosen;
   const bool tryAccelerated = userChose || GpuDevicePresent();
@@ -182,7 +155,9 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
   CreateDrawingResources();
+  StartupTrace::Mark("renderer");
   if (options_.audio) audio_ = std::make_unique<SdlAudio>();
+  StartupTrace::Mark("audio");
   watch_ = ScreenWatch::FromEnvironment();
   UpdateDrawableSize();
   Log::Write("Renderer: " + rendererName_ + (vsync_ ? ", vsync" : ", no vsync") + ", " +
@@ -265,6 +240,8 @@ void SdlBackend::TrackWindowState() {
 
 void SdlBackend::Draw(Engine& engine, const DrawList& list) {
   if (!renderer_) return;
+  // The rest of the first frame is drawing (textures made on first use) and presenting.
+  if (!StartupTrace::Done()) StartupTrace::Mark("first frame stepped");
   std::optional<std::string> shot;
   if (watch_) {
     int winW = 1, winH = 1;
@@ -307,10 +284,7 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
         ++regionFrames_;
       }
       if (++presented_ == 1) {
-        const double ms = MsSinceProcessStart();
-        if (ms >= 0)
-          Log::Write("First frame on screen " + std::to_string(std::lround(ms)) + " ms after the process started (" +
-                     engine.activeScene() + ")");
+        StartupTrace::FirstFrame(engine.activeScene());
       }
       lastActivity_ = SDL_GetPerformanceCounter();
       redraw_ = false;
