@@ -16,27 +16,15 @@
 #include "platform/resources.h"
 #include "platform/sdl/sdl_backend.h"
 #include "scenes/scenes.h"
+#include "software_play_screen.h"
 
 namespace jade {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RegionRedraw : public ::testing::Test {
+class RegionRedraw : public testing::SoftwarePlayScreenTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    Resources::SetRoot(JADE_TEST_ASSETS);
-    Preferences::Open(prefs_ / "preferences.txt");
-    Preferences::SetString("shape", "Shape0");
-    Preferences::SetInt("Rate", -1);
-  }
-  void TearDown() override {
-    Preferences::Close();
-    fs::remove_all(prefs_);
-  }
-
   // One frame drawn as the backend chooses, then the same list drawn whole: the pixels that
   // differ. `region` says whether the first was drawn by region.
   long Frame(SdlBackend& backend, Engine& engine, float dt, bool& region) {
@@ -56,16 +44,10 @@ class RegionRedraw : public ::testing::Test {
     return differ;
   }
 
-  fs::path prefs_ = fs::temp_directory_path() / ("jade_region_prefs_" + std::to_string(getpid()));
 };
 
 TEST_F(RegionRedraw, ChangedPartsDrawnAloneMatchTheWholeFrame) {
-  SdlOptions options;
-  options.width = 1280;
-  options.height = 800;
-  options.frameCap = 0;
-  options.audio = false;
-  SdlBackend backend(options);
+  SdlBackend backend(WindowOptions());
   ASSERT_TRUE(backend.ok()) << backend.error();
   ASSERT_EQ(backend.rendererName(), "software");
   {

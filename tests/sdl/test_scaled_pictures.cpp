@@ -18,6 +18,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_scaled_pictures.h"
 #include "scenes/scenes.h"
+#include "software_play_screen.h"
 
 namespace jade {
 namespace {
@@ -29,21 +30,11 @@ struct Picture {
   std::vector<SdlBackend::Pixel> pixels;
 };
 
-class ScaledPicturesTest : public ::testing::Test {
+class ScaledPicturesTest : public testing::SoftwarePlayScreenTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    Resources::SetRoot(JADE_TEST_ASSETS);
-    Preferences::Open(prefs_ / "preferences.txt");
-    Preferences::SetString("shape", "Shape0");
-    Preferences::SetInt("Rate", -1);
-    Os::Random().seed(7);  // the same deal every run
-    SdlOptions options;
-    options.frameCap = 0;
-    options.vsync = false;
-    options.audio = false;
-    backend_ = std::make_unique<SdlBackend>(options);
+    SoftwarePlayScreenTest::SetUp();
+    backend_ = std::make_unique<SdlBackend>(WindowOptions());
     ASSERT_TRUE(backend_->ok()) << backend_->error();
     engine_ = std::make_unique<Engine>(backend_.get());
     backend_->Attach(*engine_);
@@ -53,8 +44,7 @@ class ScaledPicturesTest : public ::testing::Test {
   void TearDown() override {
     engine_.reset();
     backend_.reset();
-    Preferences::Close();
-    fs::remove_all(prefs_);
+    SoftwarePlayScreenTest::TearDown();
   }
 
   void Run(int frames) {
@@ -101,7 +91,6 @@ class ScaledPicturesTest : public ::testing::Test {
   }
 
   static constexpr int kTintedEdges = 6;
-  fs::path prefs_ = fs::temp_directory_path() / ("jade_scaled_prefs_" + std::to_string(getpid()));
   std::unique_ptr<SdlBackend> backend_;
   std::unique_ptr<Engine> engine_;
 };

@@ -1,0 +1,49 @@
+#pragma once
+// What the tests of the software renderer on the real play screen share: the dummy video driver
+// with the software renderer, the test assets, preferences in a folder of their own on layout
+// Shape0 with no rate prompt, and the same deals every run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "board/tile.h"
+#include "platform/preferences.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_backend.h"
+#include "support/fresh_dir.h"
+
+namespace jade::testing {
+
+class SoftwarePlayScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    Resources::SetRoot(JADE_TEST_ASSETS);
+    Preferences::Open(prefs_ / "preferences.txt");
+    Preferences::SetString("shape", "Shape0");
+    Preferences::SetInt("Rate", -1);
+    FixShuffleSeeds(7);
+  }
+  void TearDown() override {
+    FixShuffleSeeds(std::nullopt);
+    Preferences::Close();
+    std::filesystem::remove_all(prefs_);
+  }
+  // A 1280x800 window that draws as fast as asked, with no sound.
+  static SdlOptions WindowOptions() {
+    SdlOptions options;
+    options.width = 1280;
+    options.height = 800;
+    options.frameCap = 0;
+    options.vsync = false;
+    options.audio = false;
+    return options;
+  }
+
+  std::filesystem::path prefs_ = FreshTempDir("jade-software-play");
+};
+
+}  // namespace jade::testing
