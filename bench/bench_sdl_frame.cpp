@@ -88,7 +88,7 @@ void BM_SdlFrameDealIn(benchmark::State& state) {
   if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
   state.counters["drawn"] = static_cast<double>(drawn) / static_cast<double>(std::max(1L, frames));
 }
-BENCHMARK(BM_SdlFrameDealIn)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_SdlFrameDealIn)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Frames of a shuffle: all 144 tiles fly to their new places on screen at once, the fog of
 // the board before still on them. The next shuffle starts outside the timing once the fog of
@@ -122,7 +122,7 @@ void BM_SdlFrameShuffle(benchmark::State& state) {
   if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
   state.counters["frames_per_flight"] = static_cast<double>(frames) / static_cast<double>(shuffles);
 }
-BENCHMARK(BM_SdlFrameShuffle)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_SdlFrameShuffle)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The settled board drawn again and again, each frame in full although nothing moved.
 void BM_SdlFrameSettled(benchmark::State& state) {
@@ -146,6 +146,6 @@ void BM_SdlFrameSettled(benchmark::State& state) {
                             static_cast<double>(std::max(1L, frames));
   state.counters["copies_KiB"] = static_cast<double>(p.backend->scaledPictureBytes()) / 1024.0;
 }
-BENCHMARK(BM_SdlFrameSettled)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SdlFrameSettled)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
