@@ -11,6 +11,7 @@
 
 #include "platform/engine.h"
 #include "platform/http.h"
+#include "platform/image_check.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 
@@ -232,9 +233,10 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
     }
     const fs::path file = files[queue_->nextAd.fetch_add(1) % files.size()];
     auto bytes = std::make_shared<const std::vector<unsigned char>>(ReadFileBytes(file));
-    // Decoded once here, on the SDK's worker, through the same checks and decoder as a download,
-    // so a picture that cannot be shown fails the load; the pixels are made again when shown.
-    if (!Decode(*bytes)) {
+    // Decoded here, on the SDK's worker, through the same checks as a download, so a picture
+    // that cannot be shown fails the load; row by row, keeping none of its megabytes of pixels,
+    // which are made when the advert is shown.
+    if (!ImageDecodes(*bytes)) {
       failure = "unreadable house advert " + file.string();
       return std::nullopt;
     }

@@ -11,6 +11,7 @@
 
 #include "../cross_promo_fixture.h"
 #include "platform/ads_sdk_house.h"
+#include "platform/image_check.h"
 #include "platform/image_header.h"
 
 namespace jade::testing {
@@ -101,6 +102,34 @@ TEST(SdlImageDecoderTest, PngAndJpegDecodeToPixelsAndAnythingBrokenFails) {
   EXPECT_NE(direct, nullptr) << "the budget, not SDL, refuses it";
   SDL_FreeSurface(direct);
   for (const Case& c : refused) EXPECT_EQ(DecodeImageWithSdl(c.bytes), nullptr) << c.name;
+}
+
+// The check a house advert passes at load decodes a PNG row by row and keeps nothing; it must
+// say what decoding the whole picture says.
+TEST(SdlImageDecoderTest, TheRowByRowCheckAgreesWithTheDecoder) {
+  SdlDecoderInstalled decoder;
+  const Bytes png = Encode("png", 40, 20, kRed, kBlue);
+  const Bytes jpeg = Encode("jpg", 48, 16, kRed, kBlue);
+  const std::string advert = ReadBytes(fs::path(JADE_TEST_ASSETS) / "UI/HouseAds/ad0.png");
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"png", png, true},
+      {"the shipped advert", Bytes(advert.begin(), advert.end()), true},
+      {"jpeg (the decoder decides)", jpeg, true},
+      {"png with broken pixel data", CorruptPixelData(png), false},
+      {"png cut short", Cut(png, png.size() / 2), false},
+      {"png past the side limit", Encode("png", kMaxImageSide + 1, 1, kRed, kBlue), false},
+      {"jpeg cut inside its header", Cut(jpeg, 40), false},
+      {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ImageDecodes(c.bytes), c.decodes) << c.name;
+    EXPECT_EQ(DecodeImageWithSdl(c.bytes) != nullptr, c.decodes) << c.name << " (whole decode)";
+  }
 }
 
 // The panel as the app runs it: SDL2_image decodes the downloads.
