@@ -366,6 +366,26 @@ TEST_F(MenuTest, EveryPickerReturnsToTheMainMenuByItsBackButtonAndByTheBackKey) 
   EXPECT_FALSE(Preferences::HasKey("Background"));
 }
 
+// A menu at rest asks for no frame: the frame loop then sleeps until input. The back key and a
+// turn of the screen are events, which end the sleep; the frame after each answers them.
+TEST_F(MenuTest, AMenuAtRestAsksForNoFrameAndStillAnswersTheBackKeyAndATurn) {
+  for (const char* menu : {"MainScene", "ShapesScene", "TilesScene", "ThemesScene"}) {
+    Open(menu);
+    app.RunFor(3.0f);
+    EXPECT_EQ(engine().QuietUntil(), Component::kNever) << menu << ": nothing left to move";
+    app.Resize(600, 900);
+    app.Step();
+    app.RunFor(3.0f);
+    EXPECT_EQ(engine().QuietUntil(), Component::kNever) << menu << ": at rest again after the turn";
+    app.Resize(1280, 800);
+    app.RunFor(3.0f);
+    if (std::string(menu) == "MainScene") continue;  // its back key quits the game
+    app.PressBack();
+    app.Step();
+    EXPECT_LT(RunUntilScene("MainScene"), 0.35f) << menu;
+  }
+}
+
 TEST_F(MenuTest, PickersStartBelowAndFadeIn) {
   for (const char* picker : {"ShapesScene", "TilesScene", "ThemesScene"}) {
     Open(picker);

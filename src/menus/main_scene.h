@@ -28,6 +28,9 @@ class MainScene : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // Acts only on the back key and on a turn of the screen, and both come as events that wake
+  // the frame loop: at rest the screen asks for no frame.
+  double QuietUntil() const override { return kNever; }
 
  private:
   FrameTask Show();

@@ -32,6 +32,9 @@ class RowPicker : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // Acts only on the back key and on a turn of the screen, and both come as events that wake
+  // the frame loop: at rest the screen asks for no frame.
+  double QuietUntil() const override { return kNever; }
 
  protected:
   RowPicker(int slots, float dropDuration, float dropGap);

@@ -33,6 +33,9 @@ class ShapesScene : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // Acts only on the back key and on a turn of the screen, and both come as events that wake
+  // the frame loop: at rest the screen asks for no frame.
+  double QuietUntil() const override { return kNever; }
   void OnDisable() override;
 
  private:
