@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "game/game_scene.h"
 #include "platform/engine.h"
@@ -63,16 +64,22 @@ struct SdlPlayScreen {
   }
 };
 
-// Frames of the deal-in as the player sees them, at 64 frames a second: every tile flies in
-// (0.3 to 1 s each) and settles. When all have landed the next deal starts, outside the timing.
-void BM_SdlFrameDealIn(benchmark::State& state) {
-  SdlPlayScreen p;
+// The play screen dealt, with or without scaled copies as the benchmark's argument says; false,
+// the benchmark skipped, when the window could not be made.
+bool Ready(SdlPlayScreen& p, benchmark::State& state) {
   if (!p.engine) {
     state.SkipWithError(p.backend->error().c_str());
-    return;
+    return false;
   }
   p.backend->SetScaledPictureBudget(state.range(0) ? ScaledPictures::kDefaultBudget : 0);
   p.Deal();
+  return true;
+}
+
+// Times frame after frame while tiles fly; once every tile has landed, `next` starts the next
+// flight outside the timing. Returns the frames timed and how many of them were drawn.
+template <class Next>
+std::pair<long, long> TimeFlights(benchmark::State& state, SdlPlayScreen& p, Next next) {
   long frames = 0, drawn = 0;
   for (auto _ : state) {
     const long before = p.backend->presentedFrames();
@@ -81,10 +88,19 @@ void BM_SdlFrameDealIn(benchmark::State& state) {
     ++frames;
     if (!p.Flying()) {
       state.PauseTiming();
-      p.Deal();
+      next();
       state.ResumeTiming();
     }
   }
+  return {frames, drawn};
+}
+
+// Frames of the deal-in as the player sees them, at 64 frames a second: every tile flies in
+// (0.3 to 1 s each) and settles. When all have landed the next deal starts, outside the timing.
+void BM_SdlFrameDealIn(benchmark::State& state) {
+  SdlPlayScreen p;
+  if (!Ready(p, state)) return;
+  const auto [frames, drawn] = TimeFlights(state, p, [&p] { p.Deal(); });
   if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
   state.counters["drawn"] = static_cast<double>(drawn) / static_cast<double>(std::max(1L, frames));
 }
@@ -95,14 +111,9 @@ BENCHMARK(BM_SdlFrameDealIn)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark:
 // the last one is laid.
 void BM_SdlFrameShuffle(benchmark::State& state) {
   SdlPlayScreen p;
-  if (!p.engine) {
-    state.SkipWithError(p.backend->error().c_str());
-    return;
-  }
-  p.backend->SetScaledPictureBudget(state.range(0) ? ScaledPictures::kDefaultBudget : 0);
-  p.Deal();
+  if (!Ready(p, state)) return;
   for (int i = 0; i < 200; ++i) p.engine->Frame(1.0f / 64);
-  long shuffles = 0, frames = 0;
+  long shuffles = 0;
   auto shuffle = [&p, &shuffles] {
     for (int i = 0; i < 16; ++i) p.engine->Frame(1.0f / 64);  // the fog after the flight
     p.Game()->Shuffle();
@@ -110,15 +121,7 @@ void BM_SdlFrameShuffle(benchmark::State& state) {
     for (int i = 0; i < 600 && !p.Flying(); ++i) p.engine->Frame(1.0f / 64);  // the flight's first frame
   };
   shuffle();
-  for (auto _ : state) {
-    p.engine->Frame(1.0f / 64);
-    ++frames;
-    if (!p.Flying()) {
-      state.PauseTiming();
-      shuffle();
-      state.ResumeTiming();
-    }
-  }
+  const long frames = TimeFlights(state, p, shuffle).first;
   if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
   state.counters["frames_per_flight"] = static_cast<double>(frames) / static_cast<double>(shuffles);
 }
@@ -127,12 +130,7 @@ BENCHMARK(BM_SdlFrameShuffle)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark
 // The settled board drawn again and again, each frame in full although nothing moved.
 void BM_SdlFrameSettled(benchmark::State& state) {
   SdlPlayScreen p;
-  if (!p.engine) {
-    state.SkipWithError(p.backend->error().c_str());
-    return;
-  }
-  p.backend->SetScaledPictureBudget(state.range(0) ? ScaledPictures::kDefaultBudget : 0);
-  p.Deal();
+  if (!Ready(p, state)) return;
   for (int i = 0; i < 200; ++i) p.engine->Frame(1.0f / 64);
   if (p.Flying()) state.SkipWithError("the tiles did not settle");
   const long presentedBefore = p.backend->presentedFrames();
