@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "board/tile.h"
 #include "game/board_status.h"
 #include "game/game_scene.h"
 #include "platform/ads_sdk.h"
@@ -96,6 +97,7 @@ class QuietPlayScreen : public ::testing::Test {
     ads::AdsSdk::Install(std::make_shared<ads::NoAdsSdk>());
   }
   ~QuietPlayScreen() override {
+    FixShuffleSeeds(std::nullopt);
     ads::AdsSdk::Install(nullptr);
     Preferences::Close();
     Os::SetSystemLanguageOverride(std::nullopt);
@@ -105,7 +107,7 @@ class QuietPlayScreen : public ::testing::Test {
 
   // The play screen dealt and settled, its board judged.
   static GameScene* Settle(HeadlessApp& app) {
-    Os::Random().seed(7);  // the same deal for both runs
+    FixShuffleSeeds(7);  // the same deal for both runs
     RegisterScenes(app.engine());
     app.engine().LoadSceneNow("GameScene");
     app.RunFor(3.0f);
