@@ -15,10 +15,6 @@ run_timeout=${JADE_E2E_RUN_TIMEOUT:-150}
 # Seconds between the attract mode's presses; the human pace (unset) makes a run last ~45 s.
 pace=${JADE_DEMO_PACE:-0.1}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 . "$(dirname "$0")/xvfb.sh"
 require_tools Xvfb

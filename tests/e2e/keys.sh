@@ -18,11 +18,6 @@ out=$3/keys
 watch=$4
 step_timeout=${JADE_E2E_STEP_TIMEOUT:-20}
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "${log:-}" ] && [ -f "$log" ] && echo "last log lines:" >&2 && tail -5 "$log" >&2
-  exit 1
-}
 
 . "$(dirname "$0")/xvfb.sh"
 require_tools Xvfb xdotool
@@ -47,20 +42,6 @@ window=$(timeout "$step_timeout" xdotool search --sync --name "Jade Mahjong" | h
 [ -n "$window" ] || fail "no game window appeared"
 
 mark=0
-wait_line() {
-  local pattern=$1 limit=${2:-$step_timeout} deadline found
-  deadline=$(($(date +%s) + limit))
-  while :; do
-    found=$(tail -n +$((mark + 1)) "$log" | grep -n -E -m1 -- "$pattern")
-    if [ -n "$found" ]; then
-      mark=$((mark + ${found%%:*}))
-      return 0
-    fi
-    kill -0 "$jade_pid" 2> /dev/null || fail "the game ended while waiting for: $pattern"
-    [ "$(date +%s)" -lt "$deadline" ] || fail "no log line like '$pattern' within ${limit}s"
-    sleep 0.05
-  done
-}
 no_line() {
   ! tail -n +$((mark + 1)) "$log" | grep -q -E -- "$1"
 }

@@ -24,11 +24,6 @@ pace=${JADE_DEMO_PACE:-0.1}
 step_timeout=${JADE_E2E_STEP_TIMEOUT:-20}
 game_timeout=${JADE_E2E_GAME_TIMEOUT:-90}
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "${log:-}" ] && [ -f "$log" ] && echo "last log lines:" >&2 && tail -5 "$log" >&2
-  exit 1
-}
 
 . "$(dirname "$0")/xvfb.sh"
 require_tools Xvfb xdotool
@@ -65,24 +60,6 @@ window=$(timeout "$step_timeout" xdotool search --sync --name "Jade Mahjong" | h
 # Lines of the log seen so far; each wait looks only at lines after this mark, so a screen is
 # never mistaken for an earlier visit of the same scene.
 mark=0
-# Waits for a line matching the extended regex after the mark; leaves it in $line and moves the
-# mark past it. (Not for $(...): the mark must move in this shell.)
-line=""
-wait_line() {
-  local pattern=$1 limit=${2:-$step_timeout} deadline found
-  deadline=$(($(date +%s) + limit))
-  while :; do
-    found=$(tail -n +$((mark + 1)) "$log" | grep -n -E -m1 -- "$pattern")
-    if [ -n "$found" ]; then
-      mark=$((mark + ${found%%:*}))
-      line=${found#*:}
-      return 0
-    fi
-    kill -0 "$jade_pid" 2> /dev/null || fail "the game ended while waiting for: $pattern"
-    [ "$(date +%s)" -lt "$deadline" ] || fail "no log line like '$pattern' within ${limit}s"
-    sleep 0.1
-  done
-}
 
 # The rectangle NAME has in a "Buttons (...)" line, as "x y w h"; empty when it is not there.
 button_rect() {

@@ -26,11 +26,6 @@ tool=$4
 watch=$5
 step_timeout=${JADE_E2E_STEP_TIMEOUT:-20}
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "${log:-}" ] && [ -f "$log" ] && echo "last log lines of $log:" >&2 && tail -5 "$log" >&2
-  exit 1
-}
 
 . "$(dirname "$0")/xvfb.sh"
 require_tools Xvfb xdotool
@@ -50,13 +45,11 @@ data="$work/data"
 saved="$data/game-$best.txt"
 started=$(date +%s)
 
-log=""
 window=""
-mark=0
-line=""
 run=0
 start_game() {
   run=$((run + 1))
+  wait_context="run $run: "
   log="$out/run$run.log"
   mark=0
   SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy JADE_ADS=none JADE_LOG_BUTTONS=1 \
@@ -72,23 +65,6 @@ start_game() {
   wait_line "^Scene loaded: GameScene$"
 }
 
-# Waits for a line matching the extended regex after the mark; leaves it in $line and moves the
-# mark past it. (Not for $(...): the mark must move in this shell.)
-wait_line() {
-  local pattern=$1 limit=${2:-$step_timeout} deadline found
-  deadline=$(($(date +%s) + limit))
-  while :; do
-    found=$(tail -n +$((mark + 1)) "$log" | grep -n -E -m1 -- "$pattern")
-    if [ -n "$found" ]; then
-      mark=$((mark + ${found%%:*}))
-      line=${found#*:}
-      return 0
-    fi
-    kill -0 "$jade_pid" 2> /dev/null || fail "run $run: the game ended while waiting for: $pattern"
-    [ "$(date +%s)" -lt "$deadline" ] || fail "run $run: no log line like '$pattern' within ${limit}s"
-    sleep 0.05
-  done
-}
 
 # The board as the last "Board:" line up to the mark tells it: tiles, steps, and the clock's
 # rectangle grown by a few pixels (its text may reach past its box).

@@ -16,10 +16,6 @@ frames=${JADE_E2E_FRAMES:-200}  # the deal-in is over and the buttons have settl
 run_timeout=${JADE_E2E_RUN_TIMEOUT:-60}
 step_timeout=${JADE_E2E_STEP_TIMEOUT:-20}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 . "$(dirname "$0")/xvfb.sh"
 require_tools Xvfb xdotool

@@ -3,9 +3,9 @@
 #   start_xvfb WORKDIR [WxH]
 #                        starts Xvfb (1280x800 unless given, 24 bits, no TCP) on a display it
 #                        picks itself, sets xvfb_pid and display (":N") once the server accepts
-#                        connections, or calls the caller's fail().
+#                        connections, or calls fail().
 #   stop_xvfb            stops it again; safe to call when it never started.
-#   require_tools T...   calls the caller's fail() for each command T that is not installed
+#   require_tools T...   calls fail() for each command T that is not installed
 #                        (T's Debian package is T in lower case: Xvfb, xdotool).
 #   fresh_dir DIR        empties DIR, or makes it.
 #   cleanup_e2e          stops the game started as $jade_pid (if still running) and the server,
@@ -13,10 +13,42 @@
 #   fewest_tile_layout ASSETS
 #                        sets best ("ShapeN") and fewest (its tile count) to the layout of
 #                        ASSETS/Shapes with the fewest tiles, ties to the lower number, or calls
-#                        the caller's fail() when there is none.
+#                        fail() when there is none.
+#   fail MESSAGE         says FAIL: MESSAGE and the last lines of $log (when set), and exits 1.
+#   wait_line REGEX [S]  waits up to S seconds ($step_timeout unless given) for a line of $log
+#                        after line $mark matching the extended REGEX; leaves it in $line and
+#                        moves $mark past it; fails when $jade_pid ends first. $wait_context
+#                        goes before its failure messages. (Not for $(...): the mark must move
+#                        in the calling shell.)
 
 xvfb_pid=""
 display=""
+log=""
+mark=0
+line=""
+wait_context=""
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "$log" ] && [ -f "$log" ] && echo "last log lines of $log:" >&2 && tail -5 "$log" >&2
+  exit 1
+}
+
+wait_line() {
+  local pattern=$1 limit=${2:-$step_timeout} deadline found
+  deadline=$(($(date +%s) + limit))
+  while :; do
+    found=$(tail -n +$((mark + 1)) "$log" | grep -n -E -m1 -- "$pattern")
+    if [ -n "$found" ]; then
+      mark=$((mark + ${found%%:*}))
+      line=${found#*:}
+      return 0
+    fi
+    kill -0 "$jade_pid" 2> /dev/null || fail "${wait_context}the game ended while waiting for: $pattern"
+    [ "$(date +%s)" -lt "$deadline" ] || fail "${wait_context}no log line like '$pattern' within ${limit}s"
+    sleep 0.05
+  done
+}
 
 start_xvfb() {
   local dir=$1 screen=${2:-1280x800}
