@@ -1,18 +1,13 @@
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
 #include "platform/sdl/sdl_backend.h"
 #include "scenes/scenes.h"
+#include "sdl_bench_setup.h"
 
 using namespace jade;
 
@@ -24,30 +19,8 @@ namespace {
 // scene built by the app's own builders and its first frame, in which every picture and text
 // it shows is loaded, made a texture and drawn. Each iteration starts from a fresh backend, so
 // no texture is left from the one before; the process's own loading (libraries) is not counted.
-struct FreshStart {
-  std::filesystem::path prefs = std::filesystem::temp_directory_path() /
-                                ("jade-bench-start-prefs-" + std::to_string(getpid()) + ".txt");
-  DiscardLogSink sink;
-
-  explicit FreshStart(bool playScreen) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    Resources::SetRoot(JADE_TEST_ASSETS);
-    Preferences::Open(prefs);
-    if (playScreen) Preferences::SetString("shape", "Shape0");
-    Preferences::SetInt("Rate", -1);
-  }
-  ~FreshStart() {
-    Preferences::Close();
-    std::filesystem::remove(prefs);
-  }
-  static SdlOptions Options() {
-    SdlOptions options;
-    options.frameCap = 0;
-    options.vsync = false;
-    options.audio = false;
-    return options;
-  }
+struct FreshStart : SdlBenchSetup {
+  explicit FreshStart(bool playScreen) : SdlBenchSetup("jade-bench-start-prefs", playScreen ? "Shape0" : "") {}
 };
 
 void BM_StartBackend(benchmark::State& state) {

@@ -1,17 +1,13 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <utility>
 
 #include "game/game_scene.h"
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_scaled_pictures.h"
 #include "scenes/scenes.h"
+#include "sdl_bench_setup.h"
 
 using namespace jade;
 
@@ -22,24 +18,12 @@ namespace {
 // iteration is one whole frame: the engine's step, the draw list, the renderer's blits, present.
 // "copies" 0 draws every picture scaled anew, as before the scaled copies; 1 is the default.
 struct SdlPlayScreen {
-  std::filesystem::path prefs = std::filesystem::temp_directory_path() /
-                                ("jade-bench-sdl-prefs-" + std::to_string(getpid()) + ".txt");
-  DiscardLogSink sink;
+  SdlBenchSetup setup{"jade-bench-sdl-prefs", "Shape0"};
   std::unique_ptr<SdlBackend> backend;
   std::unique_ptr<Engine> engine;
 
   SdlPlayScreen() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    Resources::SetRoot(JADE_TEST_ASSETS);
-    Preferences::Open(prefs);
-    Preferences::SetString("shape", "Shape0");
-    Preferences::SetInt("Rate", -1);
-    SdlOptions options;
-    options.frameCap = 0;
-    options.vsync = false;
-    options.audio = false;
-    backend = std::make_unique<SdlBackend>(options);
+    backend = std::make_unique<SdlBackend>(SdlBenchSetup::Options());
     if (!backend->ok()) return;
     engine = std::make_unique<Engine>(backend.get());
     backend->Attach(*engine);
@@ -48,8 +32,6 @@ struct SdlPlayScreen {
   ~SdlPlayScreen() {
     engine.reset();
     backend.reset();
-    Preferences::Close();
-    std::filesystem::remove(prefs);
   }
   GameScene* Game() { return engine->Find("GameScene")->GetComponent<GameScene>(); }
   // A new game up to the moment its tiles start to fly.
