@@ -14,6 +14,7 @@
 #include "board/layout_file.h"
 #include "game/board_status.h"
 #include "game/board_tiles.h"
+#include "support/random_play.h"
 #include "game/board_verdict.h"
 #include "platform/headless/headless_app.h"
 #include "platform/log.h"
@@ -39,18 +40,8 @@ void Play(Positions& out) {
     BoardTiles made = BuildBoardTiles(out.app.engine(), *read.layout);
     TileList board = made.tiles;
     SortBoardOrder(board);
-    for (;;) {
-      out.boards.push_back(board);
-      const std::vector<size_t> free = rules::FreeIndices(board, kTileSize);
-      std::vector<std::pair<size_t, size_t>> pairs;
-      for (size_t a = 0; a < free.size(); ++a)
-        for (size_t b = a + 1; b < free.size(); ++b)
-          if (TilesMatch(*board[free[a]], *board[free[b]])) pairs.emplace_back(free[a], free[b]);
-      if (pairs.empty()) break;
-      auto [a, b] = pairs[std::uniform_int_distribution<size_t>(0, pairs.size() - 1)(rng)];
-      board.erase(board.begin() + static_cast<std::ptrdiff_t>(b));
-      board.erase(board.begin() + static_cast<std::ptrdiff_t>(a));
-    }
+    do out.boards.push_back(board);
+    while (testing::TakeRandomFreePair(board, kTileSize, rng));
   }
 }
 

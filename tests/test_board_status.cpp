@@ -133,6 +133,11 @@ class BoardStatusScene : public ::testing::Test {
   Node* Find(std::string_view name) const { return app->engine().Find(name); }
   std::string Text(std::string_view name) const { return Find(name)->GetComponent<TextLabel>()->text; }
   bool Shows(std::string_view name) const { return Find(name)->activeInHierarchy(); }
+  // A press at the middle of a user-interface button.
+  void PressButton(std::string_view name) {
+    const Rect r = Find(name)->GetComponent<RectTransform>()->WorldRect();
+    app->Click(Vec2{r.x + r.width / 2, r.y + r.height / 2});
+  }
 };
 
 // Four free tiles of one face and a pair of another, the second pair under a cover: the moves are
@@ -191,10 +196,7 @@ TEST_F(BoardStatusScene, TheNoticeTakesTheMovesBackToAClearablePosition) {
 
   ASSERT_TRUE(Shows("ButtonUndoToClearable"));
   EXPECT_EQ(status->trail().LastClearableBefore(game->MovesMade()), 0u);
-  app->Click([&] {
-    const Rect r = Find("ButtonUndoToClearable")->GetComponent<RectTransform>()->WorldRect();
-    return Vec2{r.x + r.width / 2, r.y + r.height / 2};
-  }());
+  PressButton("ButtonUndoToClearable");
   app->RunFor(1.5f);
   Settle();
   EXPECT_EQ(game->MovesMade(), 0u);
@@ -223,10 +225,7 @@ TEST_F(BoardStatusScene, AResumedGameStillOffersTheWayBackToAClearablePosition) 
   ASSERT_TRUE(Shows("BoardNotice"));
   ASSERT_TRUE(Shows("ButtonUndoToClearable"));
   EXPECT_EQ(status->trail().LastClearableBefore(game->MovesMade()), 0u);
-  app->Click([&] {
-    const Rect r = Find("ButtonUndoToClearable")->GetComponent<RectTransform>()->WorldRect();
-    return Vec2{r.x + r.width / 2, r.y + r.height / 2};
-  }());
+  PressButton("ButtonUndoToClearable");
   app->RunFor(1.5f);
   Settle();
   EXPECT_EQ(game->MovesMade(), 0u);

@@ -16,6 +16,7 @@
 #include "game/board_status.h"
 #include "game/board_tiles.h"
 #include "game/board_verdict.h"
+#include "support/random_play.h"
 
 namespace jade {
 namespace {
@@ -173,15 +174,7 @@ TEST(BoardVerdict, PositionsFromTheShippedLayoutsAgreeWithTheExhaustiveSearch) {
       // Random free pairs, identical or of one family, until the board is small or stuck.
       const size_t stopAt = 12 + 4 * static_cast<size_t>(game);
       while (board.size() > stopAt) {
-        const std::vector<size_t> free = rules::FreeIndices(board, kTileSize);
-        std::vector<std::pair<size_t, size_t>> pairs;
-        for (size_t a = 0; a < free.size(); ++a)
-          for (size_t b = a + 1; b < free.size(); ++b)
-            if (TilesMatch(*board[free[a]], *board[free[b]])) pairs.emplace_back(free[a], free[b]);
-        if (pairs.empty()) break;
-        auto [a, b] = pairs[std::uniform_int_distribution<size_t>(0, pairs.size() - 1)(rng)];
-        board.erase(board.begin() + static_cast<std::ptrdiff_t>(b));
-        board.erase(board.begin() + static_cast<std::ptrdiff_t>(a));
+        if (!testing::TakeRandomFreePair(board, kTileSize, rng)) break;
         ++positions;
         if (board.size() % 8 != 0 && board.size() > stopAt) continue;
         SCOPED_TRACE(std::string(name) + ", " + std::to_string(board.size()) + " tiles left");
