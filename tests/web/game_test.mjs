@@ -10,8 +10,7 @@
 //   node game_test.mjs BUILD_DIR OUTPUT_DIR
 import fs from "node:fs";
 import path from "node:path";
-import zlib from "node:zlib";
-import { launchBrowser, serve, consoleOf, checker } from "./lib.mjs";
+import { launchBrowser, serve, consoleOf, checker, png } from "./lib.mjs";
 
 const buildDir = path.resolve(process.argv[2] || "build-web");
 const outDir = path.resolve(process.argv[3] || "build-web-test");
@@ -48,20 +47,6 @@ function preferencesFile(ints) {
 function intOf(prefs, key) {
   const m = new RegExp(`^i ${key} (-?\\d+)$`, "m").exec(prefs || "");
   return m ? Number(m[1]) : null;
-}
-
-function png(w, h, rgb) {
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
-    const len = Buffer.alloc(4); len.writeUInt32BE(data.length);
-    const crc = Buffer.alloc(4); crc.writeUInt32BE(zlib.crc32(body));
-    return Buffer.concat([len, body, crc]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(h, 4); ihdr[8] = 8; ihdr[9] = 2;
-  const row = Buffer.concat([Buffer.from([0]), Buffer.concat(Array(w).fill(Buffer.from(rgb)))]);
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr),
-                        chunk("IDAT", zlib.deflateSync(Buffer.concat(Array(h).fill(row)))), chunk("IEND", Buffer.alloc(0))]);
 }
 
 // The feed server, on an origin of its own as a real one is: it must allow the page to read it.

@@ -1,27 +1,11 @@
 // The browser's platform layer (HTTP, storage, URL opener) in headless Chromium: the probes that
 // tests/web/platform/build.sh builds, each against a loopback server of this script.
 //   node run_platform.mjs PROBE_DIR
-import zlib from "node:zlib";
-import { launchBrowser, serve, consoleOf, checker } from "./lib.mjs";
+import { launchBrowser, serve, consoleOf, checker, png } from "./lib.mjs";
 
 const dir = process.argv[2];
 if (!dir) throw new Error("usage: node run_platform.mjs PROBE_DIR");
 const t = checker();
-
-// A 3x2 RGB picture.
-function png() {
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
-    const len = Buffer.alloc(4); len.writeUInt32BE(data.length);
-    const crc = Buffer.alloc(4); crc.writeUInt32BE(zlib.crc32(body));
-    return Buffer.concat([len, body, crc]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(3, 0); ihdr.writeUInt32BE(2, 4); ihdr[8] = 8; ihdr[9] = 2;
-  const rows = Buffer.alloc(2 * (1 + 9), 0x80); rows[0] = 0; rows[10] = 0;
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr),
-                        chunk("IDAT", zlib.deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
-}
 
 const MB = 1 << 20;
 const hold = []; // replies kept open on purpose
@@ -61,7 +45,7 @@ const routes = {
   },
   "/moved": (req, res) => { res.writeHead(302, { Location: "/hello" }); res.end(); },
   "/moved-to-data": (req, res) => { res.writeHead(302, { Location: "data:text/plain,elsewhere" }); res.end(); },
-  "/picture.png": (req, res) => { res.writeHead(200, { "Content-Type": "image/png" }); res.end(png()); },
+  "/picture.png": (req, res) => { res.writeHead(200, { "Content-Type": "image/png" }); res.end(png(3, 2, [0x80, 0x80, 0x80])); },
 };
 
 const server = await serve(dir, routes);
