@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/http.h"
@@ -63,13 +64,12 @@ bool PngDecodesRowByRow(std::span<const unsigned char> bytes) {
 
 }  // namespace
 
-bool ImageDecodes(std::span<const unsigned char> bytes) {
-  const std::optional<ImageHeader> header = ReadImageHeader(bytes);
-  if (!header || !WithinImageBudget(*header)) return false;
+bool ImageDecodes(const std::vector<unsigned char>& bytes) {
 #ifdef JADE_HAVE_LIBPNG
-  if (header->format == ImageFormat::Png) return PngDecodesRowByRow(bytes);
+  if (const std::optional<ImageHeader> header = ReadImageHeader(bytes); header && header->format == ImageFormat::Png)
+    return WithinImageBudget(*header) && PngDecodesRowByRow(bytes);
 #endif
-  return Http::DecodeImage(std::vector<unsigned char>(bytes.begin(), bytes.end())) != nullptr;
+  return Http::DecodeImage(bytes) != nullptr;  // the same header and budget check, then the decoder
 }
 
 }  // namespace jade

@@ -1,5 +1,5 @@
 #pragma once
-#include <span>
+#include <vector>
 
 namespace jade {
 
@@ -7,6 +7,6 @@ namespace jade {
 // budget, then (for a PNG where libpng is at hand) every row decoded into one row's memory,
 // checksums and all, and nothing of the picture kept. Otherwise the installed decoder decides.
 // For a check long before the picture is shown, without the whole picture's pixels in memory.
-bool ImageDecodes(std::span<const unsigned char> bytes);
+bool ImageDecodes(const std::vector<unsigned char>& bytes);
 
 }  // namespace jade
