@@ -157,8 +157,6 @@ class SceneContent : public ::testing::Test {
     for (int i = 0; i < 400 && !(Dealt() && Settled()); ++i) app->Step();
     ASSERT_TRUE(Dealt()) << layout << " did not load";
     ASSERT_TRUE(Settled()) << layout << " did not settle";
-    game->CameraAutoSize();
-    app->Step();
   }
   bool Dealt() const { return !game->boardTiles().empty(); }
   bool Settled() const {
@@ -233,6 +231,24 @@ class SceneContent : public ::testing::Test {
     return {x - 0.41f * ppu, y - 0.56f * ppu, 0.88f * ppu, 1.06f * ppu};
   }
 
+  // What is wrong with the board drawn `ppu` pixels a unit: a tile that leaves the window or lies
+  // under a HUD item; empty when nothing is.
+  std::string BoardFault(const std::vector<std::pair<std::string, Rect>>& hud, float ppu) const {
+    const Engine& e = app->engine();
+    const float width = static_cast<float>(e.screenWidth()), height = static_cast<float>(e.screenHeight());
+    for (const TilePtr& t : game->boardTiles()) {
+      const Rect tile = TileRect(t->normal_position, ppu);
+      if (tile.x < 0 || tile.y < 0 || tile.x + tile.width > width || tile.y + tile.height > height)
+        return "the tile at " + Describe(tile) + " leaves the window";
+      for (const auto& [name, r] : hud)
+        if (Overlap(tile, r)) return name + " " + Describe(r) + " lies over the tile at " + Describe(tile);
+    }
+    return {};
+  }
+  std::string BoardFault() const {
+    return BoardFault(HudRects(), static_cast<float>(app->engine().screenHeight()) / (2 * camera()->orthographicSize));
+  }
+
   // The play screen as it stands: every tile wholly inside the window, no HUD item over a tile,
   // no HUD button under the touch minimum, the HUD items inside the window and apart, and the
   // board not needlessly small: scaled up about the window's centre it would soon meet the window's
@@ -262,16 +278,7 @@ class SceneContent : public ::testing::Test {
     }
 
     const float ppu = height / (2 * camera()->orthographicSize);
-    auto fault = [&](float p) -> std::string {
-      for (const TilePtr& t : game->boardTiles()) {
-        const Rect tile = TileRect(t->normal_position, p);
-        if (tile.x < 0 || tile.y < 0 || tile.x + tile.width > width || tile.y + tile.height > height)
-          return "the tile at " + Describe(tile) + " leaves the window";
-        for (const auto& [name, r] : hud)
-          if (Overlap(tile, r)) return name + " " + Describe(r) + " lies over the tile at " + Describe(tile);
-      }
-      return {};
-    };
+    auto fault = [&](float p) { return BoardFault(hud, p); };
     const std::string now = fault(ppu);
     EXPECT_EQ(now, "") << "tiles " << ppu << " px high";
     if (!now.empty()) return;
@@ -503,6 +510,61 @@ TEST_F(SceneContent, TheLayoutFollowsTheWindowAndTheBoard) {
   ASSERT_NO_FATAL_FAILURE(Start(kDesktop, "WideStrip"));
   layout = Find("HUD")->GetComponent<HudLayout>();
   EXPECT_EQ(layout->arrangement(), HudLayout::Arrangement::Rows);
+}
+
+// A game taken up again is fitted as a new deal of its layout is, to the whole layout: the tiles
+// an undo brings back lie in the window and clear of the HUD, however few were left at the save.
+TEST_F(SceneContent, AResumedGameIsFittedToItsWholeLayoutSoUndoneTilesStayInView) {
+  // A row of sixteen across a block two tiles wide and five high. Each row tile matches its
+  // mirror image, so the row can be taken off from both ends, leaving the block: tall where the
+  // whole board is wide, so the two are best shown with different HUD arrangements.
+  std::string xml = "<set layers=\"1\"><layer id=\"0\">";
+  int s = 0;
+  auto tile = [&](float x, float y, int face) {
+    xml += "<tile x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" s=\"" + std::to_string(s++) +
+           "\" type=\"" + std::string(kFaceNames[face]) + "\"/>";
+  };
+  for (int col = 0; col < 16; ++col) tile((col - 7.5f) * 0.82f, 0, std::min(col, 15 - col));
+  for (int row : {-2, -1, 1, 2})
+    for (float x : {-0.41f, 0.41f}) tile(x, static_cast<float>(row), 10 + row);
+  std::ofstream(dir / "assets/Shapes/Cross.xml") << xml + "</layer></set>";
+  constexpr int kTaken = 7;
+
+  for (const Window w : {kDesktop, kPhone}) {
+    SCOPED_TRACE(std::to_string(w.width) + "x" + std::to_string(w.height));
+    ASSERT_NO_FATAL_FAILURE(Start(w, "Cross"));
+    const float dealt = camera()->orthographicSize;
+    const HudLayout::Arrangement arrangement = Find("HUD")->GetComponent<HudLayout>()->arrangement();
+    for (int pair = 0; pair < kTaken; ++pair) {
+      const TileList& board = game->boardTiles();
+      const auto [left, right] = std::minmax_element(board.begin(), board.end(), [](const TilePtr& a, const TilePtr& b) {
+        return a->normal_position.x < b->normal_position.x;
+      });
+      const TilePtr a = *left, b = *right;
+      game->OnTouch(a->normal_position);
+      game->OnTouch(b->normal_position);
+      app->RunFor(0.8f);
+    }
+    ASSERT_EQ(game->boardTiles().size(), 10u);
+    game->FlushSaves();
+    app->engine().LoadSceneNow("MainScene");
+
+    ASSERT_NO_FATAL_FAILURE(Start(w, "Cross"));
+    ASSERT_EQ(game->MovesMade(), static_cast<size_t>(kTaken)) << "the game resumed";
+    EXPECT_FLOAT_EQ(camera()->orthographicSize, dealt) << "fitted as the deal was";
+    EXPECT_EQ(Find("HUD")->GetComponent<HudLayout>()->arrangement(), arrangement);
+    EXPECT_EQ(BoardFault(), "") << "resumed";
+    for (int undo = 1; undo <= kTaken; ++undo) {
+      game->OnUndo();
+      app->RunFor(0.6f);
+      EXPECT_EQ(BoardFault(), "") << undo << " undone";
+    }
+    ASSERT_EQ(game->boardTiles().size(), 24u);
+    CheckPlayScreen();
+    // Nothing is left to resume on the next start.
+    game->OnNewDeal();
+    app->RunFor(1.0f);
+  }
 }
 
 // A layout the loader refuses: in a phone window the player reads why the board is empty, and the
