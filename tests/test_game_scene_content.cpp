@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "ads/ads_manager.h"
+#include "board/free_rules.h"
 #include "board/layout_file.h"
 #include "game/demo_driver.h"
 #include "game/game_scene.h"
@@ -565,6 +567,74 @@ TEST_F(SceneContent, AResumedGameIsFittedToItsWholeLayoutSoUndoneTilesStayInView
     game->OnNewDeal();
     app->RunFor(1.0f);
   }
+}
+
+// Zoomed in and panned, a tile may lie under a HUD button: a press on the button is the button's
+// alone, and the tile under it is not taken. Elsewhere on that tile a press takes it.
+TEST_F(SceneContent, APressOnAButtonOverAZoomedInTileIsTheButtonsAlone) {
+  // Ten across and eight high, each tile of a row matching its mirror image: in a landscape window
+  // the HUD takes the sides, and the view has room to pan both ways once zoomed in.
+  std::string xml = "<set layers=\"1\"><layer id=\"0\">";
+  for (int row = 0; row < 8; ++row)
+    for (int col = 0; col < 10; ++col)
+      xml += "<tile x=\"" + std::to_string((col - 4.5f) * 0.82f) + "\" y=\"" + std::to_string(3.5f - row) + "\" s=\"" +
+             std::to_string(row * 10 + col) + "\" type=\"" +
+             std::string(kFaceNames[(row * 5 + std::min(col, 9 - col)) % 42]) + "\"/>";
+  std::ofstream(dir / "assets/Shapes/Block.xml") << xml + "</layer></set>";
+  ASSERT_NO_FATAL_FAILURE(Start(kDesktop, "Block"));
+  const Vec2 middle{640, 400};
+  app->Wheel(middle, 20);
+  app->RunFor(0.5f);
+  ASSERT_LT(camera()->orthographicSize, 3.01f);
+
+  const Vec2 button = Centre("ButtonFog");
+  Node* fogButton = Find("ButtonFog");
+  auto tileAt = [&](Vec2 screen) -> TilePtr {
+    const Vec3 w = camera()->ScreenToWorldPoint(screen);
+    for (const TilePtr& t : game->boardTiles())  // the topmost first
+      if (t->box().Contains({w.x, w.y, t->node->position().z})) return t;
+    return nullptr;
+  };
+  TilePtr under;
+  for (const TilePtr& t : game->boardTiles()) {
+    if (!game->IsOpen(*t)) continue;
+    game->PanBy(button - camera()->WorldToScreenPoint(t->normal_position));
+    if (tileAt(button) == t) {
+      under = t;
+      break;
+    }
+  }
+  ASSERT_NE(under, nullptr) << "no free tile can be brought under the button";
+  app->Step();  // the pan holds within its bounds
+  ASSERT_EQ(tileAt(button), under);
+  Node* hit = UiRaycast(app->engine(), button);
+  ASSERT_TRUE(hit == fogButton || (hit && hit->parent() == fogButton));
+
+  const Color selected{0.7f, 0.85f, 0.7f, 1};
+  auto countTiles = [&](auto&& which) {
+    return std::count_if(game->boardTiles().begin(), game->boardTiles().end(), which);
+  };
+  auto grey = [](const TilePtr& t) { return Color::Near(t->color(), rules::kFogColor); };
+  auto taken = [&](const TilePtr& t) { return Color::Near(t->color(), selected); };
+  ASSERT_GT(countTiles(grey), 0) << "the fog marks the closed tiles";
+  app->Click(button);
+  EXPECT_EQ(countTiles(grey), 0) << "the button acted: the fog is off";
+  EXPECT_EQ(countTiles(taken), 0) << "the tile under the button was taken too";
+  EXPECT_EQ(tileAt(button), under);
+
+  // A part of the same tile that no widget covers: a press there takes the tile.
+  std::optional<Vec2> bare;
+  const Vec2 c = camera()->WorldToScreenPoint(under->normal_position);
+  const float upp = camera()->UnitsPerPixel();
+  for (float dx = -0.4f; dx <= 0.4f && !bare; dx += 0.05f)
+    for (float dy = -0.45f; dy <= 0.45f && !bare; dy += 0.05f) {
+      const Vec2 p{c.x + dx / upp, c.y + dy / upp};
+      if (tileAt(p) == under && !UiRaycast(app->engine(), p)) bare = p;
+    }
+  ASSERT_TRUE(bare.has_value());
+  app->Click(*bare);
+  EXPECT_TRUE(taken(under));
+  EXPECT_EQ(countTiles(taken), 1);
 }
 
 // A layout the loader refuses: in a phone window the player reads why the board is empty, and the

@@ -115,7 +115,8 @@ void GameScene::Update() {
     OnSound();
   if (pause) return;
   Timer();
-  if (pressed) {
+  // A press that a widget took is the widget's alone: zoomed in, a tile may lie under a HUD button.
+  if (pressed && !e.selected()) {
     Camera* cam = camera();
     if (cam && ZoomedIn())
       press_ = {true, false, Input::mousePosition(), Input::mousePosition(),
