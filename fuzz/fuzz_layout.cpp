@@ -1,6 +1,6 @@
 // libFuzzer target for the layout reader: any bytes must give either a whole layout whose every
-// part obeys the reader's promises (limits, even tile count), or an error text, and never crash,
-// hang or leak.
+// part obeys the reader's promises (size, limits, an even and non-zero tile count), or an error
+// text, and never crash, hang or leak.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r.error.empty()) std::abort();
     return 0;
   }
-  if (!r.error.empty()) std::abort();
+  if (!r.error.empty() || size > jade::kMaxLayoutFileBytes) std::abort();
   const jade::LayoutData& d = *r.layout;
   if (d.layers < 0 || d.layers > jade::kMaxLayoutLayers) std::abort();
-  if (d.TileCount() % 2 != 0 || d.TileCount() > jade::kMaxLayoutTiles) std::abort();
+  if (d.TileCount() == 0 || d.TileCount() % 2 != 0 || d.TileCount() > jade::kMaxLayoutTiles) std::abort();
   for (const jade::LayoutLayerRecord& l : d.layerElements) {
     if (l.id < 0 || l.id >= d.layers || l.idText != std::to_string(l.id)) std::abort();
     for (const jade::LayoutTileRecord& t : l.tiles) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -137,6 +139,62 @@ TEST_F(AppDataFolderTest, ASecondCopyOnTheSameFolderStopsAndTouchesNothing) {
 
   // The folder is free again once that copy has gone.
   EXPECT_EQ(Run("third", {"--frames", "3"}), 0) << Err("third");
+}
+
+// Whatever stands at jade.lock, no two copies ever run on the folder: a link or an empty folder
+// is replaced by a lock file, anything else stops the game before it touches the folder.
+TEST_F(AppDataFolderTest, WhatStandsInPlaceOfTheLockFileNeverLetsTwoCopiesRun) {
+  const fs::path lock = data_ / "jade.lock";
+  const fs::path outside = dir_ / "outside.txt";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool replaced;       // else the copy refuses to start
+    const char* reason;  // for a refusal: what stderr says of the lock file
+  };
+  const std::vector<Case> cases = {
+      {"link to a file", [&] { fs::create_symlink(outside, lock); }, true, ""},
+      {"dangling link", [&] { fs::create_symlink(dir_ / "nowhere", lock); }, true, ""},
+      {"link to a folder", [&] { fs::create_symlink(dir_, lock); }, true, ""},
+      {"empty folder", [&] { fs::create_directory(lock); }, true, ""},
+      {"folder with a file in it", [&] {
+         fs::create_directory(lock);
+         std::ofstream(lock / "keep.txt") << "kept";
+       }, false, "a folder that is not empty"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, false, "a FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove_all(data_, ec);
+    fs::create_directories(data_);
+    std::ofstream(outside) << "not ours";
+    c.make();
+    const auto kind = fs::symlink_status(lock).type();
+
+    if (c.replaced) {
+      pid_t first = Start("first", {});
+      ASSERT_TRUE(WaitUntilStarted(first)) << Err("first");
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock))) << "the lock file was not put in its place";
+      EXPECT_EQ(Run("second", {"--frames", "3"}), 1) << Err("second");
+      EXPECT_NE(Err("second").find("already running"), std::string::npos) << Err("second");
+      ::kill(first, SIGTERM);
+      EXPECT_EQ(Wait(first), 0) << Err("first");
+      EXPECT_EQ(ReadAll(outside), "not ours") << "the link's target was touched";
+      EXPECT_TRUE(fs::is_directory(dir_)) << "the link's target was touched";
+    } else {
+      EXPECT_EQ(Run("copy", {"--frames", "3"}), 1) << Err("copy");
+      const std::string err = Err("copy");
+      EXPECT_NE(err.find(lock.string()), std::string::npos) << err;
+      EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+      EXPECT_NE(err.find("does not start"), std::string::npos) << err;
+      // Nothing was written to the folder, and what stands there is left alone.
+      std::vector<fs::path> names;
+      for (const auto& e : fs::directory_iterator(data_)) names.push_back(e.path().filename());
+      EXPECT_EQ(names, std::vector<fs::path>{"jade.lock"});
+      EXPECT_EQ(fs::symlink_status(lock).type(), kind);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -620,10 +626,18 @@ TEST_F(GameSceneTest, BadLayoutsLeaveAnEmptyBoardAndAWorkingScreen) {
              "\" s=\"" + std::to_string(i) + "\" type=\"dot_1\"/>";
     return xml + "</layer></set>";
   };
+  const std::filesystem::path shapes = dir / "assets/Shapes";
+  auto nested = [](int depth) {
+    std::string xml = "<set layers=\"1\">";
+    for (int i = 0; i < depth; ++i) xml += "<a>";
+    for (int i = 0; i < depth; ++i) xml += "</a>";
+    return xml + "</set>";
+  };
   struct Case {
     const char* name;
-    std::string xml;  // empty: no file at all
+    std::string xml;  // empty: no file at all, or the one `make` puts there
     const char* reason;
+    std::function<void(const std::filesystem::path&)> make = nullptr;
   } cases[] = {
       {"Missing", "", "not found"},
       {"NotXml", "<set layers=\"1\"><layer id=\"0\">", "not well-formed"},
@@ -634,12 +648,31 @@ TEST_F(GameSceneTest, BadLayoutsLeaveAnEmptyBoardAndAWorkingScreen) {
       {"OddCount", row(3, "0"), "odd tile count 3"},
       {"FarAway", row(2, "1e30"), "outside"},
       {"TooManyTiles", row(1000, "0"), "more than"},
+      {"NoTiles", "<set layers=\"5\" tiles=\"144\"/>", "no tiles"},
+      {"NestedUnknownElements", nested(100000), "no tiles"},
+      // Refused from what the file is, before a byte of it is read.
+      {"Oversized", "", "too large (1073741824 bytes",
+       [](const std::filesystem::path& f) {
+         std::ofstream(f) << "<set layers=\"1\"></set>";
+         std::filesystem::resize_file(f, std::uintmax_t{1} << 30);
+       }},
+      {"Fifo", "", "a FIFO", [](const std::filesystem::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+      {"Folder", "", "a folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }},
+      {"LinkToDevice", "", "a character device",
+       [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); }},
   };
+  // A layout read that blocks ends the test program rather than hanging it.
+  ::alarm(60);
   Preferences::SetInt("Rate", -1);
   for (auto& c : cases) {
     if (!c.xml.empty()) WriteLayout(c.name, c.xml);
+    if (c.make) c.make(shapes / (std::string(c.name) + ".xml"));
     CapturingLogSink log;
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
     StartGame(c.name);
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << c.name << ": read into memory";
     EXPECT_TRUE(log.Contains("XML document error")) << c.name;
     EXPECT_TRUE(log.Contains(std::string("Shapes/") + c.name)) << c.name;
     EXPECT_TRUE(log.ContainsSubstring(c.reason)) << c.name << ": the log names the reason";
@@ -648,6 +681,7 @@ TEST_F(GameSceneTest, BadLayoutsLeaveAnEmptyBoardAndAWorkingScreen) {
     game->OnPause();
     EXPECT_TRUE(state().pause()) << c.name;
   }
+  ::alarm(0);
   // A face with no sprite in the tile set is refused the same way. Every face is on the board,
   // so whatever the relabelling, one tile needs the missing sprite.
   std::string xml = "<set layers=\"1\"><layer id=\"0\">";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ads/ads_manager.h"
@@ -674,6 +675,23 @@ TEST_F(SceneContent, ARefusedLayoutSaysSoOverTheEmptyBoard) {
   app->PressBack();
   app->RunFor(0.5f);
   EXPECT_EQ(app->engine().activeScene(), "ShapesScene");
+
+  // So is a layout with nothing to play, and a layout that is no file.
+  std::ofstream(dir / "assets/Shapes/NoTiles.xml") << "<set layers=\"2\"><layer id=\"0\"/></set>";
+  ASSERT_EQ(::mkfifo((dir / "assets/Shapes/Fifo.xml").c_str(), 0600), 0);
+  for (const char* name : {"NoTiles", "Fifo"}) {
+    SCOPED_TRACE(name);
+    app = std::make_unique<HeadlessApp>(kPhone.width, kPhone.height);
+    RegisterScenes(app->engine());
+    Preferences::SetString("shape", name);
+    CapturingLogSink otherLog;
+    app->engine().LoadSceneNow("GameScene");
+    app->RunFor(0.5f);
+    EXPECT_TRUE(otherLog.Contains("XML document error"));
+    ASSERT_NE(Find("LayoutError"), nullptr);
+    EXPECT_TRUE(Find("LayoutError")->activeInHierarchy());
+    EXPECT_EQ(Find("Mahjong"), nullptr);
+  }
 
   ASSERT_NO_FATAL_FAILURE(Start(kPhone, Smallest()));
   ASSERT_NE(Find("LayoutError"), nullptr);

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "board/layout_file.h"
 #include "board/layout_solver.h"
 #include "board_fixture.h"
+#include "support/fresh_dir.h"
 
 using namespace jade;
 using jade::testing::BoardFixture;
@@ -30,6 +37,27 @@ std::string Row(int count) {
     xml += "<tile x=\"" + std::to_string(i % 100) + "\" y=\"" + std::to_string(i / 100) + "\" s=\"" +
            std::to_string(i) + "\" type=\"dot_1\"/>";
   return xml + "</layer></set>";
+}
+
+// `layers` layers of `perLayer` tiles each, every layer in a grid of its own.
+std::string Layers(int layers, int perLayer) {
+  std::string xml = "<set layers=\"" + std::to_string(layers) + "\">";
+  for (int l = 0; l < layers; ++l) {
+    xml += "<layer id=\"" + std::to_string(l) + "\">";
+    for (int i = 0; i < perLayer; ++i)
+      xml += "<tile x=\"" + std::to_string(i % 20) + "\" y=\"" + std::to_string(i / 20) + "\" s=\"" +
+             std::to_string(l * perLayer + i) + "\" type=\"dot_1\"/>";
+    xml += "</layer>";
+  }
+  return xml + "</set>";
+}
+
+// Unknown elements nested `depth` deep inside the set.
+std::string Nested(int depth) {
+  std::string xml = "<set layers=\"1\">";
+  for (int i = 0; i < depth; ++i) xml += "<a>";
+  for (int i = 0; i < depth; ++i) xml += "</a>";
+  return xml + "</set>";
 }
 
 struct BadFile {
@@ -94,6 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "/></layer><layer id=\"1\"><tile " + kGoodTile + "/></layer></set>",
                 "odd tile count 3"},
         BadFile{"too_many_tiles", Row(578), "more than 576 tiles"},
+        // The cap is on the whole file: 120 tiles a layer are few, five such layers too many.
+        BadFile{"too_many_tiles_over_layers", Layers(5, 120), "layer element 4 (id 4), tile 96: more than 576 tiles"},
+        // A board with nothing to play is no layout, however it comes to be empty.
+        BadFile{"no_layer_elements", "<set layers=\"0\"/>", "no tiles"},
+        BadFile{"only_attributes", "<set layers=\"3\" name=\"x\" width=\"9\" tiles=\"144\"/>", "no tiles"},
+        BadFile{"empty_layers", "<set layers=\"2\"><layer id=\"0\"/><layer id=\"1\"></layer></set>", "no tiles"},
+        BadFile{"tiles_outside_layers",
+                "<set layers=\"1\"><tile " + kGoodTile + "/><tile " + kGoodTile + "/><layer id=\"0\"/></set>",
+                "no tiles"},
+        // As deep as the size cap allows: nothing of the reader may recurse on the nesting.
+        BadFile{"deeply_nested_unknown_elements", Nested(140000), "no tiles"},
+        // Whatever the text, beyond the cap it is not parsed: a good layout padded with blanks.
+        BadFile{"oversized", Row(2) + std::string(kMaxLayoutFileBytes, ' '), "too large"},
         // Two faults: the one met first in document order is named, with its place.
         BadFile{"first_fault_wins",
                 "<set layers=\"2\"><layer id=\"0\"><tile x=\"0\" y=\"0\" s=\"0\" type=\"dot_1\"/>"
@@ -142,14 +183,16 @@ TEST(LayoutReader, MoreLayersThanLayerElementsAndRepeatedIdsAreFine) {
   EXPECT_EQ(r.layout->layerElements[0].id, 2);
   EXPECT_EQ(r.layout->layerElements[1].id, 2);
 
-  LayoutReadResult empty = ParseLayout("<set layers=\"0\"/>");
-  ASSERT_TRUE(empty) << empty.error;
-  EXPECT_EQ(empty.layout->TileCount(), 0);
-
-  // Four times the largest shipped board still reads.
-  LayoutReadResult big = ParseLayout(Row(576));
-  ASSERT_TRUE(big) << big.error;
-  EXPECT_EQ(big.layout->TileCount(), 576);
+  // Four times the largest shipped board still reads, in one layer or over many, and so does a
+  // file at the size cap.
+  for (const std::string& xml : {Row(576), Layers(4, 144), Layers(64, 9)}) {
+    LayoutReadResult big = ParseLayout(xml);
+    ASSERT_TRUE(big) << big.error;
+    EXPECT_EQ(big.layout->TileCount(), 576);
+  }
+  const std::string row = Row(2);
+  LayoutReadResult padded = ParseLayout(row + std::string(kMaxLayoutFileBytes - row.size(), '\n'));
+  EXPECT_TRUE(padded) << padded.error;
 }
 
 // A German locale, built into a temporary folder when the machine has none (as Debian's slim
@@ -186,6 +229,81 @@ TEST(LayoutReader, MissingFileIsAnError) {
   LayoutReadResult r = ReadLayoutFile("/nonexistent/Shape99.xml");
   EXPECT_FALSE(r);
   EXPECT_NE(r.error.find("cannot open"), std::string::npos);
+}
+
+// Each case runs in a child with an alarm, so that a read that blocks or fills the memory fails
+// the case instead of stopping the test program.
+TEST(LayoutReader, OnlyASmallRegularFileIsOpened) {
+  const std::filesystem::path dir = jade::testing::FreshTempDir("jade-layout-file");
+  const std::filesystem::path good = dir / "good.xml";
+  std::ofstream(good) << Row(2);
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* error;  // empty: read
+  };
+  const std::vector<Case> cases = {
+      {"sparse 1 GiB file",
+       [&](const std::filesystem::path& f) {
+         std::ofstream(f) << Row(2);
+         std::filesystem::resize_file(f, std::uintmax_t{1} << 30);
+       },
+       "too large (1073741824 bytes"},
+      {"one byte over the cap",
+       [&](const std::filesystem::path& f) {
+         const std::string row = Row(2);
+         std::ofstream(f) << row << std::string(kMaxLayoutFileBytes + 1 - row.size(), ' ');
+       },
+       "too large (1048577 bytes"},
+      {"FIFO", [](const std::filesystem::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "is a FIFO"},
+      {"folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }, "is a folder"},
+      {"link to /dev/zero", [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+       "is a character device"},
+      {"link to a FIFO",
+       [&](const std::filesystem::path& f) {
+         ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+         std::filesystem::create_symlink(dir / "fifo", f);
+       },
+       "is a FIFO"},
+      {"link to a layout", [&](const std::filesystem::path& f) { std::filesystem::create_symlink(good, f); }, ""},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = dir / ("Shape" + std::to_string(k) + ".xml");
+    c.make(file);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::alarm(20);
+      rusage before{}, after{};
+      ::getrusage(RUSAGE_SELF, &before);
+      LayoutReadResult r = ReadLayoutFile(file);
+      ::getrusage(RUSAGE_SELF, &after);
+      std::string report = r ? "read" : r.error;
+      if (after.ru_maxrss - before.ru_maxrss > 16 * 1024) report = "read into memory: " + report;
+      ssize_t ignored = ::write(pipeFds[1], report.data(), report.size());
+      (void)ignored;
+      ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the read hung or crashed (signal " << WTERMSIG(status) << ")";
+    if (*c.error == 0) {
+      EXPECT_EQ(report, "read");
+    } else {
+      EXPECT_NE(report.find(c.error), std::string::npos) << report;
+      EXPECT_NE(report.find(file.string()), std::string::npos) << report;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 // ---- The solver -------------------------------------------------------------------------------

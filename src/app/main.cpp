@@ -205,16 +205,28 @@ void StoreWindow(const jade::WindowState& s) {
   Preferences::SetInt(keys::WINDOW_FULLSCREEN, s.fullscreen ? 1 : 0);
 }
 
-// On stderr, and in a message box when there is a display to show one on.
-void TellAlreadyRunning(const fs::path& data) {
-  std::string text = std::string(jade::AppIdentity::kName) + " is already running with the data folder " + data.string() +
-                     ". Only one copy can use a data folder at a time, so that no result is lost.";
+// Why the game does not start: on stderr, and in a message box when there is a display to show
+// one on.
+void TellNotStarting(const std::string& text, Uint32 kind) {
   std::fprintf(stderr, "jade: %s\n", text.c_str());
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   std::string_view d = driver ? driver : "";
   bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (display && d != "dummy" && d != "offscreen")
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, jade::AppIdentity::kName, text.c_str(), nullptr);
+    SDL_ShowSimpleMessageBox(kind, jade::AppIdentity::kName, text.c_str(), nullptr);
+}
+
+void TellAlreadyRunning(const fs::path& data) {
+  TellNotStarting(std::string(jade::AppIdentity::kName) + " is already running with the data folder " + data.string() +
+                      ". Only one copy can use a data folder at a time, so that no result is lost.",
+                  SDL_MESSAGEBOX_INFORMATION);
+}
+
+void TellCannotLock(const fs::path& data, const std::string& why) {
+  TellNotStarting(std::string(jade::AppIdentity::kName) + " cannot make sure that it is the only copy using the data folder " +
+                      data.string() + " (" + why + "), so it does not start: two copies would lose each other's results. " +
+                      "Remove what is in the way, or choose another folder with --data.",
+                  SDL_MESSAGEBOX_ERROR);
 }
 
 // The game from its data folder on: returns when it ends (in a browser, only when it cannot start).
@@ -227,6 +239,10 @@ int Run(const Flags& flags, const fs::path& data) {
   DataFolderLock folderLock(data);
   if (folderLock.state() == DataFolderLock::State::Busy) {
     TellAlreadyRunning(data);
+    return 1;
+  }
+  if (folderLock.state() == DataFolderLock::State::Blocked) {
+    TellCannotLock(data, folderLock.error());
     return 1;
   }
   if (folderLock.state() == DataFolderLock::State::Unavailable)

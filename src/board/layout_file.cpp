@@ -4,11 +4,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "board/tile.h"
+#include "platform/atomic_file.h"
 #include "platform/xml.h"
 
 namespace jade {
@@ -104,6 +103,8 @@ LayoutData Read(std::string_view xmlText) {
     }
     data.layerElements.push_back(std::move(rec));
   }
+  // Nothing to play is no board: the player would face an empty screen with no word why.
+  if (tileCount == 0) throw LayoutError{"no tiles: no <tile> element inside a <layer> element"};
   if (tileCount % 2 != 0)
     throw LayoutError{"odd tile count " + std::to_string(tileCount) + ": tiles leave the board in pairs"};
   return data;
@@ -118,6 +119,8 @@ int LayoutData::TileCount() const {
 }
 
 LayoutReadResult ParseLayout(std::string_view xmlText) {
+  if (xmlText.size() > kMaxLayoutFileBytes)
+    return {std::nullopt, "too large (" + std::to_string(xmlText.size()) + " bytes)"};
   try {
     return {Read(xmlText), {}};
   } catch (const LayoutError& e) {
@@ -126,10 +129,15 @@ LayoutReadResult ParseLayout(std::string_view xmlText) {
 }
 
 LayoutReadResult ReadLayoutFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {std::nullopt, "cannot open " + file.string()};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ParseLayout(text);
+  using Status = atomic_file::ReadResult::Status;
+  atomic_file::ReadResult read = atomic_file::Read(file, kMaxLayoutFileBytes);
+  switch (read.status) {
+    case Status::Ok: return ParseLayout(read.text);
+    case Status::Missing: return {std::nullopt, "cannot open " + file.string() + ": no such file"};
+    case Status::NotRegular: return {std::nullopt, file.string() + " is " + read.problem + ", not a regular file"};
+    case Status::Unreadable: break;
+  }
+  return {std::nullopt, file.string() + ": " + read.problem};
 }
 
 }  // namespace jade

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,11 +45,17 @@ struct LayoutReadResult {
 inline constexpr int kMaxLayoutLayers = 64;
 inline constexpr int kMaxLayoutTiles = 576;         // four times the largest board
 inline constexpr float kMaxLayoutCoordinate = 100;  // |x| and |y|, world units
+// The largest shipped file is under 8 KB and 576 tiles take about 35 KB; without a cap a file of
+// blanks or attributes would be read and parsed whole, gigabytes of it, in one frame.
+inline constexpr std::size_t kMaxLayoutFileBytes = std::size_t{1} << 20;
 
-// Parses and validates the XML text: a layout within the limits above with an even number of
-// tiles, since tiles leave the board in pairs. Numbers are read with std::from_chars, so the result does
-// not depend on the process locale.
+// Parses and validates the XML text: a layout within the limits above with an even, non-zero
+// number of tiles, since tiles leave the board in pairs; a text over kMaxLayoutFileBytes is refused
+// unparsed. Numbers are read with std::from_chars, so the result does not depend on the process
+// locale.
 LayoutReadResult ParseLayout(std::string_view xmlText);
+// Reads only a regular file (or a link to one) of at most kMaxLayoutFileBytes: anything else, a
+// FIFO, a device or a folder, is refused from what it is, without a byte read or a wait.
 LayoutReadResult ReadLayoutFile(const std::filesystem::path& file);
 
 }  // namespace jade

@@ -45,12 +45,12 @@ FrameTask GameScene::LoadXML() {
       "Shapes/" + Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
   Log::Write(path);
 
-  std::optional<std::string> text = Resources::LoadText(path);
-  if (!text) {
+  std::optional<std::filesystem::path> file = Resources::FindText(path);
+  if (!file) {
     RefuseLayout(e, path, "not found");
     co_return;
   }
-  LayoutReadResult read = ParseLayout(*text);
+  LayoutReadResult read = ReadLayoutFile(*file);
   if (!read) {
     RefuseLayout(e, path, read.error);
     co_return;

@@ -64,6 +64,16 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> Resources::FindText(std::string_view path) {
+  if (!SafeRelative(path)) return std::nullopt;
+  for (const char* ext : {"", ".xml", ".txt"}) {
+    std::filesystem::path file = Root() / (std::string(path) + ext);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found && !ec) return file;
+  }
+  return std::nullopt;
+}
+
 SpritePtr Resources::LoadSprite(std::string_view path) {
   auto& cache = SpriteCache();
   if (auto it = cache.find(path); it != cache.end()) return it->second;

@@ -37,6 +37,9 @@ class Resources {
   static std::filesystem::path RootFromEnvironment(const std::filesystem::path& fallback);
 
   static std::optional<std::string> LoadText(std::string_view path);
+  // The file a text resource would be read from: the first of its names that is there in any
+  // form (a FIFO or a folder too, for the caller to refuse), without opening it.
+  static std::optional<std::filesystem::path> FindText(std::string_view path);
   static SpritePtr LoadSprite(std::string_view path);
   static std::vector<SpritePtr> LoadSprites(std::string_view group);
   // Width and height from a PNG header; nullopt when the file is no PNG.

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The game as a desktop installs and starts it, on SDL's dummy drivers:
 #  1. `cmake --install` into a fresh prefix puts the binary, the assets, a desktop entry and the
-#     icon at every hicolor size there, and the installed binary, started with no JADE_ASSETS,
-#     reads the installed assets;
+#     icon at every hicolor size there, the entry passes desktop-file-validate, and the installed
+#     binary, started with no JADE_ASSETS, reads the installed assets;
 #  2. --lang picks one of the five languages over the environment's and refuses anything else;
 #  3. the window's size, place and full-screen state stored by one run come back in the next,
 #     --size wins over the stored size, and a stored place on no display is not used.
@@ -37,9 +37,9 @@ for line in "Type=Application" "Name=Jade Mahjong" "Exec=$bin" "Icon=jade-mahjon
   grep -qxF "$line" "$entry" || fail "the desktop entry lacks '$line'"
 done
 [ "$(head -1 "$entry")" = "[Desktop Entry]" ] || fail "the desktop entry does not start with its group"
-if command -v desktop-file-validate > /dev/null; then
-  desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
-fi
+# desktop-file-utils is in scripts/packages.txt: a missing validator is a broken set-up, not a pass.
+command -v desktop-file-validate > /dev/null || fail "no desktop-file-validate (run scripts/setup.sh)"
+desktop-file-validate "$entry" > "$work/validate.log" 2>&1 || fail "desktop-file-validate refuses the entry: $(cat "$work/validate.log")"
 for size in 16 24 32 48 64 128 256 512; do
   icon="$prefix/share/icons/hicolor/${size}x${size}/apps/jade-mahjong.png"
   [ -f "$icon" ] || fail "no ${size}px icon"
