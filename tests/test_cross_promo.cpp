@@ -225,13 +225,13 @@ TEST_F(CrossPromoTest, EveryFailureRemovesThePanelUnseen) {
          ServeFeed(Feed(Record(server)));
          server.Route("/image.png", Response::Ok("GIF89a not really", "image/png"));
        },
-       {"PROMO: error"}, {}, 2},
+       {"PROMO: error", "PROMO picture error: not a PNG or JPEG picture"}, {}, 2},
       {"icon missing",
        [&] {
          ServeFeed(Feed(Record(server)));
          server.Route("/icon.png", Response::Status(404));
        },
-       {"PROMO: error"}, {}, 2},
+       {"PROMO: error", "PROMO icon error: The requested URL returned error: 404"}, {}, 2},
       {"reply bigger than the limit", [&] { ServeFeed(Feed(Record(server)) + std::string(70 * 1024, ' ')); },
        {"PROMO: error"}, {"PROMO connection exception: Maximum file size exceeded"}, 0},
       {"unannounced reply bigger than the limit",

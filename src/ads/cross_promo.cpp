@@ -223,6 +223,7 @@ FrameTask CrossPromo::LoadXML(std::optional<std::string> pid) {
   Log::Write("PROMO URL: " + address);
   PromoRecord feed;
   SpritePtr iconSprite, imageSprite;
+  std::vector<std::string> pictureFailures;  // logged after the failure line
   HttpRequestPtr request;
   if (server.empty()) {
     Log::Write("PROMO connection exception: no feed address set");
@@ -248,21 +249,27 @@ FrameTask CrossPromo::LoadXML(std::optional<std::string> pid) {
     decoding = request->DecodeImageInBackground();
     co_await WaitUntil([&] { return decoding->Done(); });
     FindParts();
-    if (promoImage)
+    if (promoImage) {
       if (SpritePtr s = decoding->image()) {
         imageSprite = s;
         promoImage->sprite = s;
+      } else {
+        pictureFailures.push_back("PROMO picture error: " + decoding->error());
       }
+    }
     request = Http::Get(feed.iconURL);
     co_await WaitUntil([&] { return request->Done(); });
     decoding = request->DecodeImageInBackground();
     co_await WaitUntil([&] { return decoding->Done(); });
     FindParts();
-    if (promoIcon)
+    if (promoIcon) {
       if (SpritePtr s = decoding->image()) {
         iconSprite = s;
         promoIcon->sprite = s;
+      } else {
+        pictureFailures.push_back("PROMO icon error: " + decoding->error());
       }
+    }
   }
   request.reset();
 
@@ -274,6 +281,7 @@ FrameTask CrossPromo::LoadXML(std::optional<std::string> pid) {
   if (feed.title.empty() || feed.description.empty() || clickURL.empty() || statsURL.empty() || !iconSprite ||
       !imageSprite) {
     Log::Write("PROMO: error");
+    for (const std::string& line : pictureFailures) Log::Write(line);
     node().Destroy();
     co_return;
   }
