@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -398,6 +399,9 @@ TEST_F(CrossPromoSdlTest, APictureOfCompressedTextStaysWithinItsMemory) {
     std::exit(panelFailed && pixelsShown && advertChecked && peak > 0 && peak < 150 ? 0 : 1);
   };
   EXPECT_EXIT(decodeAll(), ::testing::ExitedWithCode(0), "peak [0-9]+ MB");
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  std::printf("peak of the decoding child: %ld MB\n", children.ru_maxrss / 1024);
 }
 
 // House adverts take the same decoder on the SDK's worker, at load to check the picture and again
