@@ -23,9 +23,11 @@ namespace jade {
 
 namespace {
 
+#if defined(JADE_HAVE_LIBPNG) || defined(JADE_HAVE_LIBJPEG)
 void Say(std::string* why, std::string text) {
   if (why) *why = std::move(text);
 }
+#endif
 
 #ifdef JADE_HAVE_LIBPNG
 // What one read hands libpng: the bytes, how far it has come, and why it stopped.

@@ -1,4 +1,5 @@
-// Pictures from the network and house adverts decoded by SDL2_image, as the app installs it.
+// Pictures from the network and house adverts decoded by the SDL backend's decoder, as the app
+// installs it: the bounded libpng and libjpeg readers on the desktop, held against SDL2_image.
 #include "platform/sdl/sdl_image_decoder.h"
 
 #include <SDL.h>
@@ -307,7 +308,7 @@ TEST(SdlImageDecoderTest, TheRowByRowCheckAgreesWithTheDecoder) {
   }
 }
 
-// The panel as the app runs it: SDL2_image decodes the downloads.
+// The panel as the app runs it, with the backend's decoder (libpng and libjpeg on the desktop).
 class CrossPromoSdlTest : public CrossPromoTest {
  protected:
   SdlDecoderInstalled decoder;
