@@ -225,13 +225,13 @@ TEST_F(CrossPromoTest, EveryFailureRemovesThePanelUnseen) {
          ServeFeed(Feed(Record(server)));
          server.Route("/image.png", Response::Ok("GIF89a not really", "image/png"));
        },
-       {"PROMO: error"}, {}, 2},
+       {"PROMO: error", "PROMO picture error: not a PNG or JPEG picture"}, {}, 2},
       {"icon missing",
        [&] {
          ServeFeed(Feed(Record(server)));
          server.Route("/icon.png", Response::Status(404));
        },
-       {"PROMO: error"}, {}, 2},
+       {"PROMO: error", "PROMO icon error: The requested URL returned error: 404"}, {}, 2},
       {"reply bigger than the limit", [&] { ServeFeed(Feed(Record(server)) + std::string(70 * 1024, ' ')); },
        {"PROMO: error"}, {"PROMO connection exception: Maximum file size exceeded"}, 0},
       {"unannounced reply bigger than the limit",
@@ -285,9 +285,12 @@ TEST_F(CrossPromoTest, TheBackKeyClosesOnceAndWorksWhileLoading) {
   app.PressBack();
   app.Step();
   EXPECT_GT(ContentOffset(), afterFirst) << "the second press does not start the slide again";
+  const float beforeClose = ContentOffset();
   Promo()->Close();
   app.Step();
-  EXPECT_GT(ContentOffset(), afterFirst) << "nor does the close control";
+  EXPECT_LT(ContentOffset(), beforeClose);
+  EXPECT_FLOAT_EQ(ContentOffset(), 800 * HeadlessApp::kFrame / 0.25f)
+      << "the close control starts a second slide, one frame of 0.25 s from the rest place";
   int frames = 0;
   while (Panel() && frames < 100) {
     app.Step();
@@ -304,6 +307,69 @@ TEST_F(CrossPromoTest, TheBackKeyClosesOnceAndWorksWhileLoading) {
   const float lowest = RunUntilGone();
   EXPECT_GE(lowest, 800);
   EXPECT_EQ(Panel(), nullptr);
+}
+
+// Closed while it loads, by the back key or the close control: the request in flight is let go
+// with the panel, the body never comes into view, and a load that ends during the slide shows
+// nothing. The log has what the loading wrote up to then, and no failure.
+TEST_F(CrossPromoTest, ClosingWhileLoadingLetsTheRequestGoAndShowsNothingLater) {
+  // Frames without game time: the slide stands still while the transfers go on.
+  auto waitWithoutTime = [&](const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!done() && Clock::now() < deadline) {
+      app.Step(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::function<bool()> closeWhen;  // with the slide standing still, before the close
+    bool backKey;
+    std::function<bool()> thenWait;   // after the close, still without game time
+    int downloads;
+  };
+  const std::vector<Case> cases = {
+      {"during the feed request", [&] { server.Route("/api/feed.php", Response::Endless()); },
+       [&] { return server.Count("/api/feed.php") == 1; }, false, nullptr, 0},
+      {"during the picture download", [&] { server.Route("/image.png", Response::Endless()); },
+       [&] { return server.Count("/image.png") == 1; }, true, nullptr, 1},
+      {"the load ends during the slide",
+       [&] { server.Route("/image.png", Response::Ok(imageBytes, "image/png").Delayed(50)); },
+       [&] { return server.Count("/image.png") == 1; }, false,
+       [&] { return server.Count("/icon.png") == 1 && Http::ActiveCount() == 0; }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServeFeed(Feed(Record(server)));
+    server.Route("/image.png", Response::Ok(imageBytes, "image/png"));
+    c.setUp();
+    log.Clear();
+    const int downloadsBefore = server.Count("/image.png") + server.Count("/icon.png");
+    Open();
+    ASSERT_TRUE(waitWithoutTime(c.closeWhen));
+    if (c.backKey) {
+      app.PressBack();
+    } else {
+      Promo()->Close();
+    }
+    if (c.thenWait) {
+      ASSERT_TRUE(waitWithoutTime(c.thenWait));
+      waitWithoutTime([start = Clock::now()] { return Clock::now() - start > std::chrono::milliseconds(150); });
+    }
+    EXPECT_GE(RunUntilGone(), 800) << "never in view";
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_EQ(Http::ActiveCount(), 0) << "the request went with the panel";
+    app.RunFor(1.0f);
+    EXPECT_EQ(Panel(), nullptr) << "nothing comes back";
+    EXPECT_EQ(server.Count("/image.png") + server.Count("/icon.png") - downloadsBefore, c.downloads);
+    for (const std::string& line : log.Lines()) {
+      if (line.rfind("PROMO", 0) == 0) {
+        EXPECT_EQ(line.rfind("PROMO URL: ", 0), 0u) << line;
+      }
+    }
+  }
 }
 
 TEST_F(CrossPromoTest, TheCloseControlSlidesTheBodyAway) {
@@ -353,11 +419,38 @@ TEST_F(CrossPromoDownloadTest, DownloadReportsTheClickOpensTheStoreAndCloses) {
   RunUntil([&] { return Shown(); });
   ASSERT_TRUE(Shown());
   TapDownload();
-  TapDownload();  // a second tap while the report is out changes nothing
   RunUntilGone();
   EXPECT_EQ(server.Count("/stats"), 1);
   EXPECT_FALSE(log.Contains("PROMO: click stats error"));
   EXPECT_EQ(Opened(2), (std::vector<std::string>{"1", "[https://example.com/store/other-app]"}));
+}
+
+// Closing does not stop the controls: a tap on download after the back key has started the slide
+// still reports the click and opens the store, and so does a second tap.
+TEST_F(CrossPromoDownloadTest, DownloadWhileClosingStillReportsAndOpens) {
+  ServeFeed(Feed(Record(server)));
+  Open();
+  RunUntil([&] { return Shown(); });
+  ASSERT_TRUE(Shown());
+  app.PressBack();
+  app.Step();
+  app.Step();
+  ASSERT_GT(ContentOffset(), 0) << "closing";
+  Promo()->Download();
+  Promo()->Download();
+  // The report and the opener have their time; the slides stand still meanwhile.
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Opened(0).size() < 4 && Clock::now() < deadline) {
+    app.Step(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  RunUntilGone();
+  EXPECT_EQ(Panel(), nullptr);
+  EXPECT_EQ(server.Count("/stats"), 2);
+  const std::vector<std::string> once = {"1", "[https://example.com/store/other-app]"};
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(Opened(4), twice);
 }
 
 TEST_F(CrossPromoDownloadTest, TheStoreOpensEvenWhenTheClickReportFails) {

@@ -293,7 +293,7 @@ TEST(ImageHeaderTest, OnlyWellFormedPngAndJpegHeadersDeclareASize) {
 TEST_F(HttpTest, TheDecoderSeesOnlyPicturesWithinTheBudgetAndRunsOffTheFrameThread) {
   std::vector<std::thread::id> threads;
   std::mutex m;
-  Http::SetImageDecoder([&](const std::vector<unsigned char>& bytes) {
+  Http::SetImageDecoder([&](const std::vector<unsigned char>& bytes, std::string*) {
     std::lock_guard lock(m);
     threads.push_back(std::this_thread::get_id());
     auto s = std::make_shared<Sprite>();

@@ -176,8 +176,12 @@ float CrossPromo::HiddenOffset() const {
   return canvas && canvas->scaleFactor > 0 ? h / canvas->scaleFactor : h;
 }
 
+// The back key slides the panel away once; the close control and download do it at every call.
 void CrossPromo::Update() {
-  if (Input::GetBackKeyDown()) BeginClosing(ContentRect(), 0.3f);
+  if (Input::GetBackKeyDown() && !closing) {
+    closing = true;
+    StartTask(MoveDownThenDestroy(ContentRect(), 0.3f));
+  }
 }
 
 void CrossPromo::Show(std::optional<std::string> pid) {
@@ -187,20 +191,9 @@ void CrossPromo::Show(std::optional<std::string> pid) {
   StartTask(LoadXML(std::move(pid)));
 }
 
-void CrossPromo::Close() { BeginClosing(ContentRect(), 0.25f); }
+void CrossPromo::Close() { StartTask(MoveDownThenDestroy(ContentRect(), 0.25f)); }
 
-void CrossPromo::Download() {
-  if (closing) return;
-  closing = true;
-  StartTask(SendStatsThenOpen());
-}
-
-// Every way of closing slides the panel away once; a later request finds it closing already.
-void CrossPromo::BeginClosing(RectTransform* rectTransform, float duration) {
-  if (closing) return;
-  closing = true;
-  StartTask(MoveDownThenDestroy(rectTransform, duration));
-}
+void CrossPromo::Download() { StartTask(SendStatsThenOpen()); }
 
 void CrossPromo::UseStoreButton() {
   if (promoDownload) promoDownload->sprite = androidStoreSprite;
@@ -230,6 +223,7 @@ FrameTask CrossPromo::LoadXML(std::optional<std::string> pid) {
   Log::Write("PROMO URL: " + address);
   PromoRecord feed;
   SpritePtr iconSprite, imageSprite;
+  std::vector<std::string> pictureFailures;  // logged after the failure line
   HttpRequestPtr request;
   if (server.empty()) {
     Log::Write("PROMO connection exception: no feed address set");
@@ -255,26 +249,30 @@ FrameTask CrossPromo::LoadXML(std::optional<std::string> pid) {
     decoding = request->DecodeImageInBackground();
     co_await WaitUntil([&] { return decoding->Done(); });
     FindParts();
-    if (promoImage)
+    if (promoImage) {
       if (SpritePtr s = decoding->image()) {
         imageSprite = s;
         promoImage->sprite = s;
+      } else {
+        pictureFailures.push_back("PROMO picture error: " + decoding->error());
       }
+    }
     request = Http::Get(feed.iconURL);
     co_await WaitUntil([&] { return request->Done(); });
     decoding = request->DecodeImageInBackground();
     co_await WaitUntil([&] { return decoding->Done(); });
     FindParts();
-    if (promoIcon)
+    if (promoIcon) {
       if (SpritePtr s = decoding->image()) {
         iconSprite = s;
         promoIcon->sprite = s;
+      } else {
+        pictureFailures.push_back("PROMO icon error: " + decoding->error());
       }
+    }
   }
   request.reset();
 
-  // The player closed the panel while it was loading: it is on its way out already.
-  if (closing) co_return;
   // A store link the URL opener would refuse makes a download control that leads nowhere.
   if (!clickURL.empty() && !Os::IsOpenableUrl(clickURL)) {
     Log::Write("PROMO: store link refused: " + PromoPlainText(clickURL, 200, false));
@@ -283,9 +281,12 @@ FrameTask CrossPromo::LoadXML(std::optional<std::string> pid) {
   if (feed.title.empty() || feed.description.empty() || clickURL.empty() || statsURL.empty() || !iconSprite ||
       !imageSprite) {
     Log::Write("PROMO: error");
+    for (const std::string& line : pictureFailures) Log::Write(line);
     node().Destroy();
     co_return;
   }
+  // Closed while it was loading: it is on its way out, and never shown.
+  if (leaving) co_return;
 
   FindParts();
   if (titleLabel) titleLabel->text = PromoPlainText(feed.title, kMaxTitleChars, false);
@@ -293,6 +294,7 @@ FrameTask CrossPromo::LoadXML(std::optional<std::string> pid) {
   if (feed.storeButton == "true") UseStoreButton();
   if (feed.animateImage == "true" && promoImage) StartTask(Blink(&promoImage->node(), 1.1f, 10.0f, true));
   if (feed.animateButton == "true" && promoDownload) StartTask(Blink(&promoDownload->node(), 1.02f, 0.6f, false));
+  risen = true;
   TaskHandle up = StartTask(MoveUp(ContentRect(), 0.35f));
   co_await up;
 }
@@ -318,12 +320,13 @@ FrameTask CrossPromo::MoveUp(RectTransform* rectTransform, float duration) {
   }
 }
 
-// Leaves from where the rectangle is: a body still hidden below the screen (closed while loading)
-// must not jump into view first.
+// Leaves from the rest place, also when another slide has moved it; a body that never rose
+// (closed while loading) leaves from where it waits, so that it never comes into view.
 FrameTask CrossPromo::MoveDownThenDestroy(RectTransform* rectTransform, float duration) {
+  leaving = true;
   const double startTime = Time::timeExact();
   const float to = HiddenOffset();
-  const float from = rectTransform ? std::clamp(-GetOffsets(*rectTransform).min.y, 0.0f, to) : 0.0f;
+  const float from = risen || !rectTransform ? 0.0f : std::clamp(-GetOffsets(*rectTransform).min.y, 0.0f, to);
   for (;;) {
     co_await NextFrame();
     const float t = Fraction(startTime, duration);

@@ -58,7 +58,6 @@ class CrossPromo : public Component {
   RectTransform* ContentRect() const;
   // The whole panel's rectangle (the canvas's one child), slid away after a download.
   RectTransform* PanelRect() const;
-  void BeginClosing(RectTransform* rectTransform, float duration);
 
   float version = 1;
   std::string server;
@@ -70,6 +69,8 @@ class CrossPromo : public Component {
   std::string clickURL;
   std::string statsURL;
   bool closing = false;
+  bool risen = false;    // the body has been sent up into view
+  bool leaving = false;  // a slide away has started: a load ending now shows nothing
 };
 
 // The English name of the system language the feed is told ("English", ..., "Unknown").

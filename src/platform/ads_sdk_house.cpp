@@ -236,8 +236,8 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
     // Decoded here, on the SDK's worker, through the same checks as a download, so a picture
     // that cannot be shown fails the load; row by row, keeping none of its megabytes of pixels,
     // which are made when the advert is shown.
-    if (!ImageDecodes(*bytes)) {
-      failure = "unreadable house advert " + file.string();
+    if (std::string why; !ImageDecodes(*bytes, &why)) {
+      failure = "unreadable house advert " + file.string() + ": " + why;
       return std::nullopt;
     }
     return Picture{std::move(bytes), file.stem().string(), file};

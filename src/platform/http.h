@@ -25,11 +25,16 @@ class ImageDecoding {
   bool Done() const { return done_.load(std::memory_order_acquire); }
   // The picture once Done(); null before, and when the bytes were no picture the decoder accepts.
   SpritePtr image() const { return Done() ? image_ : nullptr; }
+  // Once Done() without a picture, why: the request's error, the header's refusal or the
+  // decoder's reason. Empty otherwise.
+  std::string error() const { return Done() ? error_ : std::string(); }
 
  private:
   friend class Http;
+  friend class HttpRequest;
   std::atomic<bool> done_{false};
   SpritePtr image_;
+  std::string error_;
 };
 using ImageDecodingPtr = std::shared_ptr<ImageDecoding>;
 
@@ -57,7 +62,7 @@ class HttpRequest {
   const std::string& url() const { return url_; }
   // Once Done(): starts decoding the body as a picture on the decode worker (once; later calls
   // return the same decoding). Its image is null when the request failed or the body is no
-  // picture the decoder accepts.
+  // picture the decoder accepts, and its error says which.
   ImageDecodingPtr DecodeImageInBackground();
 
  private:
@@ -97,13 +102,14 @@ class Http {
   static int ActiveCount();
 
   // The core has no image library: a backend installs a decoder that makes a texture-ready sprite
-  // from encoded bytes. It may be called from any thread. The default is DecodePng.
-  using ImageDecoder = std::function<SpritePtr(const std::vector<unsigned char>&)>;
+  // from encoded bytes, or null and (where `why` is given) the reason. It may be called from any
+  // thread. The default is DecodePng.
+  using ImageDecoder = std::function<SpritePtr(const std::vector<unsigned char>&, std::string* why)>;
   static void SetImageDecoder(ImageDecoder decoder);  // an empty function restores the default
   // Reads the header first: bytes that are no PNG or JPEG, or that declare a picture beyond the
   // image budget (image_header.h), are refused without the decoder ever seeing them. Blocks for
   // as long as the decoder takes: the frame loop uses DecodeImageInBackground instead.
-  static SpritePtr DecodeImage(const std::vector<unsigned char>& bytes);
+  static SpritePtr DecodeImage(const std::vector<unsigned char>& bytes, std::string* why = nullptr);
   // The same on the decode worker, with the decoder installed at the time of the call. A decoding
   // nobody holds any more when its turn comes is skipped.
   static ImageDecodingPtr DecodeImageInBackground(std::shared_ptr<const std::vector<unsigned char>> bytes);

@@ -96,10 +96,14 @@ class DecodeWorker {
 };
 #endif
 
-SpritePtr DecodeWith(const Http::ImageDecoder& decoder, const std::vector<unsigned char>& bytes) {
-  const std::optional<ImageHeader> header = ReadImageHeader(bytes);
-  if (!header || !WithinImageBudget(*header)) return nullptr;
-  return decoder ? decoder(bytes) : Http::DecodePng(bytes);
+SpritePtr DecodeWith(const Http::ImageDecoder& decoder, const std::vector<unsigned char>& bytes, std::string* why) {
+  if (std::string refusal = HeaderRefusal(bytes); !refusal.empty()) {
+    if (why) *why = std::move(refusal);
+    return nullptr;
+  }
+  SpritePtr image = decoder ? decoder(bytes, why) : Http::DecodePng(bytes);
+  if (!image && why && why->empty()) *why = "does not decode";
+  return image;
 }
 
 Http::ImageDecoder CurrentDecoder() {
@@ -111,9 +115,15 @@ Http::ImageDecoder CurrentDecoder() {
 }  // namespace
 
 ImageDecodingPtr HttpRequest::DecodeImageInBackground() {
-  if (!decoding_)
-    decoding_ = Http::DecodeImageInBackground(
-        ok() ? std::make_shared<const std::vector<unsigned char>>(body_.begin(), body_.end()) : nullptr);
+  if (decoding_) return decoding_;
+  if (ok()) {
+    decoding_ =
+        Http::DecodeImageInBackground(std::make_shared<const std::vector<unsigned char>>(body_.begin(), body_.end()));
+  } else {  // nothing to decode: done at once
+    decoding_ = std::make_shared<ImageDecoding>();
+    decoding_->error_ = done_ ? error_ : "no reply yet";
+    decoding_->done_.store(true, std::memory_order_release);
+  }
   return decoding_;
 }
 
@@ -123,20 +133,25 @@ void Http::SetImageDecoder(ImageDecoder decoder) {
   s.decoder = std::move(decoder);
 }
 
-SpritePtr Http::DecodeImage(const std::vector<unsigned char>& bytes) { return DecodeWith(CurrentDecoder(), bytes); }
+SpritePtr Http::DecodeImage(const std::vector<unsigned char>& bytes, std::string* why) {
+  return DecodeWith(CurrentDecoder(), bytes, why);
+}
 
 ImageDecodingPtr Http::DecodeImageInBackground(std::shared_ptr<const std::vector<unsigned char>> bytes) {
   auto decoding = std::make_shared<ImageDecoding>();
   if (!bytes || !ReadImageHeader(*bytes)) {  // nothing to decode: done at once
+    decoding->error_ = HeaderRefusal(bytes ? std::span<const unsigned char>(*bytes) : std::span<const unsigned char>());
     decoding->done_.store(true, std::memory_order_release);
     return decoding;
   }
   DecodeWorker::Get().Post(
       [weak = std::weak_ptr<ImageDecoding>(decoding), bytes = std::move(bytes), decoder = CurrentDecoder()] {
         if (weak.expired()) return;
-        SpritePtr image = DecodeWith(decoder, *bytes);
+        std::string why;
+        SpritePtr image = DecodeWith(decoder, *bytes, &why);
         if (auto d = weak.lock()) {
           d->image_ = std::move(image);
+          if (!d->image_) d->error_ = std::move(why);
           d->done_.store(true, std::memory_order_release);
         }
       });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace jade {
 
@@ -94,6 +95,49 @@ bool WithinImageBudget(const ImageHeader& header) {
   return header.width > 0 && header.height > 0 && header.width <= kMaxImageSide &&
          header.height <= kMaxImageSide &&
          static_cast<long long>(header.width) * header.height <= kMaxImagePixels;
+}
+
+std::string HeaderRefusal(std::span<const unsigned char> bytes) {
+  const std::optional<ImageHeader> header = ReadImageHeader(bytes);
+  if (!header) return "not a PNG or JPEG picture";
+  if (!WithinImageBudget(*header))
+    return std::to_string(header->width) + " x " + std::to_string(header->height) +
+           " pixels, beyond the picture budget";
+  return "";
+}
+
+bool JpegIsWhole(std::span<const unsigned char> b) {
+  if (b.size() < 4 || b[0] != 0xff || b[1] != 0xd8) return false;
+  std::size_t pos = 2;
+  bool frame = false, scan = false;
+  for (;;) {
+    if (pos >= b.size() || b[pos] != 0xff) return false;
+    while (pos < b.size() && b[pos] == 0xff) ++pos;  // fill bytes
+    if (pos >= b.size()) return false;
+    const unsigned char marker = b[pos++];
+    if (marker == 0xd9) return frame && scan;
+    if (marker == 0x00 || marker == 0xd8) return false;
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
+    if (b.size() - pos < 2) return false;
+    const unsigned length = Be16(b.data() + pos);
+    if (length < 2 || b.size() - pos < length) return false;
+    pos += length;
+    if (IsStartOfFrame(marker)) frame = true;
+    if (marker != 0xda) continue;
+    if (!frame) return false;
+    scan = true;
+    // The scan's coded data: up to the first marker that is neither a stuffed zero nor a restart.
+    for (;; ++pos) {
+      if (b.size() - pos < 2) return false;
+      if (b[pos] != 0xff) continue;
+      const unsigned char next = b[pos + 1];
+      if (next == 0x00 || (next >= 0xd0 && next <= 0xd7)) {
+        ++pos;
+        continue;
+      }
+      if (next != 0xff) break;
+    }
+  }
 }
 
 }  // namespace jade

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <span>
+#include <string>
 
 namespace jade {
 
@@ -25,5 +26,13 @@ std::optional<ImageHeader> ReadImageHeader(std::span<const unsigned char> bytes)
 
 // Within kMaxImageSide on each side and kMaxImagePixels in all.
 bool WithinImageBudget(const ImageHeader& header);
+
+// Why the header alone refuses the bytes ("not a PNG or JPEG picture", "W x H pixels, beyond the
+// picture budget"); empty when it lets them through to a decoder.
+std::string HeaderRefusal(std::span<const unsigned char> bytes);
+
+// Whether a JPEG's segments and scans run whole up to its end marker, as one cut short does not.
+// For a decoder that would fill a missing part in grey; it says nothing of the data inside a scan.
+bool JpegIsWhole(std::span<const unsigned char> bytes);
 
 }  // namespace jade

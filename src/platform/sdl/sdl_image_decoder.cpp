@@ -9,10 +9,16 @@
 #include <thread>
 
 #include "platform/http.h"
+#include "platform/image_check.h"
 #include "platform/image_header.h"
+
+#if defined(JADE_HAVE_LIBPNG) && defined(JADE_HAVE_LIBJPEG)
+#define JADE_OWN_DECODERS 1
+#endif
 
 namespace jade {
 
+#ifndef JADE_OWN_DECODERS
 namespace {
 
 // Static initialisation runs on the main thread.
@@ -31,23 +37,38 @@ struct FreeSurface {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, FreeSurface>;
-}  // namespace
 
-SpritePtr DecodeImageWithSdl(const std::vector<unsigned char>& bytes) {
-  const std::optional<ImageHeader> header = ReadImageHeader(bytes);
-  if (!header || !WithinImageBudget(*header) || bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+SpritePtr Refuse(std::string* why, std::string reason) {
+  if (why) *why = std::move(reason);
+  return nullptr;
+}
+
+}  // namespace
+#endif
+
+SpritePtr DecodeImageWithSdl(const std::vector<unsigned char>& bytes, std::string* why) {
+#ifdef JADE_OWN_DECODERS
+  return DecodeImageWhole(bytes, why);
+#else
+  if (std::string refusal = HeaderRefusal(bytes); !refusal.empty()) return Refuse(why, std::move(refusal));
+  const ImageHeader header = *ReadImageHeader(bytes);
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return Refuse(why, "too large");
+  // stb_image shows a JPEG cut short with its missing part grey.
+  if (header.format == ImageFormat::Jpeg && !JpegIsWhole(bytes))
+    return Refuse(why, "does not decode whole: it ends before its end marker");
   const ReleaseSdlThreadState release;  // declared first: it runs after the surfaces are freed
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (!rw) return nullptr;
+  if (!rw) return Refuse(why, "out of memory");
   // The loader of the format the header names, never one guessed from the content.
-  SurfacePtr decoded(IMG_LoadTyped_RW(rw, 1, header->format == ImageFormat::Png ? "PNG" : "JPG"));
+  SurfacePtr decoded(IMG_LoadTyped_RW(rw, 1, header.format == ImageFormat::Png ? "PNG" : "JPG"));
+  if (!decoded) return Refuse(why, std::string("does not decode whole: ") + IMG_GetError());
   // The size decoded is the size the budget allowed, or the picture is refused.
-  if (!decoded || decoded->w != header->width || decoded->h != header->height) return nullptr;
+  if (decoded->w != header.width || decoded->h != header.height)
+    return Refuse(why, "its frame is not the one its header declares");
   SurfacePtr rgba(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-  if (!rgba) return nullptr;
+  if (!rgba || SDL_LockSurface(rgba.get()) != 0) return Refuse(why, "out of memory");
   const int w = rgba->w, h = rgba->h;
   auto pixels = std::make_shared<std::vector<unsigned char>>(static_cast<std::size_t>(w) * h * 4);
-  if (SDL_LockSurface(rgba.get()) != 0) return nullptr;
   for (int y = 0; y < h; ++y)
     std::memcpy(pixels->data() + static_cast<std::size_t>(y) * w * 4,
                 static_cast<const unsigned char*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
@@ -58,10 +79,12 @@ SpritePtr DecodeImageWithSdl(const std::vector<unsigned char>& bytes) {
   sprite->height = h;
   sprite->rgba = std::move(pixels);
   return sprite;
+#endif
 }
 
 void InstallSdlImageDecoder() {
-  // Loaded here, once, so decoding threads never race to set up the format libraries.
+  // Loaded here, once, so decoding threads never race to set up the format libraries (which
+  // SDL2_image also reads the app's own art with).
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   Http::SetImageDecoder(&DecodeImageWithSdl);
 }
