@@ -503,6 +503,36 @@ TEST_F(GameSceneTest, ZoomStepsAndBounds) {
   EXPECT_NEAR(cam->orthographicSize, mid - 0.2f, 1e-5);
 }
 
+// A tall window fits a wide board at a size beyond the zoom range: zooming back out must still
+// reach that fit, with the whole board in view again.
+TEST_F(GameSceneTest, ZoomOutReachesTheFitOfATallWindow) {
+  WriteTiles("Wide", {{-4.5f, -3, 0, "dot_1"}, {4.5f, 3, 0, "dot_1"}, {-4.5f, 3, 0, "dot_2"}, {4.5f, -3, 0, "dot_2"}});
+  Preferences::SetInt("Rate", -1);
+  app.Resize(1170, 2532);
+  StartGame("Wide");
+  Camera* cam = camera();
+  const float fitted = cam->orthographicSize;
+  ASSERT_GT(fitted, 7.5f) << "the case needs a fit beyond the fixed range";
+  game->OnZoomIn();
+  app.RunFor(0.3f);
+  ASSERT_LT(cam->orthographicSize, fitted);
+  for (int i = 0; i < 40 && cam->orthographicSize < fitted; ++i) {
+    game->OnZooOut();
+    app.RunFor(0.3f);
+  }
+  EXPECT_FLOAT_EQ(cam->orthographicSize, fitted);
+  const Bounds view = game->CameraBounds();
+  for (const TilePtr& t : state().tiles()) {
+    const Bounds b = TileFootprint(t->normal_position);
+    EXPECT_GE(b.min.x, view.min.x);
+    EXPECT_LE(b.max.x, view.max.x);
+  }
+  // Further presses stay at the fit.
+  game->OnZooOut();
+  app.RunFor(0.3f);
+  EXPECT_FLOAT_EQ(cam->orthographicSize, fitted);
+}
+
 // The camera takes the play screen's fit after loading and again on the frame after any change of
 // the window, its height alone too; zooms and removals in between leave it alone.
 TEST_F(GameSceneTest, CameraRefitsWhenTheWindowChanges) {

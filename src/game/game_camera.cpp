@@ -12,7 +12,7 @@ namespace jade {
 namespace {
 constexpr float kZoomStep = 0.2f;
 constexpr float kZoomMin = 3.0f;
-constexpr float kZoomMax = 7.5f;
+constexpr float kZoomMax = 7.5f;  // raised to the fitted size where that is larger (a tall window)
 constexpr float kZoomDuration = 0.14f;
 // How far the board's edge may come in from the view's edge when panned, as a share of half the
 // view: enough to bring an edge tile out from under the HUD, never enough to lose the board.
@@ -54,6 +54,10 @@ void GameScene::CameraAutoSize() {
   const PlayScreenFit fit = FitPlayScreen(e.screenWidth(), e.screenHeight(), TileFootprints(tiles, {at.x, at.y}));
   if (fit.cameraSize > 0) cam->orthographicSize = fittedSize = fit.cameraSize;
 }
+
+// Zooming in brings a fitted size beyond the range into it at once; zooming out always reaches
+// the fitted view again, however tall the window makes it.
+float GameScene::ZoomOutLimit() const { return std::max(kZoomMax, fittedSize); }
 
 bool GameScene::ZoomedIn() const {
   const Camera* cam = camera();
@@ -123,7 +127,7 @@ void GameScene::ZoomAbout(Vec2 screen, float notches) {
   if (Time::timeScale() == 0) return;
   Camera* cam = camera();
   if (!cam) return;
-  const float end = std::clamp(cam->orthographicSize - kZoomStep * notches, kZoomMin, kZoomMax);
+  const float end = std::clamp(cam->orthographicSize - kZoomStep * notches, kZoomMin, notches > 0 ? kZoomMax : ZoomOutLimit());
   if (zoomCorotine) tasks().Stop(zoomCorotine);
   zoomCorotine = StartTask(ZoomAboutTo(screen, end));
 }
@@ -175,7 +179,7 @@ void GameScene::OnZooOut() {
   EventManager::Sound("touch");
   Camera* cam = camera();
   if (!cam) return;
-  float end = std::clamp(cam->orthographicSize + kZoomStep, kZoomMin, kZoomMax);
+  float end = std::clamp(cam->orthographicSize + kZoomStep, kZoomMin, ZoomOutLimit());
   if (zoomCorotine) tasks().Stop(zoomCorotine);
   zoomCorotine = StartTask(ZoomTo(cam->orthographicSize, end));
 }

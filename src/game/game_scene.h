@@ -178,6 +178,7 @@ class GameScene : public Component {
   void CloseHelp();
   void FitHelp();
   bool ZoomedIn() const;
+  float ZoomOutLimit() const;
   // Puts the camera at cameraHome + `want`, brought within the bounds first.
   void SetPan(Vec2 want);
   // A press while zoomed in waits for its release: moved far enough it was a drag that panned,
