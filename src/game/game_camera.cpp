@@ -107,8 +107,15 @@ void GameScene::TrackDrag() {
     return;
   }
   const Vec2 p = Input::mousePosition();
+  // A press that became a pinch presses no tile; the pinch moves the view, not this finger.
+  if (Input::pinching()) {
+    press_.dragging = true;
+    press_.last = p;
+    return;
+  }
   const Vec2 moved = p - press_.down;
-  if (!press_.dragging && moved.x * moved.x + moved.y * moved.y > kDragThreshold * kDragThreshold)
+  const float slop = PressSlop(kDragThreshold);
+  if (!press_.dragging && moved.x * moved.x + moved.y * moved.y > slop * slop)
     press_.dragging = true;
   if (press_.dragging) {
     PanBy(p - press_.last);
@@ -152,6 +159,26 @@ FrameTask GameScene::ZoomAboutTo(Vec2 screen, float endZoom) {
     SetPan({centre.x - cameraHome.x, centre.y - cameraHome.y});
     co_await NextFrame();
   }
+}
+
+// Two fingers zoom about their midpoint, which also carries the view along as it moves, the
+// board point under the fingers staying under them.
+void GameScene::PinchZoom() {
+  if (!Input::pinching() || Time::timeScale() == 0) return;
+  const Input::Pinch& p = Input::pinch();
+  Camera* cam = camera();
+  if (!cam || !(p.scale > 0) || (p.scale == 1 && p.centre == p.lastCentre)) return;
+  if (zoomCorotine) {
+    tasks().Stop(zoomCorotine);
+    zoomCorotine = {};
+  }
+  const Vec3 pivot = cam->ScreenToWorldPoint(p.lastCentre);
+  cam->orthographicSize = std::clamp(cam->orthographicSize / p.scale, kZoomMin, ZoomOutLimit());
+  const Engine& e = node().engine();
+  const float upp = cam->UnitsPerPixel();
+  const Vec2 centre{pivot.x - (p.centre.x - 0.5f * static_cast<float>(e.screenWidth())) * upp,
+                    pivot.y - (p.centre.y - 0.5f * static_cast<float>(e.screenHeight())) * upp};
+  SetPan({centre.x - cameraHome.x, centre.y - cameraHome.y});
 }
 
 Bounds GameScene::CameraBounds() const {

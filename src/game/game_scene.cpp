@@ -117,7 +117,9 @@ void GameScene::Update() {
   Timer();
   if (pressed) {
     Camera* cam = camera();
-    if (cam && ZoomedIn())
+    // A finger's press waits for its release, as every press does when zoomed in: it may still
+    // become a drag or a pinch.
+    if (cam && (ZoomedIn() || Input::pointerIsTouch()))
       press_ = {true, false, Input::mousePosition(), Input::mousePosition(),
                 cam->ScreenToWorldPoint(Input::mousePosition())};
     else if (cam)
@@ -125,6 +127,7 @@ void GameScene::Update() {
   }
   if (std::optional<Vec3> at = EndPress()) OnTouch(*at);
   if (float wheel = Input::scrollDelta(); wheel != 0) ZoomAbout(Input::mousePosition(), wheel);
+  PinchZoom();
 }
 
 void GameScene::OnDisable() {

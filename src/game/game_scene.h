@@ -184,6 +184,7 @@ class GameScene : public Component {
   // A press while zoomed in waits for its release: moved far enough it was a drag that panned,
   // else it is a press on the board where it went down. Returns that board point.
   void TrackDrag();
+  void PinchZoom();
   std::optional<Vec3> EndPress();
 
   std::map<std::string, std::string> ChangeTypes() const { return jade::ChangeTypes(); }
