@@ -347,6 +347,53 @@ TEST_F(GameKeysTest, DragPansAZoomedBoardAndAStillPressTakesATile) {
   EXPECT_EQ(cam->node().position(), home);
 }
 
+// A change of the window while zoomed in and panned: the refit measures the board from where the
+// scene put the camera and puts the camera back there; the zoom and the pan bounds then work from
+// the new window's fit: a drag at that size is no pan, a drag zoomed in again stops where the
+// new window's view allows, and a zoom back out to the new fitted size is at home again.
+TEST_F(GameKeysTest, AResizeRefitsAZoomedInPannedBoardFromTheScenesPlace) {
+  StartWideBoard();
+  Camera* cam = camera();
+  const Vec3 home = cam->node().position();
+  const Bounds board = BoardExtent();
+  auto zoomInAndPan = [&](Vec2 drag) {
+    app.Wheel({static_cast<float>(app.engine().screenWidth()) / 2, static_cast<float>(app.engine().screenHeight()) / 2}, 20);
+    app.RunFor(0.4f);
+    const Vec2 from{100, 100};
+    Drag(from, from + drag);
+  };
+  struct Window {
+    int width, height;
+  } windows[] = {{1000, 800}, {1280, 900}, {1280, 1000}};  // the width, both, the height
+  for (const Window w : windows) {
+    SCOPED_TRACE(std::to_string(w.width) + "x" + std::to_string(w.height));
+    zoomInAndPan({-3000, -3000});
+    ASSERT_GT(std::fabs(cam->node().position().x - home.x), 0.5f) << "it did pan";
+    app.Resize(w.width, w.height);
+    app.Step();
+    EXPECT_EQ(cam->node().position(), home);
+    const float fitted = FitPlayScreen(w.width, w.height, TileFootprints(state().tiles(), {home.x, home.y})).cameraSize;
+    EXPECT_FLOAT_EQ(cam->orthographicSize, fitted) << "measured from the scene's place, not the pan";
+    ASSERT_LE(fitted, 7.5f) << "the zoom can come back out to it";
+
+    Drag({300, 300}, {700, 500});
+    EXPECT_EQ(cam->node().position(), home) << "at the fitted size a drag is no pan";
+
+    // Dragged far to the right, the board's left edge comes a quarter of half the view inside.
+    zoomInAndPan({5000, 0});
+    const float halfW = cam->orthographicSize * static_cast<float>(w.width) / static_cast<float>(w.height);
+    ASSERT_GT(board.max.x - board.min.x, 2 * halfW) << "the board is wider than the zoomed view";
+    const Vec3 c = cam->node().position();
+    EXPECT_NEAR(board.min.x, c.x - 0.75f * halfW, 1e-3f);
+    EXPECT_GE(c.y, board.min.y);
+    EXPECT_LE(c.y, board.max.y);
+
+    app.Wheel({100, 100}, -30);
+    app.RunFor(0.4f);
+    EXPECT_EQ(cam->node().position(), home) << "zoomed back out to the fitted size";
+  }
+}
+
 // Undo, redo, restart and a new deal from the keyboard: the history's handlers, with their effect
 // on the board list in the frame of the key.
 TEST_F(GameKeysTest, HistoryKeysGoThroughTheHistory) {

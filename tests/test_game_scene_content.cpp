@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "ads/ads_manager.h"
+#include "board/free_rules.h"
 #include "board/layout_file.h"
 #include "game/demo_driver.h"
 #include "game/game_scene.h"
@@ -157,8 +159,6 @@ class SceneContent : public ::testing::Test {
     for (int i = 0; i < 400 && !(Dealt() && Settled()); ++i) app->Step();
     ASSERT_TRUE(Dealt()) << layout << " did not load";
     ASSERT_TRUE(Settled()) << layout << " did not settle";
-    game->CameraAutoSize();
-    app->Step();
   }
   bool Dealt() const { return !game->boardTiles().empty(); }
   bool Settled() const {
@@ -233,6 +233,24 @@ class SceneContent : public ::testing::Test {
     return {x - 0.41f * ppu, y - 0.56f * ppu, 0.88f * ppu, 1.06f * ppu};
   }
 
+  // What is wrong with the board drawn `ppu` pixels a unit: a tile that leaves the window or lies
+  // under a HUD item; empty when nothing is.
+  std::string BoardFault(const std::vector<std::pair<std::string, Rect>>& hud, float ppu) const {
+    const Engine& e = app->engine();
+    const float width = static_cast<float>(e.screenWidth()), height = static_cast<float>(e.screenHeight());
+    for (const TilePtr& t : game->boardTiles()) {
+      const Rect tile = TileRect(t->normal_position, ppu);
+      if (tile.x < 0 || tile.y < 0 || tile.x + tile.width > width || tile.y + tile.height > height)
+        return "the tile at " + Describe(tile) + " leaves the window";
+      for (const auto& [name, r] : hud)
+        if (Overlap(tile, r)) return name + " " + Describe(r) + " lies over the tile at " + Describe(tile);
+    }
+    return {};
+  }
+  std::string BoardFault() const {
+    return BoardFault(HudRects(), static_cast<float>(app->engine().screenHeight()) / (2 * camera()->orthographicSize));
+  }
+
   // The play screen as it stands: every tile wholly inside the window, no HUD item over a tile,
   // no HUD button under the touch minimum, the HUD items inside the window and apart, and the
   // board not needlessly small: scaled up about the window's centre it would soon meet the window's
@@ -262,16 +280,7 @@ class SceneContent : public ::testing::Test {
     }
 
     const float ppu = height / (2 * camera()->orthographicSize);
-    auto fault = [&](float p) -> std::string {
-      for (const TilePtr& t : game->boardTiles()) {
-        const Rect tile = TileRect(t->normal_position, p);
-        if (tile.x < 0 || tile.y < 0 || tile.x + tile.width > width || tile.y + tile.height > height)
-          return "the tile at " + Describe(tile) + " leaves the window";
-        for (const auto& [name, r] : hud)
-          if (Overlap(tile, r)) return name + " " + Describe(r) + " lies over the tile at " + Describe(tile);
-      }
-      return {};
-    };
+    auto fault = [&](float p) { return BoardFault(hud, p); };
     const std::string now = fault(ppu);
     EXPECT_EQ(now, "") << "tiles " << ppu << " px high";
     if (!now.empty()) return;
@@ -503,6 +512,129 @@ TEST_F(SceneContent, TheLayoutFollowsTheWindowAndTheBoard) {
   ASSERT_NO_FATAL_FAILURE(Start(kDesktop, "WideStrip"));
   layout = Find("HUD")->GetComponent<HudLayout>();
   EXPECT_EQ(layout->arrangement(), HudLayout::Arrangement::Rows);
+}
+
+// A game taken up again is fitted as a new deal of its layout is, to the whole layout: the tiles
+// an undo brings back lie in the window and clear of the HUD, however few were left at the save.
+TEST_F(SceneContent, AResumedGameIsFittedToItsWholeLayoutSoUndoneTilesStayInView) {
+  // A row of sixteen across a block two tiles wide and five high. Each row tile matches its
+  // mirror image, so the row can be taken off from both ends, leaving the block: tall where the
+  // whole board is wide, so the two are best shown with different HUD arrangements.
+  std::string xml = "<set layers=\"1\"><layer id=\"0\">";
+  int s = 0;
+  auto tile = [&](float x, float y, int face) {
+    xml += "<tile x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" s=\"" + std::to_string(s++) +
+           "\" type=\"" + std::string(kFaceNames[face]) + "\"/>";
+  };
+  for (int col = 0; col < 16; ++col) tile((col - 7.5f) * 0.82f, 0, std::min(col, 15 - col));
+  for (int row : {-2, -1, 1, 2})
+    for (float x : {-0.41f, 0.41f}) tile(x, static_cast<float>(row), 10 + row);
+  std::ofstream(dir / "assets/Shapes/Cross.xml") << xml + "</layer></set>";
+  constexpr int kTaken = 7;
+
+  for (const Window w : {kDesktop, kPhone}) {
+    SCOPED_TRACE(std::to_string(w.width) + "x" + std::to_string(w.height));
+    ASSERT_NO_FATAL_FAILURE(Start(w, "Cross"));
+    const float dealt = camera()->orthographicSize;
+    const HudLayout::Arrangement arrangement = Find("HUD")->GetComponent<HudLayout>()->arrangement();
+    for (int pair = 0; pair < kTaken; ++pair) {
+      const TileList& board = game->boardTiles();
+      const auto [left, right] = std::minmax_element(board.begin(), board.end(), [](const TilePtr& a, const TilePtr& b) {
+        return a->normal_position.x < b->normal_position.x;
+      });
+      const TilePtr a = *left, b = *right;
+      game->OnTouch(a->normal_position);
+      game->OnTouch(b->normal_position);
+      app->RunFor(0.8f);
+    }
+    ASSERT_EQ(game->boardTiles().size(), 10u);
+    game->FlushSaves();
+    app->engine().LoadSceneNow("MainScene");
+
+    ASSERT_NO_FATAL_FAILURE(Start(w, "Cross"));
+    ASSERT_EQ(game->MovesMade(), static_cast<size_t>(kTaken)) << "the game resumed";
+    EXPECT_FLOAT_EQ(camera()->orthographicSize, dealt) << "fitted as the deal was";
+    EXPECT_EQ(Find("HUD")->GetComponent<HudLayout>()->arrangement(), arrangement);
+    EXPECT_EQ(BoardFault(), "") << "resumed";
+    for (int undo = 1; undo <= kTaken; ++undo) {
+      game->OnUndo();
+      app->RunFor(0.6f);
+      EXPECT_EQ(BoardFault(), "") << undo << " undone";
+    }
+    ASSERT_EQ(game->boardTiles().size(), 24u);
+    CheckPlayScreen();
+    // Nothing is left to resume on the next start.
+    game->OnNewDeal();
+    app->RunFor(1.0f);
+  }
+}
+
+// Zoomed in and panned, a tile may lie under a HUD button: a press on the button is the button's
+// alone, and the tile under it is not taken. Elsewhere on that tile a press takes it.
+TEST_F(SceneContent, APressOnAButtonOverAZoomedInTileIsTheButtonsAlone) {
+  // Ten across and eight high, each tile of a row matching its mirror image: in a landscape window
+  // the HUD takes the sides, and the view has room to pan both ways once zoomed in.
+  std::string xml = "<set layers=\"1\"><layer id=\"0\">";
+  for (int row = 0; row < 8; ++row)
+    for (int col = 0; col < 10; ++col)
+      xml += "<tile x=\"" + std::to_string((col - 4.5f) * 0.82f) + "\" y=\"" + std::to_string(3.5f - row) + "\" s=\"" +
+             std::to_string(row * 10 + col) + "\" type=\"" +
+             std::string(kFaceNames[(row * 5 + std::min(col, 9 - col)) % 42]) + "\"/>";
+  std::ofstream(dir / "assets/Shapes/Block.xml") << xml + "</layer></set>";
+  ASSERT_NO_FATAL_FAILURE(Start(kDesktop, "Block"));
+  const Vec2 middle{640, 400};
+  app->Wheel(middle, 20);
+  app->RunFor(0.5f);
+  ASSERT_LT(camera()->orthographicSize, 3.01f);
+
+  const Vec2 button = Centre("ButtonFog");
+  Node* fogButton = Find("ButtonFog");
+  auto tileAt = [&](Vec2 screen) -> TilePtr {
+    const Vec3 w = camera()->ScreenToWorldPoint(screen);
+    for (const TilePtr& t : game->boardTiles())  // the topmost first
+      if (t->box().Contains({w.x, w.y, t->node->position().z})) return t;
+    return nullptr;
+  };
+  TilePtr under;
+  for (const TilePtr& t : game->boardTiles()) {
+    if (!game->IsOpen(*t)) continue;
+    game->PanBy(button - camera()->WorldToScreenPoint(t->normal_position));
+    if (tileAt(button) == t) {
+      under = t;
+      break;
+    }
+  }
+  ASSERT_NE(under, nullptr) << "no free tile can be brought under the button";
+  app->Step();  // the pan holds within its bounds
+  ASSERT_EQ(tileAt(button), under);
+  Node* hit = UiRaycast(app->engine(), button);
+  ASSERT_TRUE(hit == fogButton || (hit && hit->parent() == fogButton));
+
+  const Color selected{0.7f, 0.85f, 0.7f, 1};
+  auto countTiles = [&](auto&& which) {
+    return std::count_if(game->boardTiles().begin(), game->boardTiles().end(), which);
+  };
+  auto grey = [](const TilePtr& t) { return Color::Near(t->color(), rules::kFogColor); };
+  auto taken = [&](const TilePtr& t) { return Color::Near(t->color(), selected); };
+  ASSERT_GT(countTiles(grey), 0) << "the fog marks the closed tiles";
+  app->Click(button);
+  EXPECT_EQ(countTiles(grey), 0) << "the button acted: the fog is off";
+  EXPECT_EQ(countTiles(taken), 0) << "the tile under the button was taken too";
+  EXPECT_EQ(tileAt(button), under);
+
+  // A part of the same tile that no widget covers: a press there takes the tile.
+  std::optional<Vec2> bare;
+  const Vec2 c = camera()->WorldToScreenPoint(under->normal_position);
+  const float upp = camera()->UnitsPerPixel();
+  for (float dx = -0.4f; dx <= 0.4f && !bare; dx += 0.05f)
+    for (float dy = -0.45f; dy <= 0.45f && !bare; dy += 0.05f) {
+      const Vec2 p{c.x + dx / upp, c.y + dy / upp};
+      if (tileAt(p) == under && !UiRaycast(app->engine(), p)) bare = p;
+    }
+  ASSERT_TRUE(bare.has_value());
+  app->Click(*bare);
+  EXPECT_TRUE(taken(under));
+  EXPECT_EQ(countTiles(taken), 1);
 }
 
 // A layout the loader refuses: in a phone window the player reads why the board is empty, and the

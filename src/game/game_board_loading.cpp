@@ -84,10 +84,15 @@ FrameTask GameScene::LoadXML() {
     layerNode->SetParent(mahjong.get(), true);
     layerNodes.push_back(layerNode.get());
   }
+  // A resumed game is fitted as a new deal is, to every place of the layout: the tiles an undo
+  // brings back must land in view too.
+  std::vector<Vec3> wholeLayout;
+  wholeLayout.reserve(made.tiles.size());
+  for (const TilePtr& t : made.tiles) wholeLayout.push_back(t->normal_position);
   BeginHistory(std::move(places), made.tiles, relabel, std::move(layerNodes), std::move(saved));
   BoardChanged();
   boardIndex.Invalidate();
-  CameraAutoSize();
+  FitCamera(std::move(wholeLayout));
   TaskHandle flight = StartTask(MoveOnPositions());
   co_await flight;
 }

@@ -38,10 +38,17 @@ void GameScene::UpdateCameraSize() {
   cam->orthographicSize = e.screenHeight() < e.screenWidth() ? 3.5f : 5.5f;
 }
 
-// Fits both dimensions of the board into the window, leaving the room the HUD takes there (the
-// HUD lays itself out from the same fit). With no tile left there is nothing to fit and the size
-// stays.
 void GameScene::CameraAutoSize() {
+  std::vector<Vec3> rests;
+  rests.reserve(tiles.size());
+  for (const TilePtr& t : tiles) rests.push_back(t->normal_position);
+  FitCamera(std::move(rests));
+}
+
+// Fits both dimensions of the tiles resting at `rests` into the window, leaving the room the HUD
+// takes there (the HUD lays itself out from the same places). With no tile there is nothing to
+// fit and the size stays.
+void GameScene::FitCamera(std::vector<Vec3> rests) {
   Camera* cam = camera();
   if (!cam) return;
   const Engine& e = node().engine();
@@ -50,8 +57,9 @@ void GameScene::CameraAutoSize() {
     pan = {};
     if (cameraHomeSet) cam->node().SetPosition(cameraHome);
   }
+  fittedPlaces_ = std::move(rests);
   const Vec3 at = cam->node().position();
-  const PlayScreenFit fit = FitPlayScreen(e.screenWidth(), e.screenHeight(), TileFootprints(tiles, {at.x, at.y}));
+  const PlayScreenFit fit = FitPlayScreen(e.screenWidth(), e.screenHeight(), TileFootprints(fittedPlaces_, {at.x, at.y}));
   if (fit.cameraSize > 0) cam->orthographicSize = fittedSize = fit.cameraSize;
 }
 

@@ -115,7 +115,8 @@ void GameScene::Update() {
     OnSound();
   if (pause) return;
   Timer();
-  if (pressed) {
+  // A press that a widget took is the widget's alone: zoomed in, a tile may lie under a HUD button.
+  if (pressed && !e.selected()) {
     Camera* cam = camera();
     // A finger's press waits for its release, as every press does when zoomed in: it may still
     // become a drag or a pinch.

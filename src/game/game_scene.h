@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/free_rules.h"
 #include "board/tile.h"
@@ -112,7 +113,11 @@ class GameScene : public Component {
 
   // Camera.
   void UpdateCameraSize();
+  // Fits the camera to the tiles on the board (a new window: what was taken off no longer counts).
   void CameraAutoSize();
+  // The rest places the camera was last fitted to: the whole layout when a game is dealt or taken
+  // up again, the tiles then on the board at a later refit. The HUD lays itself out from the same.
+  const std::vector<Vec3>& FittedPlaces() const { return fittedPlaces_; }
   Bounds CameraBounds() const;
   // The wheel: zooms by `notches` steps (up zooms in) keeping the world point under `screen`
   // where it is on screen.
@@ -179,6 +184,7 @@ class GameScene : public Component {
   void FitHelp();
   bool ZoomedIn() const;
   float ZoomOutLimit() const;
+  void FitCamera(std::vector<Vec3> rests);
   // Puts the camera at cameraHome + `want`, brought within the bounds first.
   void SetPan(Vec2 want);
   // A press while zoomed in waits for its release: moved far enough it was a drag that panned,
@@ -244,6 +250,7 @@ class GameScene : public Component {
   bool cameraHomeSet = false;
   Vec2 pan{};             // the player's offset from cameraHome
   float fittedSize = 0;   // the camera size of the last fit; 0 before the board is dealt
+  std::vector<Vec3> fittedPlaces_;
   struct Press {
     bool active = false;
     bool dragging = false;

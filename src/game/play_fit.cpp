@@ -168,6 +168,13 @@ std::vector<Bounds> TileFootprints(const TileList& tiles, Vec2 viewCentre) {
   return out;
 }
 
+std::vector<Bounds> TileFootprints(const std::vector<Vec3>& rests, Vec2 viewCentre) {
+  std::vector<Bounds> out;
+  out.reserve(rests.size());
+  for (const Vec3& r : rests) out.push_back(TileFootprint(r - Vec3{viewCentre.x, viewCentre.y, 0}));
+  return out;
+}
+
 Rect PlayScreenFit::WindowRect(HudItem item, int windowWidth, int windowHeight) const {
   const HudPlace& p = place(item);
   const float s = canvasScale;

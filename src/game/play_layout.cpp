@@ -50,7 +50,7 @@ void HudLayout::Apply() {
   std::vector<Bounds> footprints;
   if (const Camera* cam = e.mainCamera(); cam && game) {
     const Vec3 at = cam->node().position();
-    footprints = TileFootprints(game->boardTiles(), {at.x, at.y});
+    footprints = TileFootprints(game->FittedPlaces(), {at.x, at.y});
   }
   const PlayScreenFit fit = FitPlayScreen(w, h, footprints);
   canvas->referenceResolution = fit.referenceResolution;
