@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <cstdio>
 
 #include "audio/event_manager.h"
 #include "game/play_fit.h"
 #include "game/game_scene.h"
+#include "game/script_lines.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/time.h"
 
 namespace jade {
@@ -187,6 +190,19 @@ void GameScene::PinchZoom() {
   const Vec2 centre{pivot.x - (p.centre.x - 0.5f * static_cast<float>(e.screenWidth())) * upp,
                     pivot.y - (p.centre.y - 0.5f * static_cast<float>(e.screenHeight())) * upp};
   SetPan({centre.x - cameraHome.x, centre.y - cameraHome.y});
+}
+
+// For scripts: the view once it has come to rest after a zoom, a pinch, a pan or a refit.
+void GameScene::ReportView() {
+  if (!ScriptLinesWanted()) return;
+  const Camera* cam = camera();
+  if (!cam || fittedSize <= 0 || Input::pinching() || (zoomCorotine && !zoomCorotine.Done())) return;
+  if (cam->orthographicSize == reportedView_.size && pan == reportedView_.pan) return;
+  reportedView_ = {cam->orthographicSize, pan};
+  char line[160];
+  std::snprintf(line, sizeof line, "View: size %.3f, fitted %.3f, pan %.3f,%.3f", cam->orthographicSize, fittedSize,
+                pan.x, pan.y);
+  Log::Write(line);
 }
 
 Bounds GameScene::CameraBounds() const {

@@ -91,6 +91,7 @@ void GameScene::Update() {
   }
   ClampPan();
   TrackDrag();
+  ReportView();
   // The help card takes the back key, as any other key, to close itself.
   if (Input::GetBackKeyDown() && !helpOpen) {
     StartTask(UIHelpers::Sequence(

@@ -191,6 +191,7 @@ class GameScene : public Component {
   // else it is a press on the board where it went down. Returns that board point.
   void TrackDrag();
   void PinchZoom();
+  void ReportView();
   std::optional<Vec3> EndPress();
 
   std::map<std::string, std::string> ChangeTypes() const { return jade::ChangeTypes(); }
@@ -250,6 +251,10 @@ class GameScene : public Component {
   bool cameraHomeSet = false;
   Vec2 pan{};             // the player's offset from cameraHome
   float fittedSize = 0;   // the camera size of the last fit; 0 before the board is dealt
+  struct {
+    float size = 0;
+    Vec2 pan;
+  } reportedView_;
   std::vector<Vec3> fittedPlaces_;
   struct Press {
     bool active = false;

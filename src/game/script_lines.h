@@ -13,6 +13,9 @@ namespace jade {
 //   "Hint at: X,Y X,Y"        where to press the two hinted tiles
 //   "Board: N tiles, M steps made, timer at X,Y,W,H"
 //                             on every change of the board list, as the HUD sees it
+//   "View: size S, fitted F, pan X,Y"
+//                             the camera once it rests after a zoom, pinch, pan or refit (world
+//                             units: the orthographic size, the fit's, the pan from the scene's place)
 // in the engine's screen pixels with the origin top-left, which are the window's pixels wherever
 // the drawable has the window's size (X11). The variable is read once, as the backend reads it.
 inline bool ScriptLinesWanted() {
