@@ -239,6 +239,38 @@ TEST_F(UiFixture, ClickGoesToTheTopmostButtonOnRelease) {
   EXPECT_EQ(under, 1);
 }
 
+// On a touch screen a button smaller than a fingertip takes presses around it, up to the
+// platform's minimum about its centre; elsewhere only its own rectangle counts.
+TEST_F(UiFixture, ASmallButtonTakesAFingersPressAroundItOnATouchScreen) {
+  int small = 0, panel = 0;
+  Node* back = Widget("panel", {400, 300}, {400, 300});
+  back->AddComponent<Button>()->onClick.AddListener([&] { ++panel; });
+  Node* b = Widget("small", {300, 300}, {20, 20});
+  b->AddComponent<Button>()->onClick.AddListener([&] { ++small; });
+  struct Case {
+    float target;
+    Vec2 at;
+    int small, panel;
+  } cases[] = {{0, {318, 300}, 0, 1},     // a mouse: its rectangle only
+               {66, {318, 300}, 1, 0},    // grown to 66 x 66 about its centre
+               {66, {300, 332}, 1, 0},
+               {66, {300, 334}, 0, 1},    // just beyond
+               {10, {312, 300}, 0, 1}};   // larger than the minimum already: as drawn
+  for (const Case& k : cases) {
+    small = panel = 0;
+    SetTouchScreenTarget(k.target);
+    app.Click(k.at);
+    EXPECT_EQ(small, k.small) << k.target << " at " << k.at.x << "," << k.at.y;
+    EXPECT_EQ(panel, k.panel) << k.target << " at " << k.at.x << "," << k.at.y;
+  }
+  EXPECT_FLOAT_EQ(MinTouchTarget(), 40) << "the game's own floor stays below a small minimum";
+  SetTouchScreenTarget(132);
+  EXPECT_FLOAT_EQ(MinTouchTarget(), 132);
+  EXPECT_FLOAT_EQ(PressSlop(10), 33);
+  SetTouchScreenTarget(0);
+  EXPECT_FLOAT_EQ(PressSlop(10), 10);
+}
+
 TEST_F(UiFixture, SliderFollowsThePointerAndAnchorsSurviveAResize) {
   Node* s = Widget("slider", {400, 300}, {200, 20});
   auto* slider = s->AddComponent<Slider>();

@@ -509,6 +509,90 @@ TEST_F(GameSceneTest, ZoomStepsAndBounds) {
   EXPECT_NEAR(cam->orthographicSize, mid - 0.2f, 1e-5);
 }
 
+// A tall window fits a wide board at a size beyond the zoom range: zooming back out must still
+// reach that fit, with the whole board in view again.
+TEST_F(GameSceneTest, ZoomOutReachesTheFitOfATallWindow) {
+  WriteTiles("Wide", {{-4.5f, -3, 0, "dot_1"}, {4.5f, 3, 0, "dot_1"}, {-4.5f, 3, 0, "dot_2"}, {4.5f, -3, 0, "dot_2"}});
+  Preferences::SetInt("Rate", -1);
+  app.Resize(1170, 2532);
+  StartGame("Wide");
+  Camera* cam = camera();
+  const float fitted = cam->orthographicSize;
+  ASSERT_GT(fitted, 7.5f) << "the case needs a fit beyond the fixed range";
+  game->OnZoomIn();
+  app.RunFor(0.3f);
+  ASSERT_LT(cam->orthographicSize, fitted);
+  for (int i = 0; i < 40 && cam->orthographicSize < fitted; ++i) {
+    game->OnZooOut();
+    app.RunFor(0.3f);
+  }
+  EXPECT_FLOAT_EQ(cam->orthographicSize, fitted);
+  const Bounds view = game->CameraBounds();
+  for (const TilePtr& t : state().tiles()) {
+    const Bounds b = TileFootprint(t->normal_position);
+    EXPECT_GE(b.min.x, view.min.x);
+    EXPECT_LE(b.max.x, view.max.x);
+  }
+  // Further presses stay at the fit.
+  game->OnZooOut();
+  app.RunFor(0.3f);
+  EXPECT_FLOAT_EQ(cam->orthographicSize, fitted);
+}
+
+// On a touch screen a tap presses a tile when the finger lifts, so that a press can still become
+// a pinch: two fingers zoom about their midpoint, keeping the board point under them, and press
+// nothing.
+TEST_F(GameSceneTest, FingersTapOnReleaseAndPinchToZoom) {
+  WriteTiles("Corners", {{-4.5f, -3, 0, "dot_1"}, {4.5f, 3, 0, "dot_1"}, {-4.5f, 3, 0, "dot_2"}, {4.5f, -3, 0, "dot_2"}});
+  Preferences::SetInt("Rate", -1);
+  StartGame("Corners");
+  Camera* cam = camera();
+  const float fitted = cam->orthographicSize;
+  const TilePtr end = state().tiles().front();
+  const Vec2 at = ScreenOf(end);
+
+  Input::SetPointerIsTouch(true);
+  app.PointerDown(at);
+  app.Step();
+  EXPECT_EQ(state().first(), nullptr) << "not yet: the finger is still down";
+  app.PointerUp(at);
+  app.Step();
+  EXPECT_EQ(state().first(), end);
+  PressTile(end);  // and off again
+  ASSERT_EQ(state().first(), nullptr);
+
+  // A pinch that starts on a tile, its fingers about a point off the window's centre.
+  const Vec2 mid{0.5f * static_cast<float>(app.engine().screenWidth()) + 120,
+                 0.5f * static_cast<float>(app.engine().screenHeight()) - 80};
+  const Vec3 under = cam->ScreenToWorldPoint(mid);
+  app.PointerDown(at);
+  Input::PinchStart(mid);
+  app.Step();
+  Input::PinchMove(1.5f, mid);
+  app.Step();
+  EXPECT_NEAR(cam->orthographicSize, std::max(3.0f, fitted / 1.5f), 1e-4f);
+  const Vec3 still = cam->ScreenToWorldPoint(mid);
+  EXPECT_NEAR(still.x, under.x, 1e-3f);
+  EXPECT_NEAR(still.y, under.y, 1e-3f);
+  Input::PinchEnd();
+  app.PointerUp(at);
+  app.Step();
+  EXPECT_EQ(state().first(), nullptr) << "a pinch presses no tile";
+
+  // Fingers together zoom out, never beyond the fitted view.
+  app.PointerDown(at);
+  Input::PinchStart(mid);
+  app.Step();
+  Input::PinchMove(0.1f, mid);
+  app.Step();
+  Input::PinchEnd();
+  app.PointerUp(at);
+  app.Step();
+  EXPECT_FLOAT_EQ(cam->orthographicSize, std::max(7.5f, fitted));
+  EXPECT_EQ(state().first(), nullptr);
+  Input::SetPointerIsTouch(false);
+}
+
 // The camera takes the play screen's fit after loading and again on the frame after any change of
 // the window, its height alone too; zooms and removals in between leave it alone.
 TEST_F(GameSceneTest, CameraRefitsWhenTheWindowChanges) {

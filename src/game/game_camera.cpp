@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <cstdio>
 
 #include "audio/event_manager.h"
 #include "game/play_fit.h"
 #include "game/game_scene.h"
+#include "game/script_lines.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/time.h"
 
 namespace jade {
@@ -12,7 +15,7 @@ namespace jade {
 namespace {
 constexpr float kZoomStep = 0.2f;
 constexpr float kZoomMin = 3.0f;
-constexpr float kZoomMax = 7.5f;
+constexpr float kZoomMax = 7.5f;  // raised to the fitted size where that is larger (a tall window)
 constexpr float kZoomDuration = 0.14f;
 // How far the board's edge may come in from the view's edge when panned, as a share of half the
 // view: enough to bring an edge tile out from under the HUD, never enough to lose the board.
@@ -63,6 +66,10 @@ void GameScene::FitCamera(std::vector<Vec3> rests) {
   if (fit.cameraSize > 0) cam->orthographicSize = fittedSize = fit.cameraSize;
 }
 
+// Zooming in brings a fitted size beyond the range into it at once; zooming out always reaches
+// the fitted view again, however tall the window makes it.
+float GameScene::ZoomOutLimit() const { return std::max(kZoomMax, fittedSize); }
+
 bool GameScene::ZoomedIn() const {
   const Camera* cam = camera();
   return cam && fittedSize > 0 && cam->orthographicSize < fittedSize - 1e-4f;
@@ -111,8 +118,15 @@ void GameScene::TrackDrag() {
     return;
   }
   const Vec2 p = Input::mousePosition();
+  // A press that became a pinch presses no tile; the pinch moves the view, not this finger.
+  if (Input::pinching()) {
+    press_.dragging = true;
+    press_.last = p;
+    return;
+  }
   const Vec2 moved = p - press_.down;
-  if (!press_.dragging && moved.x * moved.x + moved.y * moved.y > kDragThreshold * kDragThreshold)
+  const float slop = PressSlop(kDragThreshold);
+  if (!press_.dragging && moved.x * moved.x + moved.y * moved.y > slop * slop)
     press_.dragging = true;
   if (press_.dragging) {
     PanBy(p - press_.last);
@@ -131,7 +145,7 @@ void GameScene::ZoomAbout(Vec2 screen, float notches) {
   if (Time::timeScale() == 0) return;
   Camera* cam = camera();
   if (!cam) return;
-  const float end = std::clamp(cam->orthographicSize - kZoomStep * notches, kZoomMin, kZoomMax);
+  const float end = std::clamp(cam->orthographicSize - kZoomStep * notches, kZoomMin, notches > 0 ? kZoomMax : ZoomOutLimit());
   if (zoomCorotine) tasks().Stop(zoomCorotine);
   zoomCorotine = StartTask(ZoomAboutTo(screen, end));
 }
@@ -156,6 +170,39 @@ FrameTask GameScene::ZoomAboutTo(Vec2 screen, float endZoom) {
     SetPan({centre.x - cameraHome.x, centre.y - cameraHome.y});
     co_await NextFrame();
   }
+}
+
+// Two fingers zoom about their midpoint, which also carries the view along as it moves, the
+// board point under the fingers staying under them.
+void GameScene::PinchZoom() {
+  if (!Input::pinching() || Time::timeScale() == 0) return;
+  const Input::Pinch& p = Input::pinch();
+  Camera* cam = camera();
+  if (!cam || !(p.scale > 0) || (p.scale == 1 && p.centre == p.lastCentre)) return;
+  if (zoomCorotine) {
+    tasks().Stop(zoomCorotine);
+    zoomCorotine = {};
+  }
+  const Vec3 pivot = cam->ScreenToWorldPoint(p.lastCentre);
+  cam->orthographicSize = std::clamp(cam->orthographicSize / p.scale, kZoomMin, ZoomOutLimit());
+  const Engine& e = node().engine();
+  const float upp = cam->UnitsPerPixel();
+  const Vec2 centre{pivot.x - (p.centre.x - 0.5f * static_cast<float>(e.screenWidth())) * upp,
+                    pivot.y - (p.centre.y - 0.5f * static_cast<float>(e.screenHeight())) * upp};
+  SetPan({centre.x - cameraHome.x, centre.y - cameraHome.y});
+}
+
+// For scripts: the view once it has come to rest after a zoom, a pinch, a pan or a refit.
+void GameScene::ReportView() {
+  if (!ScriptLinesWanted()) return;
+  const Camera* cam = camera();
+  if (!cam || fittedSize <= 0 || Input::pinching() || (zoomCorotine && !zoomCorotine.Done())) return;
+  if (cam->orthographicSize == reportedView_.size && pan == reportedView_.pan) return;
+  reportedView_ = {cam->orthographicSize, pan};
+  char line[160];
+  std::snprintf(line, sizeof line, "View: size %.3f, fitted %.3f, pan %.3f,%.3f", cam->orthographicSize, fittedSize,
+                pan.x, pan.y);
+  Log::Write(line);
 }
 
 Bounds GameScene::CameraBounds() const {
@@ -183,7 +230,7 @@ void GameScene::OnZooOut() {
   EventManager::Sound("touch");
   Camera* cam = camera();
   if (!cam) return;
-  float end = std::clamp(cam->orthographicSize + kZoomStep, kZoomMin, kZoomMax);
+  float end = std::clamp(cam->orthographicSize + kZoomStep, kZoomMin, ZoomOutLimit());
   if (zoomCorotine) tasks().Stop(zoomCorotine);
   zoomCorotine = StartTask(ZoomTo(cam->orthographicSize, end));
 }

@@ -91,6 +91,7 @@ void GameScene::Update() {
   }
   ClampPan();
   TrackDrag();
+  ReportView();
   // The help card takes the back key, as any other key, to close itself.
   if (Input::GetBackKeyDown() && !helpOpen) {
     StartTask(UIHelpers::Sequence(
@@ -118,7 +119,9 @@ void GameScene::Update() {
   // A press that a widget took is the widget's alone: zoomed in, a tile may lie under a HUD button.
   if (pressed && !e.selected()) {
     Camera* cam = camera();
-    if (cam && ZoomedIn())
+    // A finger's press waits for its release, as every press does when zoomed in: it may still
+    // become a drag or a pinch.
+    if (cam && (ZoomedIn() || Input::pointerIsTouch()))
       press_ = {true, false, Input::mousePosition(), Input::mousePosition(),
                 cam->ScreenToWorldPoint(Input::mousePosition())};
     else if (cam)
@@ -126,6 +129,7 @@ void GameScene::Update() {
   }
   if (std::optional<Vec3> at = EndPress()) OnTouch(*at);
   if (float wheel = Input::scrollDelta(); wheel != 0) ZoomAbout(Input::mousePosition(), wheel);
+  PinchZoom();
 }
 
 void GameScene::OnDisable() {

@@ -183,12 +183,15 @@ class GameScene : public Component {
   void CloseHelp();
   void FitHelp();
   bool ZoomedIn() const;
+  float ZoomOutLimit() const;
   void FitCamera(std::vector<Vec3> rests);
   // Puts the camera at cameraHome + `want`, brought within the bounds first.
   void SetPan(Vec2 want);
   // A press while zoomed in waits for its release: moved far enough it was a drag that panned,
   // else it is a press on the board where it went down. Returns that board point.
   void TrackDrag();
+  void PinchZoom();
+  void ReportView();
   std::optional<Vec3> EndPress();
 
   std::map<std::string, std::string> ChangeTypes() const { return jade::ChangeTypes(); }
@@ -248,6 +251,10 @@ class GameScene : public Component {
   bool cameraHomeSet = false;
   Vec2 pan{};             // the player's offset from cameraHome
   float fittedSize = 0;   // the camera size of the last fit; 0 before the board is dealt
+  struct {
+    float size = 0;
+    Vec2 pan;
+  } reportedView_;
   std::vector<Vec3> fittedPlaces_;
   struct Press {
     bool active = false;

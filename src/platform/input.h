@@ -28,6 +28,12 @@ struct KeyPress {
   unsigned mods = kModNone;
 };
 
+// This frame's part of a two-finger pinch (see Input::pinch).
+struct PinchStep {
+  float scale = 1;
+  Vec2 centre, lastCentre;
+};
+
 // Input of the current frame. Backends (or tests) feed events before the frame; the "down"
 // flags hold for exactly one frame.
 class Input {
@@ -49,6 +55,14 @@ class Input {
   // The characters typed in this frame (UTF-8), after the keyboard's layout and Shift.
   static const std::string& textInput() { return text_; }
   static Orientation deviceOrientation() { return orientation_; }
+  // Two fingers on a touch screen. A pinch lasts from the second finger down until both have
+  // lifted; this frame's part of it is the ratio of the fingers' distance to that of the frame
+  // before (above 1: apart) and their midpoint now and then, in screen pixels.
+  using Pinch = PinchStep;
+  static bool pinching() { return pinching_; }
+  static const Pinch& pinch() { return pinch_; }
+  // The primary pointer's press came from a finger, not a mouse.
+  static bool pointerIsTouch() { return touch_; }
 
   // Feeding side.
   static void PointerMove(Vec2 p) { position_ = p; }
@@ -63,6 +77,17 @@ class Input {
     held_ = false;
   }
   static void Scroll(float amount) { scroll_ += amount; }
+  static void SetPointerIsTouch(bool touch) { touch_ = touch; }
+  static void PinchStart(Vec2 centre) {
+    pinching_ = true;
+    pinch_ = {1, centre, centre};
+  }
+  // Adds a change of the fingers' distance by `ratio` and their midpoint now.
+  static void PinchMove(float ratio, Vec2 centre) {
+    pinch_.scale *= ratio;
+    pinch_.centre = centre;
+  }
+  static void PinchEnd() { pinching_ = false; }
   static void BackKey() { back_ = true; }
   static void KeyDown(Key key, unsigned mods = kModNone) { keys_.push_back({key, mods}); }
   static void Text(std::string_view utf8) { text_ += utf8; }
@@ -86,6 +111,7 @@ class Input {
   static void EndFrame() {
     down_ = up_ = back_ = false;
     scroll_ = 0;
+    pinch_ = {1, pinch_.centre, pinch_.centre};
     keys_.clear();
     text_.clear();
   }
@@ -93,6 +119,8 @@ class Input {
     EndFrame();
     injected_.clear();
     held_ = false;
+    touch_ = pinching_ = false;
+    pinch_ = Pinch{};
     position_ = {};
     orientation_ = Orientation::Landscape;
   }
@@ -105,6 +133,8 @@ class Input {
   static inline std::vector<Injected> injected_;
   static inline bool down_ = false, up_ = false, held_ = false, back_ = false;
   static inline float scroll_ = 0;
+  static inline bool touch_ = false, pinching_ = false;
+  static inline Pinch pinch_;
   static inline std::vector<KeyPress> keys_;
   static inline std::string text_;
   static inline Vec2 position_{};

@@ -101,12 +101,31 @@ void Canvas::Awake() {
   Layout(node().engine().screenWidth(), node().engine().screenHeight());
 }
 
+namespace {
+float touchScreenTarget = 0;
+}  // namespace
+
+void SetTouchScreenTarget(float windowPixels) { touchScreenTarget = std::max(0.0f, windowPixels); }
+float TouchScreenTarget() { return touchScreenTarget; }
+
 float MinTouchTarget() {
   constexpr float kFloor = 40;
-  // Desktop and web report no minimum of their own; a touch port puts its system's figure here
-  // (48 dp on Android, in pixels of its display).
-  constexpr float kPlatform = 0;
-  return std::max(kFloor, kPlatform);
+  return std::max(kFloor, touchScreenTarget);
+}
+
+float PressSlop(float floor) { return std::max(floor, 0.25f * touchScreenTarget); }
+
+Rect PressTarget(const Rect& r) {
+  Rect out = r;
+  if (out.width < touchScreenTarget) {
+    out.x -= 0.5f * (touchScreenTarget - out.width);
+    out.width = touchScreenTarget;
+  }
+  if (out.height < touchScreenTarget) {
+    out.y -= 0.5f * (touchScreenTarget - out.height);
+    out.height = touchScreenTarget;
+  }
+  return out;
 }
 
 float Canvas::ScaleFactorFor(Vec2 reference, int w, int h) {
@@ -280,7 +299,10 @@ Node* UiRaycast(Engine& engine, Vec2 p) {
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     Node* n = *it;
     if (!IsRaycastTarget(n) || UiMaskedOut(*n, p)) continue;
-    if (n->GetComponent<RectTransform>()->WorldRect().Contains(p)) return n;
+    const Rect r = n->GetComponent<RectTransform>()->WorldRect();
+    // A button too small for a finger takes presses around it too.
+    const bool button = n->GetComponent<Button>() != nullptr;
+    if ((button ? PressTarget(r) : r).Contains(p)) return n;
   }
   return nullptr;
 }

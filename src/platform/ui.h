@@ -19,6 +19,16 @@ struct Rect {
 // The smallest side a pressable control may have on screen, in window pixels: the game's own
 // floor of 40, or the platform's minimum touch target where that is larger.
 float MinTouchTarget();
+// The platform's minimum touch target in window pixels, 0 where the screen takes no touch. The
+// backend sets it (and again when the pixel density changes).
+void SetTouchScreenTarget(float windowPixels);
+float TouchScreenTarget();
+// How far a press may move, in window pixels, and still be a press rather than a drag: `floor`,
+// or a quarter of the touch screen's minimum target where that is more (a fingertip rolls).
+float PressSlop(float floor);
+// Where a button of rectangle `r` takes a press: `r`, grown about its centre to the touch
+// screen's minimum on each side that is smaller.
+Rect PressTarget(const Rect& r);
 
 // A UI rectangle: anchors in the parent rectangle, a pivot, a size, and the anchored position
 // (the pivot's offset from the anchor reference point). Positions are canvas units; under a

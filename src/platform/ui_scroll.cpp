@@ -277,7 +277,7 @@ bool RunScrollPass(Engine& engine) {
         if (v->verticalScrollbar == bar) v->SetVerticalNormalizedPosition(bar->value());
     }
     if (auto* v = Live<ScrollView>(press.viewNode)) {
-      if (!v->dragging_ && std::fabs(p.y - press.start.y) >= v->dragThreshold) v->dragging_ = true;
+      if (!v->dragging_ && std::fabs(p.y - press.start.y) >= PressSlop(v->dragThreshold)) v->dragging_ = true;
       // The content follows the pointer from where it was pressed.
       if (v->dragging_) v->SetOffset(press.startOffset + (p.y - press.start.y) / v->PixelsPerUnit());
     }

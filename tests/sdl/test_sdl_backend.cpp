@@ -474,7 +474,7 @@ TEST_F(SdlBackendTest, MouseButtonsArriveAsThePointerWithYFlipped) {
   Input::EndFrame();
 }
 
-TEST_F(SdlBackendTest, TheFirstFingerIsThePointer) {
+TEST_F(SdlBackendTest, TheFirstFingerIsThePointerAndASecondMakesAPinch) {
   auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
     SDL_Event e{};
     e.type = type;
@@ -484,17 +484,52 @@ TEST_F(SdlBackendTest, TheFirstFingerIsThePointer) {
     e.tfinger.y = y;
     SDL_PushEvent(&e);
   };
+  auto screen = [](float x, float y) { return Vec2(x * kW, kH - 1 - y * kH); };
   finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
-  finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);  // a second finger is ignored
+  finger(SDL_FINGERDOWN, 8, 0.9f, 0.25f);
   backend_->PollInput();
   EXPECT_TRUE(Input::GetMouseButtonDown());
-  EXPECT_EQ(Input::mousePosition(), Vec2(160, kH - 1 - 50));
+  EXPECT_TRUE(Input::pointerIsTouch());
+  EXPECT_EQ(Input::mousePosition(), screen(0.5f, 0.25f));
+  EXPECT_TRUE(Input::pinching());
+  EXPECT_FLOAT_EQ(Input::pinch().scale, 1);
   Input::EndFrame();
-  finger(SDL_FINGERUP, 8, 0.9f, 0.9f);
+
+  // The fingers move apart to twice their distance, about a midpoint that moves left; a third
+  // finger changes nothing.
+  finger(SDL_FINGERMOTION, 8, 1.0f, 0.25f);
+  finger(SDL_FINGERMOTION, 7, 0.2f, 0.25f);
+  finger(SDL_FINGERDOWN, 9, 0.1f, 0.9f);
+  backend_->PollInput();
+  EXPECT_NEAR(Input::pinch().scale, 2.0f, 1e-4f);
+  EXPECT_NEAR(Input::pinch().centre.x, screen(0.6f, 0.25f).x, 1e-3f);
+  EXPECT_NEAR(Input::pinch().lastCentre.x, screen(0.7f, 0.25f).x, 1e-3f);
+  EXPECT_EQ(Input::mousePosition(), screen(0.2f, 0.25f)) << "the first finger stays the pointer";
+  Input::EndFrame();
+  backend_->PollInput();
+  EXPECT_FLOAT_EQ(Input::pinch().scale, 1) << "each frame has its own part of the pinch";
+  Input::EndFrame();
+
+  // The pinch lasts until both fingers have lifted; the pointer's release is the first finger's.
   finger(SDL_FINGERUP, 7, 0.25f, 0.5f);
   backend_->PollInput();
   EXPECT_TRUE(Input::GetMouseButtonUp());
-  EXPECT_EQ(Input::mousePosition(), Vec2(80, kH - 1 - 100));
+  EXPECT_EQ(Input::mousePosition(), screen(0.25f, 0.5f));
+  EXPECT_TRUE(Input::pinching());
+  Input::EndFrame();
+  finger(SDL_FINGERUP, 8, 0.9f, 0.9f);
+  finger(SDL_FINGERUP, 9, 0.1f, 0.9f);
+  backend_->PollInput();
+  EXPECT_FALSE(Input::pinching());
+  EXPECT_FALSE(Input::GetMouseButtonDown());
+  Input::EndFrame();
+
+  // A mouse press is no touch.
+  PushButton(SDL_MOUSEBUTTONDOWN, 30, 40);
+  backend_->PollInput();
+  EXPECT_FALSE(Input::pointerIsTouch());
+  PushButton(SDL_MOUSEBUTTONUP, 30, 40);
+  backend_->PollInput();
   Input::EndFrame();
 }
 

@@ -40,5 +40,6 @@ node "$here/run_platform.mjs" "$root/build-web-probes"
 if ((game)); then
   ((build)) && bash "$root/scripts/web.sh" --build-only < /dev/null
   node "$here/game_test.mjs" "$root/build-web" "$out"
+  node "$here/phone_test.mjs" "$root/build-web" "$out"
 fi
 echo "run.sh: browser tests passed in $((SECONDS - start)) s"

@@ -2,6 +2,9 @@
 // already, present, pace.
 #include "platform/sdl/sdl_backend.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
@@ -13,6 +16,7 @@
 
 #include "platform/draw_damage.h"
 #include "platform/log.h"
+#include "platform/ui.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_scaled_pictures.h"
 #include "platform/sdl/sdl_screen_watch.h"
@@ -24,6 +28,7 @@ namespace jade {
 namespace {
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+[[maybe_unused]] constexpr float kTouchTargetCss = 44;
 
 Engine* CurrentEngine() { return Engine::Exists() ? &Engine::Current() : nullptr; }
 
@@ -187,6 +192,14 @@ size_t SdlBackend::cachedTextCount() const { return text_ ? text_->size() : 0; }
 void SdlBackend::Attach(Engine& engine) {
   UpdateDrawableSize();
   if (drawW_ > 0 && drawH_ > 0) engine.SetScreenSize(drawW_, drawH_);
+  engine.SetWindowScale(WindowScale());
+}
+
+Vec2 SdlBackend::WindowScale() const {
+  int winW = 0, winH = 0;
+  if (window_) SDL_GetWindowSize(window_, &winW, &winH);
+  if (winW <= 0 || winH <= 0 || drawW_ <= 0 || drawH_ <= 0) return {1, 1};
+  return {static_cast<float>(winW) / static_cast<float>(drawW_), static_cast<float>(winH) / static_cast<float>(drawH_)};
 }
 
 void SdlBackend::UpdateDrawableSize() {
@@ -195,8 +208,21 @@ void SdlBackend::UpdateDrawableSize() {
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
   drawW_ = w;
   drawH_ = h;
-  if (Engine* e = CurrentEngine(); e && (e->screenWidth() != w || e->screenHeight() != h))
-    e->SetScreenSize(w, h);
+#ifdef __EMSCRIPTEN__
+  // On a touch screen every control takes presses over at least 44 CSS pixels a side (the
+  // platforms' minimum), whatever the pixel density.
+  static const bool touchScreen = EM_ASM_INT({
+    return (typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches) ||
+           navigator.maxTouchPoints > 0 ? 1 : 0;
+  }) != 0;
+  int winW = 0, winH = 0;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  SetTouchScreenTarget(touchScreen && winW > 0 ? kTouchTargetCss * static_cast<float>(w) / static_cast<float>(winW) : 0);
+#endif
+  Engine* e = CurrentEngine();
+  if (!e) return;
+  if (e->screenWidth() != w || e->screenHeight() != h) e->SetScreenSize(w, h);
+  e->SetWindowScale(WindowScale());
 }
 
 bool SdlBackend::fullscreen() const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -94,6 +95,8 @@ class SdlBackend : public Backend {
 
   // Window coordinates to engine screen pixels (drawable pixels, origin bottom-left, y up).
   Vec2 WindowToScreen(float x, float y) const;
+  // Window coordinates per drawable pixel (Engine::windowScale).
+  Vec2 WindowScale() const;
 
   bool audioAvailable() const;
   // The mixer device (installed as the process's AudioDevice while the backend lives).
@@ -142,6 +145,7 @@ class SdlBackend : public Backend {
   // Input.
   void HandleEvent(const SDL_Event& e);
   void ApplyPointerEvents();
+  void HandleFinger(Uint32 type, SDL_FingerID id, Vec2 screen);
 
   // Drawing.
   struct TextureRef {
@@ -191,8 +195,12 @@ class SdlBackend : public Backend {
   std::unique_ptr<SdlAudio> audio_;
 
   std::deque<PointerEvent> pointerQueue_;
-  SDL_FingerID finger_ = 0;
-  bool fingerDown_ = false;
+  struct Finger {
+    bool down = false;
+    SDL_FingerID id = 0;
+    Vec2 at;
+  };
+  std::array<Finger, 2> fingers_{};  // the pointer's finger, and the second one of a pinch
 
   DrawList shown_;      // the frame on screen
   bool redraw_ = true;  // the window needs a fresh frame whatever the list says

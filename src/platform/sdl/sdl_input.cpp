@@ -1,6 +1,8 @@
 // The SDL backend's input: events to the engine's pointer, keys and wheel.
 #include <SDL.h>
 
+#include <cmath>
+
 #include "platform/input.h"
 #include "platform/os.h"
 #include "platform/sdl/sdl_backend.h"
@@ -110,6 +112,7 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
       // Touches arrive as finger events; their mouse copies would press twice.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.type == SDL_MOUSEBUTTONDOWN) Input::SetPointerIsTouch(false);
       pointerQueue_.push_back({e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Down : PointerEvent::Up,
                                WindowToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
       break;
@@ -131,21 +134,46 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
       int winW = 1, winH = 1;
       SDL_GetWindowSize(window_, &winW, &winH);
-      Vec2 p = WindowToScreen(e.tfinger.x * winW, e.tfinger.y * winH);
-      // The first finger down is the pointer until it lifts; other fingers are ignored.
-      if (e.type == SDL_FINGERDOWN) {
-        if (fingerDown_) break;
-        fingerDown_ = true;
-        finger_ = e.tfinger.fingerId;
-        pointerQueue_.push_back({PointerEvent::Down, p});
-      } else if (fingerDown_ && e.tfinger.fingerId == finger_) {
-        if (e.type == SDL_FINGERUP) fingerDown_ = false;
-        pointerQueue_.push_back({e.type == SDL_FINGERUP ? PointerEvent::Up : PointerEvent::Move, p});
-      }
+      HandleFinger(e.type, e.tfinger.fingerId, WindowToScreen(e.tfinger.x * winW, e.tfinger.y * winH));
       break;
     }
     default:
       break;
+  }
+}
+
+// The first finger down is the pointer until it lifts. A second one makes a pinch with it, which
+// lasts until both have lifted; fingers beyond two are ignored.
+void SdlBackend::HandleFinger(Uint32 type, SDL_FingerID id, Vec2 p) {
+  Finger* f = fingers_[0].down && fingers_[0].id == id ? &fingers_[0]
+              : fingers_[1].down && fingers_[1].id == id ? &fingers_[1]
+                                                         : nullptr;
+  const auto distance = [this] {
+    const Vec2 d = fingers_[0].at - fingers_[1].at;
+    return std::sqrt(d.x * d.x + d.y * d.y);
+  };
+  const auto centre = [this] { return (fingers_[0].at + fingers_[1].at) * 0.5f; };
+  if (type == SDL_FINGERDOWN) {
+    if (f) return;
+    if (!fingers_[0].down && !Input::pinching()) {
+      fingers_[0] = {true, id, p};
+      Input::SetPointerIsTouch(true);
+      pointerQueue_.push_back({PointerEvent::Down, p});
+    } else if (fingers_[0].down && !fingers_[1].down) {
+      fingers_[1] = {true, id, p};
+      Input::PinchStart(centre());
+    }
+    return;
+  }
+  if (!f) return;
+  const bool both = fingers_[0].down && fingers_[1].down;
+  const float before = both ? distance() : 0;
+  f->at = p;
+  if (both && before > 0) Input::PinchMove(distance() / before, centre());
+  if (f == &fingers_[0]) pointerQueue_.push_back({type == SDL_FINGERUP ? PointerEvent::Up : PointerEvent::Move, p});
+  if (type == SDL_FINGERUP) {
+    f->down = false;
+    if (!fingers_[0].down && !fingers_[1].down) Input::PinchEnd();
   }
 }
 

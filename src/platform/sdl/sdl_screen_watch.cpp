@@ -38,7 +38,7 @@ std::vector<ScreenWatch::Entry> ScreenWatch::Buttons(Engine& engine, float toWin
     auto* button = n->GetComponent<Button>();
     auto* rt = n->GetComponent<RectTransform>();
     if (!button || !rt || !button->enabled() || !button->interactable || !n->activeInHierarchy()) continue;
-    Rect r = rt->WorldRect();
+    Rect r = PressTarget(rt->WorldRect());
     Rect clip = UiClipRect(*n).value_or(screen);
     const float left = std::max({r.x, clip.x, screen.x});
     const float bottom = std::max({r.y, clip.y, screen.y});
