@@ -443,6 +443,36 @@ TEST_F(GameHistoryTest, ASavedGameThatNoLongerFitsItsLayoutIsSetAsideAndTheLayou
   EXPECT_TRUE(std::filesystem::is_regular_file(SavedFile("Row")));
 }
 
+// Three pairs made, then a fourth that cannot be made (its tiles are gone) and a restart, with the
+// steps made pointing at the bad one: the file must be refused whole, not resumed at "4 steps
+// made" on a board with three pairs off.
+TEST_F(GameHistoryTest, ASavedGameWithABadStepBeforeARestartIsSetAsideNotResumedHalfApplied) {
+  StartGame("Hist");
+  for (int i = 0; i < 3; ++i) {
+    Move('p');
+    app.RunFor(1.5f);
+  }
+  Quit();
+  std::string error;
+  auto record = ParseRecord(ReadFile(SavedFile()), error);
+  ASSERT_TRUE(record) << error;
+  ASSERT_EQ(record->steps.size(), 3u);
+  record->steps.push_back(record->steps[0]);
+  GameStep restart;
+  restart.kind = GameStep::Kind::Restart;
+  record->steps.push_back(restart);
+  record->done = 4;
+  std::ofstream(SavedFile(), std::ios::binary) << SerializeRecord(*record);
+
+  CapturingLogSink log;
+  StartGame("Hist");
+  EXPECT_FALSE(log.ContainsSubstring("Resumed the saved game"));
+  EXPECT_TRUE(log.ContainsSubstring("does not fit the layout Hist (step 4: a pair of tiles not both on the board)"));
+  EXPECT_EQ(state().tiles().size(), 14u) << "a new deal";
+  EXPECT_EQ(game->MovesMade(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(SavedFile().string() + ".corrupt-1"));
+}
+
 TEST_F(GameHistoryTest, ASaveThatCannotBeWrittenIsLoggedAndThePlayGoesOn) {
   std::filesystem::create_directories(SavedFile());  // a folder where the file belongs
   CapturingLogSink log;

@@ -130,6 +130,11 @@ TEST(GameRecord, ARecordThatDoesNotFitItsLayoutIsRefusedWithTheReason) {
       {"a shuffle of too few", [](GameRecord& r) { r.steps = {Shuffle({5, 4})}; }, "number"},
       // The redo list must fit too: it can be made again.
       {"a bad step to redo", [](GameRecord& r) { r.steps = {Pair(0, 3), Pair(1, 4)}; r.done = 1; }, "step 2"},
+      // Undo reaches back past a restart, so the steps before it must fit as well.
+      {"a bad step before a restart",
+       [](GameRecord& r) { r.steps = {Pair(0, 3), Pair(1, 4), Restart(), Pair(0, 3)}; r.done = 2; }, "step 2"},
+      {"a bad step before the restart to redo",
+       [](GameRecord& r) { r.steps = {Pair(0, 3), Pair(0, 3), Restart()}; r.done = 3; }, "step 2"},
   };
   for (const Case& c : cases) {
     GameRecord r = SmallRecord(places);

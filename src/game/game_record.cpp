@@ -138,28 +138,23 @@ std::vector<std::string> ShownFaces(const GameRecord& record, const LayoutPlaces
   return shown;
 }
 
-ReplayResult Replay(const GameRecord& record, std::size_t n, const std::vector<std::string>& shown) {
-  ReplayResult r;
-  n = std::min(n, record.steps.size());
-  auto dealt = [&] {
-    r.position.board.clear();
-    r.position.removed.clear();
-    for (std::uint16_t id : record.first) r.position.board.push_back({id, id});
-  };
-  // A restart puts the deal back whatever came before it: replay from the last one.
-  size_t from = 0;
-  for (size_t i = n; i-- > 0;)
-    if (record.steps[i].kind == GameStep::Kind::Restart) {
-      from = i + 1;
-      break;
-    }
-  dealt();
+namespace {
+
+GamePosition Dealt(const GameRecord& record) {
+  GamePosition p;
+  p.board.reserve(record.first.size());
+  for (std::uint16_t id : record.first) p.board.push_back({id, id});
+  return p;
+}
+
+// Makes steps [from, n) on r.position, stopping at the first that does not fit it.
+void MakeSteps(const GameRecord& record, size_t from, size_t n, const std::vector<std::string>& shown, ReplayResult& r) {
   std::vector<BoardEntry>& board = r.position.board;
   for (size_t i = from; i < n; ++i) {
     const GameStep& step = record.steps[i];
     const std::string where = "step " + std::to_string(i + 1);
     switch (step.kind) {
-      case GameStep::Kind::Restart: dealt(); break;
+      case GameStep::Kind::Restart: r.position = Dealt(record); break;
       case GameStep::Kind::Pair: {
         auto find = [&](std::uint16_t tile) {
           return std::find_if(board.begin(), board.end(), [tile](const BoardEntry& e) { return e.tile == tile; });
@@ -167,11 +162,11 @@ ReplayResult Replay(const GameRecord& record, std::size_t n, const std::vector<s
         auto a = find(step.a), b = find(step.b);
         if (step.a == step.b || a == board.end() || b == board.end()) {
           r.error = where + ": a pair of tiles not both on the board";
-          return r;
+          return;
         }
         if (step.a >= shown.size() || step.b >= shown.size() || !FacesMatch(shown[step.a], shown[step.b])) {
           r.error = where + ": a pair whose faces do not match";
-          return r;
+          return;
         }
         r.position.removed.push_back({*a, *b});
         std::erase_if(board, [&](const BoardEntry& e) { return e.tile == step.a || e.tile == step.b; });
@@ -180,25 +175,38 @@ ReplayResult Replay(const GameRecord& record, std::size_t n, const std::vector<s
       case GameStep::Kind::Shuffle: {
         if (step.order.size() != board.size()) {
           r.error = where + ": a shuffle of another number of tiles";
-          return r;
+          return;
         }
-        std::vector<BoardEntry> next;
-        next.reserve(board.size());
-        for (size_t k = 0; k < board.size(); ++k) next.push_back({step.order[k], board[k].place});
-        std::vector<std::uint16_t> before, after;
+        std::vector<std::uint16_t> before, after = step.order;
+        before.reserve(board.size());
         for (const BoardEntry& e : board) before.push_back(e.tile);
         std::sort(before.begin(), before.end());
-        after = step.order;
         std::sort(after.begin(), after.end());
         if (before != after) {
           r.error = where + ": a shuffle of other tiles than those on the board";
-          return r;
+          return;
         }
-        board = std::move(next);
+        for (size_t k = 0; k < board.size(); ++k) board[k].tile = step.order[k];
         break;
       }
     }
   }
+}
+
+}  // namespace
+
+ReplayResult Replay(const GameRecord& record, std::size_t n, const std::vector<std::string>& shown) {
+  ReplayResult r;
+  n = std::min(n, record.steps.size());
+  // A restart puts the deal back whatever came before it: replay from the last one.
+  size_t from = 0;
+  for (size_t i = n; i-- > 0;)
+    if (record.steps[i].kind == GameStep::Kind::Restart) {
+      from = i + 1;
+      break;
+    }
+  r.position = Dealt(record);
+  MakeSteps(record, from, n, shown, r);
   return r;
 }
 
@@ -215,7 +223,11 @@ std::optional<std::string> CheckRecord(const GameRecord& record, const LayoutPla
     if (to >= used.size() || used[to]) return std::string("the relabelling is not one-to-one");
     used[to] = true;
   }
-  ReplayResult all = Replay(record, record.steps.size(), ShownFaces(record, layout));
+  // Every step from the start: undo reaches back past a restart, so the steps before it must fit
+  // the board they were made on as much as the last ones.
+  ReplayResult all;
+  all.position = Dealt(record);
+  MakeSteps(record, 0, record.steps.size(), ShownFaces(record, layout), all);
   if (!all) return all.error;
   return std::nullopt;
 }
