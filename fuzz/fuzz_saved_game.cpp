@@ -90,7 +90,7 @@ bool Match(const std::string& a, const std::string& b) {
   return g == GroupOf(b) && (g == "flower" || g == "season");
 }
 
-// The game walked one step at a time from where its history starts, with no short cut: what the
+// The game walked one step at a time from where its kept steps start, with no short cut: what the
 // record claims must come out of this walk.
 struct Walk {
   const GameRecord& record;
@@ -137,7 +137,7 @@ void CheckAccepted(const GameRecord& record) {
   const std::vector<std::string> shown = ShownFaces(record, places);
   if (record.done > record.steps.size()) std::abort();
   Walk walk{record, shown, {}};
-  walk.at = walk.Dealt();
+  walk.at = record.start ? record.start->position : walk.Dealt();
   for (size_t k = 0;; ++k) {
     // Every tile is on the board or among the pairs taken off, once.
     std::vector<int> seen(places.places.size(), 0);
