@@ -39,6 +39,8 @@ constexpr std::size_t Digits(std::size_t v) {
   }
   return d;
 }
+// Without a division: a long history's shuffles hold hundreds of thousands of ids.
+constexpr std::size_t IdDigits(std::uint16_t v) { return 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000); }
 constexpr std::size_t kMaxNumberDigits = 20;  // any std::size_t
 constexpr std::size_t kMaxFloatChars = 16;    // the shortest text of any float, e.g. -1.17549435e-38
 constexpr std::size_t HeadBytesBound(std::size_t tiles, std::size_t name) {
@@ -54,11 +56,11 @@ static_assert(HeadBytesBound(kMaxLayoutTiles, 64) + ShuffleBytesBound(kMaxLayout
 
 std::size_t StepBytes(const GameStep& step) {
   switch (step.kind) {
-    case GameStep::Kind::Pair: return 4 + Digits(step.a) + Digits(step.b);
+    case GameStep::Kind::Pair: return 4 + IdDigits(step.a) + IdDigits(step.b);
     case GameStep::Kind::Restart: return 2;
     case GameStep::Kind::Shuffle: {
       std::size_t n = 2;
-      for (std::uint16_t id : step.order) n += 1 + Digits(id);
+      for (std::uint16_t id : step.order) n += 1 + IdDigits(id);
       return n;
     }
   }
@@ -325,7 +327,10 @@ void TrimHistory(GameRecord& record, const std::vector<std::string>& shown) {
 
 std::string SerializeRecord(const GameRecord& record) {
   std::string out(record.start ? kHeaderWithStart : kHeader);
-  out.reserve(64 + 6 * record.first.size() * (1 + record.steps.size() / 8));
+  // Ids have at most three digits: a shuffle's line takes at most four bytes an id.
+  std::size_t estimate = 512 + 12 * record.first.size();
+  for (const GameStep& step : record.steps) estimate += 12 + 4 * step.order.size();
+  out.reserve(estimate);
   out += "layout ";
   out += record.layout;
   out += "\nfingerprint ";
