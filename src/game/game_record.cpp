@@ -50,8 +50,9 @@ constexpr std::size_t HeadBytesBound(std::size_t tiles, std::size_t name) {
          (6 + kMaxFloatChars + 1) + 6 + (5 + kMaxNumberDigits + 1) + (4 + kMaxNumberDigits + 1 + 8 + 1);
 }
 constexpr std::size_t ShuffleBytesBound(std::size_t tiles) { return 2 + tiles * (1 + Digits(tiles - 1)); }
-// The largest layout with the longest name a saved game's file may have, and one shuffle of all
-// its tiles: a step just made always fits, so there is always a step to undo after it.
+// The largest layout with the longest name a saved game's file may have (SavedGameFile takes 64
+// bytes), and one shuffle of all its tiles: a step just made always fits, so there is always a
+// step to undo after it.
 static_assert(HeadBytesBound(kMaxLayoutTiles, 64) + ShuffleBytesBound(kMaxLayoutTiles) < kMaxSavedGameBytes);
 
 std::size_t StepBytes(const GameStep& step) {
@@ -439,8 +440,9 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
     return fail("bad first line");
   if (withStart) {
     HistoryStart start;
-    if (!field("base", v) || !number_text::Parse(v, start.steps) || start.steps > 0xffffffffu)
-      return fail("bad base line");
+    std::uint32_t dropped = 0;  // far more than any game makes, and no sum of it overflows
+    if (!field("base", v) || !number_text::Parse(v, dropped)) return fail("bad base line");
+    start.steps = dropped;
     std::vector<std::uint16_t> ids;
     if (!listField("board", ids) || ids.size() % 2 != 0 || ids.size() > 2 * r.first.size())
       return fail("bad board line");

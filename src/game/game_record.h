@@ -86,8 +86,8 @@ std::optional<std::array<std::uint8_t, 42>> RelabelIndices(const std::map<std::s
 std::map<std::string, std::string> RelabelMap(const std::array<std::uint8_t, 42>& indices);
 
 // The position after the first n of `steps` (from the start position, or the deal), or why a
-// step does not fit it. `shown` is the face each
-// tile shows (after the relabelling): a pair must match.
+// step does not fit it. `shown` is the face each tile shows (after the relabelling): a pair must
+// match.
 struct ReplayResult {
   GamePosition position;
   std::string error;
