@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "board/layout_file.h"
 #include "game/demo_driver.h"
@@ -87,7 +89,7 @@ GameRecord RecordOf30Steps() {
   s.app.engine().LoadSceneNow("Empty");  // saves and waits for the write
   std::string text;
   for (const auto& e : std::filesystem::directory_iterator(s.dir))
-    if (e.path().filename().string().rfind("game-", 0) == 0) text = atomic_file::Read(e.path(), 1 << 20).text;
+    if (e.path().filename().string().rfind("game-", 0) == 0) text = atomic_file::Read(e.path(), kMaxSavedGameBytes).text;
   std::string error;
   return ParseRecord(text, error).value_or(GameRecord{});
 }
@@ -110,6 +112,59 @@ void BM_SaveAfterAMove(benchmark::State& state) {
   std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_SaveAfterAMove)->Unit(benchmark::kMicrosecond);
+
+// The same at the file's limit, the worst a player can bring about: a history of shuffles of a
+// 576-tile board as long as the file may hold, where each new shuffle drops the oldest step
+// (the trim, the record written as text, the hand-over).
+void BM_SaveAfterAShuffleAtTheFileLimit(benchmark::State& state) {
+  LayoutData layout;
+  layout.layers = 1;
+  layout.layerElements.push_back({"0", 0, {}});
+  for (int i = 0; i < kMaxLayoutTiles; ++i)
+    layout.layerElements[0].tiles.push_back({static_cast<float>(i % 24), static_cast<float>(i / 24), i,
+                                             std::string(kFaceNames[static_cast<size_t>(i / 2) % 34])});
+  const LayoutPlaces places = PlacesOf(layout);
+  GameRecord record;
+  record.layout = "Shape0";
+  record.fingerprint = places.fingerprint;
+  for (size_t k = 0; k < 42; ++k) record.relabel[k] = static_cast<std::uint8_t>(k);
+  for (int i = 0; i < kMaxLayoutTiles; ++i) record.first.push_back(static_cast<std::uint16_t>(i));
+  const std::vector<std::string> shown = ShownFaces(record, places);
+  std::mt19937 rng(3);
+  GameStep shuffle;
+  shuffle.kind = GameStep::Kind::Shuffle;
+  shuffle.order = record.first;
+  auto make = [&] {
+    std::shuffle(shuffle.order.begin(), shuffle.order.end(), rng);
+    record.steps.push_back(shuffle);
+    record.done = record.steps.size();
+  };
+  while (!record.start) {
+    make();
+    TrimHistory(record, shown);
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("jade-bench-save-" + std::to_string(::getpid()));
+  atomic_file::BackgroundWriter writer("bench");
+  size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    make();
+    state.ResumeTiming();
+    TrimHistory(record, shown);
+    std::string text = SerializeRecord(record);
+    bytes = text.size();
+    writer.Write(dir / "game-Shape0.txt", std::move(text));
+    state.PauseTiming();
+    writer.Flush();
+    state.ResumeTiming();
+  }
+  if (bytes > kMaxSavedGameBytes) state.SkipWithError("over the limit");
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["steps"] = static_cast<double>(record.steps.size());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_SaveAfterAShuffleAtTheFileLimit)->Unit(benchmark::kMicrosecond);
 
 // The writer's own time for the same save: temp file, flush to disk, rename, flush of the folder.
 void BM_SaveDurableWriteOnTheWorker(benchmark::State& state) {

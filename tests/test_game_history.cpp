@@ -443,6 +443,113 @@ TEST_F(GameHistoryTest, ASavedGameThatNoLongerFitsItsLayoutIsSetAsideAndTheLayou
   EXPECT_TRUE(std::filesystem::is_regular_file(SavedFile("Row")));
 }
 
+// Three pairs made, then a fourth that cannot be made (its tiles are gone) and a restart, with the
+// steps made pointing at the bad one: the file must be refused whole, not resumed at "4 steps
+// made" on a board with three pairs off.
+TEST_F(GameHistoryTest, ASavedGameWithABadStepBeforeARestartIsSetAsideNotResumedHalfApplied) {
+  StartGame("Hist");
+  for (int i = 0; i < 3; ++i) {
+    Move('p');
+    app.RunFor(1.5f);
+  }
+  Quit();
+  std::string error;
+  auto record = ParseRecord(ReadFile(SavedFile()), error);
+  ASSERT_TRUE(record) << error;
+  ASSERT_EQ(record->steps.size(), 3u);
+  record->steps.push_back(record->steps[0]);
+  GameStep restart;
+  restart.kind = GameStep::Kind::Restart;
+  record->steps.push_back(restart);
+  record->done = 4;
+  std::ofstream(SavedFile(), std::ios::binary) << SerializeRecord(*record);
+
+  CapturingLogSink log;
+  StartGame("Hist");
+  EXPECT_FALSE(log.ContainsSubstring("Resumed the saved game"));
+  EXPECT_TRUE(log.ContainsSubstring("does not fit the layout Hist (step 4: a pair of tiles not both on the board)"));
+  EXPECT_EQ(state().tiles().size(), 14u) << "a new deal";
+  EXPECT_EQ(game->MovesMade(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(SavedFile().string() + ".corrupt-1"));
+}
+
+// Shuffles pile up in the history (each one is the whole board list) and the player can make them
+// without end: shuffle, undo, redo and shuffle again, several a frame, with restarts and pairs
+// between, on a board of as many tiles as a layout may have. Whatever the history grows to, every
+// save must be one the next start reads, and it resumes the position left.
+TEST_F(GameHistoryTest, ALongSessionOfShufflesAndRestartsIsAlwaysSavedSoThatItResumes) {
+  std::string xml = "<set layers=\"2\">";
+  for (int layer = 0, id = 0; layer < 2; ++layer) {
+    xml += "<layer id=\"" + std::to_string(layer) + "\">";
+    for (int row = 0; row < 12; ++row)
+      for (int col = 0; col < 24; ++col, ++id)
+        xml += "<tile x=\"" + std::to_string(col * W + layer * W / 2) + "\" y=\"" + std::to_string(row + layer * 0.5f) +
+               "\" s=\"" + std::to_string(id) + "\" type=\"" + std::string(kFaceNames[static_cast<size_t>(id / 2) % 34]) +
+               "\"/>";
+    xml += "</layer>";
+  }
+  WriteLayout("Big", xml + "</set>");
+  StartGame("Big");
+  ASSERT_EQ(state().tiles().size(), static_cast<size_t>(kMaxLayoutTiles));
+  std::uintmax_t largest = 0;
+  // 600 shuffles of up to 576 tiles: the history would hold a quarter more than the file may.
+  for (int frame = 0; frame < 75; ++frame) {
+    // A shuffle and a restart (which ends the shuffle's flight), or a shuffle taken back and made
+    // again, so that the next shuffle piles on it.
+    for (int i = 0; i < 8; ++i) {
+      game->OnShuffle();
+      if (frame % 10 < 8) {
+        game->OnRestart();
+      } else {
+        game->OnUndo();
+        game->OnRedo();
+      }
+    }
+    if (frame % 10 == 9) Move('p');
+    app.Step();
+    if (frame % 10 == 0) {
+      game->FlushSaves();
+      largest = std::max(largest, std::filesystem::file_size(SavedFile("Big")));
+    }
+  }
+  Move('p');
+  app.RunFor(1.5f);
+  const std::string board = Board();
+  const size_t moves = game->MovesMade();
+  game->OnUndo();
+  app.RunFor(1.5f);
+  const std::string before = Board();
+  game->OnRedo();
+  app.RunFor(1.5f);
+  ASSERT_TRUE(Board() == board);
+  Quit();
+  largest = std::max(largest, std::filesystem::file_size(SavedFile("Big")));
+  EXPECT_LE(largest, kMaxSavedGameBytes);
+
+  CapturingLogSink log;
+  StartGame("Big");
+  EXPECT_TRUE(log.ContainsSubstring("Resumed the saved game on Big")) << (log.Lines().empty() ? "" : log.Lines()[0]);
+  EXPECT_TRUE(Board() == board) << "the position left";
+  EXPECT_EQ(game->MovesMade(), moves);
+  ExpectSettled("resumed");
+  game->OnUndo();
+  app.RunFor(1.5f);
+  EXPECT_TRUE(Board() == before) << "the position before it";
+  // Undo reaches back as far as the file kept the steps, and no further.
+  std::string error;
+  auto saved = ParseRecord(ReadFile(SavedFile("Big")), error);
+  ASSERT_TRUE(saved && saved->start) << error << ": the oldest steps were dropped";
+  const size_t oldest = saved->start->steps;
+  game->UndoTo(oldest - 1);
+  EXPECT_EQ(game->MovesMade(), moves - 1) << "out of reach";
+  game->UndoTo(oldest);
+  app.RunFor(1.5f);
+  EXPECT_EQ(game->MovesMade(), oldest);
+  EXPECT_FALSE(game->CanUndo());
+  EXPECT_EQ(state().tiles().size(), saved->start->position.board.size());
+  ExpectSettled("undone as far as kept");
+}
+
 TEST_F(GameHistoryTest, ASaveThatCannotBeWrittenIsLoggedAndThePlayGoesOn) {
   std::filesystem::create_directories(SavedFile());  // a folder where the file belongs
   CapturingLogSink log;

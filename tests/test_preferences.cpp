@@ -454,6 +454,26 @@ TEST_F(PreferencesTest, OnlyASmallRegularFileIsRead) {
   }
 }
 
+// The size limit at its edge: a store of exactly the limit is read, one a byte longer is not.
+TEST_F(PreferencesTest, AFileOfExactlyTheSizeLimitIsReadAndOneByteMoreIsNot) {
+  Preferences::Open(file_);
+  Preferences::SetString("big", "");
+  ASSERT_TRUE(Preferences::Save());
+  const std::size_t empty = fs::file_size(file_);
+  for (const std::size_t size : {Preferences::kMaxFileBytes, Preferences::kMaxFileBytes + 1}) {
+    SCOPED_TRACE(size);
+    Preferences::Open(file_);
+    Preferences::SetString("big", std::string(size - empty, 'x'));
+    ASSERT_TRUE(Preferences::Save());
+    ASSERT_EQ(fs::file_size(file_), size);
+    log_.Clear();
+    Preferences::Open(file_);
+    const bool read = size <= Preferences::kMaxFileBytes;
+    EXPECT_EQ(Preferences::GetString("big").size(), read ? size - empty : 0);
+    EXPECT_EQ(log_.ContainsSubstring("too large (" + std::to_string(size) + " bytes)"), !read);
+  }
+}
+
 TEST_F(PreferencesTest, SaveOnAFullDiskFailsAndKeepsTheOldFile) {
   Preferences::Open(file_);
   Preferences::SetString("shape", "Shape1");

@@ -41,11 +41,15 @@ struct GameScene::History {
   atomic_file::BackgroundWriter writer{"Saved game"};
 
   std::uint16_t Id(const Tile& t) const { return idOf.at(&t); }
+  // Steps no longer kept: moves are counted from the deal all the same.
+  size_t Dropped() const { return record.start ? record.start->steps : 0; }
   void Truncate() { record.steps.resize(record.done); }
   void Push(GameStep step) {
     Truncate();
     record.steps.push_back(std::move(step));
     record.done = record.steps.size();
+    // The saved game must stay one that the next start reads.
+    TrimHistory(record, shown);
   }
 };
 
@@ -92,6 +96,7 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
   // and fly in with the deal-in; the last pair removed lies in the box.
   h.record = std::move(*saved);
   h.shown = ShownFaces(h.record, h.layout);
+  TrimHistory(h.record, h.shown);  // a file of an older writer may hold more than is kept now
   ReplayResult at = Replay(h.record, h.record.done, h.shown);
   const Bounds view = CameraBounds();
   for (const BoardEntry& e : at.position.board) {
@@ -119,7 +124,7 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
   timer = h.record.timer;
   fogging = h.record.fogging;
   h.started = true;
-  Log::Write("Resumed the saved game on " + h.record.layout + ": " + std::to_string(h.record.done) + " steps made, " +
+  Log::Write("Resumed the saved game on " + h.record.layout + ": " + std::to_string(MovesMade()) + " steps made, " +
              std::to_string(h.record.steps.size() - h.record.done) + " to redo");
 }
 
@@ -211,7 +216,7 @@ void GameScene::SaveGame() {
   if (!history_) return;
   History& h = *history_;
   // A game in which nothing was done yet has nothing worth resuming.
-  if (!h.started || h.over || !h.file || h.record.steps.empty()) return;
+  if (!h.started || h.over || !h.file || (h.record.steps.empty() && !h.record.start)) return;
   h.record.timer = timer;
   h.record.fogging = fogging;
   h.writer.Write(*h.file, SerializeRecord(h.record));
@@ -224,9 +229,10 @@ bool GameScene::HistoryLocked() const {
 }
 
 TileList GameScene::BoardAt(size_t moves) const {
-  if (!history_ || !history_->started || moves > history_->record.done || tiles.empty()) return {};
+  if (!history_ || !history_->started || tiles.empty()) return {};
   const History& h = *history_;
-  const ReplayResult at = Replay(h.record, moves, h.shown);
+  if (moves < h.Dropped() || moves - h.Dropped() > h.record.done) return {};
+  const ReplayResult at = Replay(h.record, moves - h.Dropped(), h.shown);
   if (!at) return {};
   // Every tile has the shape of those on the board; a tile taken off may have lost its node.
   const TilePtr model = DetachedCopy(*tiles.front());
@@ -249,7 +255,7 @@ void GameScene::FlushSaves() {
   if (history_) history_->writer.Flush();
 }
 
-size_t GameScene::MovesMade() const { return history_ ? history_->record.done : 0; }
+size_t GameScene::MovesMade() const { return history_ ? history_->Dropped() + history_->record.done : 0; }
 
 bool GameScene::CanUndo() const { return history_ && history_->started && !history_->over && history_->record.done > 0; }
 
@@ -260,18 +266,19 @@ bool GameScene::CanRedo() const {
 void GameScene::OnUndo() {
   if (HistoryLocked()) return;
   EventManager::Sound("touch");
-  if (CanUndo()) GoTo(MovesMade() - 1);
+  if (CanUndo()) GoTo(history_->record.done - 1);
 }
 
 void GameScene::OnRedo() {
   if (HistoryLocked()) return;
   EventManager::Sound("touch");
-  if (CanRedo()) GoTo(MovesMade() + 1);
+  if (CanRedo()) GoTo(history_->record.done + 1);
 }
 
 void GameScene::UndoTo(size_t moves) {
-  if (HistoryLocked() || moves >= MovesMade()) return;
-  GoTo(moves);
+  // Moves older than the history keeps are out of reach.
+  if (HistoryLocked() || moves >= MovesMade() || moves < history_->Dropped()) return;
+  GoTo(moves - history_->Dropped());
 }
 
 void GameScene::OnRestart() {
@@ -306,6 +313,7 @@ void GameScene::OnNewDeal() {
   LeaveTo("GameScene", std::max(fade ? fade->color.a : 0.0f, kNewDealFadeFrom));
 }
 
+// `done`: of the steps kept.
 void GameScene::GoTo(size_t done) {
   History& h = *history_;
   ReplayResult at = Replay(h.record, done, h.shown);

@@ -8,11 +8,14 @@
 #include "platform/number_text.h"
 
 // File format, one field per line, every line ending in '\n':
-//   jade-game 1
+//   jade-game 1                        (2 when the oldest steps were dropped: the three lines below)
 //   layout <name>
 //   fingerprint <8 hex digits>
 //   relabel <42 face indices>
 //   first <tile ids in board order>
+//   base <steps dropped>               (2 only)
+//   board <tile> <place> ...           (2 only: the position the kept steps start from, board order)
+//   removed <tile> <place> <tile> <place> ...   (2 only: its pairs taken off, in order of removal)
 //   timer <float seconds>
 //   fog <0 or 1>
 //   done <steps made>
@@ -24,10 +27,46 @@ namespace jade {
 namespace {
 
 constexpr std::string_view kHeader = "jade-game 1\n";
-// Far more than any game makes (a 144-tile board takes 72 pairs); a file claiming more is not ours.
-constexpr std::size_t kMaxSteps = 100000;
+constexpr std::string_view kHeaderWithStart = "jade-game 2\n";
 
+// Upper bounds of the text form's parts, for TrimHistory: the digits of a number, a step's line,
+// and everything but the step lines for `tiles` tiles and a layout name of `name` bytes.
+constexpr std::size_t Digits(std::size_t v) {
+  std::size_t d = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++d;
+  }
+  return d;
+}
+// Without a division: a long history's shuffles hold hundreds of thousands of ids.
+constexpr std::size_t IdDigits(std::uint16_t v) { return 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000); }
+constexpr std::size_t kMaxNumberDigits = 20;  // any std::size_t
+constexpr std::size_t kMaxFloatChars = 16;    // the shortest text of any float, e.g. -1.17549435e-38
+constexpr std::size_t HeadBytesBound(std::size_t tiles, std::size_t name) {
+  const std::size_t id = 1 + Digits(tiles == 0 ? 0 : tiles - 1);  // " <id>"
+  return kHeader.size() + (7 + name + 1) + (12 + 8 + 1) + (7 + 42 * 3 + 1) + (5 + tiles * id + 1) +
+         (5 + kMaxNumberDigits + 1) + (5 + 1 + 7 + 1 + tiles * 2 * id) +  // base, board, removed
+         (6 + kMaxFloatChars + 1) + 6 + (5 + kMaxNumberDigits + 1) + (4 + kMaxNumberDigits + 1 + 8 + 1);
+}
+constexpr std::size_t ShuffleBytesBound(std::size_t tiles) { return 2 + tiles * (1 + Digits(tiles - 1)); }
+// The largest layout with the longest name a saved game's file may have (SavedGameFile takes 64
+// bytes), and one shuffle of all its tiles: a step just made always fits, so there is always a
+// step to undo after it.
+static_assert(HeadBytesBound(kMaxLayoutTiles, 64) + ShuffleBytesBound(kMaxLayoutTiles) < kMaxSavedGameBytes);
 
+std::size_t StepBytes(const GameStep& step) {
+  switch (step.kind) {
+    case GameStep::Kind::Pair: return 4 + IdDigits(step.a) + IdDigits(step.b);
+    case GameStep::Kind::Restart: return 2;
+    case GameStep::Kind::Shuffle: {
+      std::size_t n = 2;
+      for (std::uint16_t id : step.order) n += 1 + IdDigits(id);
+      return n;
+    }
+  }
+  return 0;
+}
 
 void AppendIds(std::string& out, const std::vector<std::uint16_t>& ids) {
   for (std::uint16_t id : ids) {
@@ -138,28 +177,23 @@ std::vector<std::string> ShownFaces(const GameRecord& record, const LayoutPlaces
   return shown;
 }
 
-ReplayResult Replay(const GameRecord& record, std::size_t n, const std::vector<std::string>& shown) {
-  ReplayResult r;
-  n = std::min(n, record.steps.size());
-  auto dealt = [&] {
-    r.position.board.clear();
-    r.position.removed.clear();
-    for (std::uint16_t id : record.first) r.position.board.push_back({id, id});
-  };
-  // A restart puts the deal back whatever came before it: replay from the last one.
-  size_t from = 0;
-  for (size_t i = n; i-- > 0;)
-    if (record.steps[i].kind == GameStep::Kind::Restart) {
-      from = i + 1;
-      break;
-    }
-  dealt();
+namespace {
+
+GamePosition Dealt(const GameRecord& record) {
+  GamePosition p;
+  p.board.reserve(record.first.size());
+  for (std::uint16_t id : record.first) p.board.push_back({id, id});
+  return p;
+}
+
+// Makes steps [from, n) on r.position, stopping at the first that does not fit it.
+void MakeSteps(const GameRecord& record, size_t from, size_t n, const std::vector<std::string>& shown, ReplayResult& r) {
   std::vector<BoardEntry>& board = r.position.board;
   for (size_t i = from; i < n; ++i) {
     const GameStep& step = record.steps[i];
     const std::string where = "step " + std::to_string(i + 1);
     switch (step.kind) {
-      case GameStep::Kind::Restart: dealt(); break;
+      case GameStep::Kind::Restart: r.position = Dealt(record); break;
       case GameStep::Kind::Pair: {
         auto find = [&](std::uint16_t tile) {
           return std::find_if(board.begin(), board.end(), [tile](const BoardEntry& e) { return e.tile == tile; });
@@ -167,11 +201,11 @@ ReplayResult Replay(const GameRecord& record, std::size_t n, const std::vector<s
         auto a = find(step.a), b = find(step.b);
         if (step.a == step.b || a == board.end() || b == board.end()) {
           r.error = where + ": a pair of tiles not both on the board";
-          return r;
+          return;
         }
         if (step.a >= shown.size() || step.b >= shown.size() || !FacesMatch(shown[step.a], shown[step.b])) {
           r.error = where + ": a pair whose faces do not match";
-          return r;
+          return;
         }
         r.position.removed.push_back({*a, *b});
         std::erase_if(board, [&](const BoardEntry& e) { return e.tile == step.a || e.tile == step.b; });
@@ -180,27 +214,70 @@ ReplayResult Replay(const GameRecord& record, std::size_t n, const std::vector<s
       case GameStep::Kind::Shuffle: {
         if (step.order.size() != board.size()) {
           r.error = where + ": a shuffle of another number of tiles";
-          return r;
+          return;
         }
-        std::vector<BoardEntry> next;
-        next.reserve(board.size());
-        for (size_t k = 0; k < board.size(); ++k) next.push_back({step.order[k], board[k].place});
-        std::vector<std::uint16_t> before, after;
+        std::vector<std::uint16_t> before, after = step.order;
+        before.reserve(board.size());
         for (const BoardEntry& e : board) before.push_back(e.tile);
         std::sort(before.begin(), before.end());
-        after = step.order;
         std::sort(after.begin(), after.end());
         if (before != after) {
           r.error = where + ": a shuffle of other tiles than those on the board";
-          return r;
+          return;
         }
-        board = std::move(next);
+        for (size_t k = 0; k < board.size(); ++k) board[k].tile = step.order[k];
         break;
       }
     }
   }
+}
+
+}  // namespace
+
+ReplayResult Replay(const GameRecord& record, std::size_t n, const std::vector<std::string>& shown) {
+  ReplayResult r;
+  n = std::min(n, record.steps.size());
+  // A restart puts the deal back whatever came before it: replay from the last one.
+  size_t from = 0;
+  for (size_t i = n; i-- > 0;)
+    if (record.steps[i].kind == GameStep::Kind::Restart) {
+      from = i + 1;
+      break;
+    }
+  r.position = from == 0 && record.start ? record.start->position : Dealt(record);
+  MakeSteps(record, from, n, shown, r);
   return r;
 }
+
+namespace {
+
+// A position some steps from the deal can reach: each tile once, on the board or in a pair taken
+// off; each place once too; the board's places in the deal's board order; and every pair a match.
+std::optional<std::string> CheckStart(const GameRecord& record, const std::vector<std::string>& shown) {
+  const size_t n = record.first.size();
+  const GamePosition& at = record.start->position;
+  std::vector<bool> tileSeen(n, false), placeSeen(n, false);
+  auto take = [&](const BoardEntry& e) {
+    if (e.tile >= n || e.place >= n || tileSeen[e.tile] || placeSeen[e.place]) return false;
+    tileSeen[e.tile] = placeSeen[e.place] = true;
+    return true;
+  };
+  for (const BoardEntry& e : at.board)
+    if (!take(e)) return std::string("a tile or place twice, or not of the layout");
+  for (const auto& [a, b] : at.removed) {
+    if (!take(a) || !take(b)) return std::string("a tile or place twice, or not of the layout");
+    if (!FacesMatch(shown[a.tile], shown[b.tile])) return std::string("a pair whose faces do not match");
+  }
+  if (at.board.size() + 2 * at.removed.size() != n) return std::string("not every tile of the layout");
+  // `first` names each place by the tile dealt on it, in board order.
+  std::vector<size_t> rank(n);
+  for (size_t k = 0; k < n; ++k) rank[record.first[k]] = k;
+  for (size_t k = 1; k < at.board.size(); ++k)
+    if (rank[at.board[k].place] < rank[at.board[k - 1].place]) return std::string("the board is not in board order");
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<std::string> CheckRecord(const GameRecord& record, const LayoutPlaces& layout) {
   const size_t n = layout.places.size();
@@ -215,14 +292,46 @@ std::optional<std::string> CheckRecord(const GameRecord& record, const LayoutPla
     if (to >= used.size() || used[to]) return std::string("the relabelling is not one-to-one");
     used[to] = true;
   }
-  ReplayResult all = Replay(record, record.steps.size(), ShownFaces(record, layout));
+  // Every step from the start: undo reaches back past a restart, so the steps before it must fit
+  // the board they were made on as much as the last ones.
+  const std::vector<std::string> shown = ShownFaces(record, layout);
+  if (record.start)
+    if (auto unfit = CheckStart(record, shown)) return "the position the steps start from: " + *unfit;
+  ReplayResult all;
+  all.position = record.start ? record.start->position : Dealt(record);
+  MakeSteps(record, 0, record.steps.size(), shown, all);
   if (!all) return all.error;
   return std::nullopt;
 }
 
+void TrimHistory(GameRecord& record, const std::vector<std::string>& shown) {
+  const std::size_t head = HeadBytesBound(record.first.size(), record.layout.size());
+  const std::size_t budget = head < kMaxSavedGameBytes ? kMaxSavedGameBytes - head : 0;
+  std::size_t bytes = 0;
+  for (const GameStep& step : record.steps) bytes += StepBytes(step);
+  auto over = [&](std::size_t kept) { return bytes > budget || kept > kMaxSavedGameSteps; };
+  std::size_t drop = 0;
+  while (drop < record.done && over(record.steps.size() - drop)) bytes -= StepBytes(record.steps[drop++]);
+  if (drop > 0) {
+    ReplayResult at = Replay(record, drop, shown);
+    if (!at) return;  // not a record of this game's own making: left as it is
+    const std::size_t before = record.start ? record.start->steps : 0;
+    record.start = HistoryStart{before + drop, std::move(at.position)};
+    record.steps.erase(record.steps.begin(), record.steps.begin() + static_cast<std::ptrdiff_t>(drop));
+    record.done -= drop;
+  }
+  while (record.steps.size() > record.done && over(record.steps.size())) {
+    bytes -= StepBytes(record.steps.back());
+    record.steps.pop_back();
+  }
+}
+
 std::string SerializeRecord(const GameRecord& record) {
-  std::string out(kHeader);
-  out.reserve(64 + 6 * record.first.size() * (1 + record.steps.size() / 8));
+  std::string out(record.start ? kHeaderWithStart : kHeader);
+  // Ids have at most three digits: a shuffle's line takes at most four bytes an id.
+  std::size_t estimate = 512 + 12 * record.first.size();
+  for (const GameStep& step : record.steps) estimate += 12 + 4 * step.order.size();
+  out.reserve(estimate);
   out += "layout ";
   out += record.layout;
   out += "\nfingerprint ";
@@ -234,6 +343,23 @@ std::string SerializeRecord(const GameRecord& record) {
   }
   out += "\nfirst";
   AppendIds(out, record.first);
+  if (record.start) {
+    out += "\nbase ";
+    number_text::Append(out, record.start->steps);
+    auto entry = [&](const BoardEntry& e) {
+      out += ' ';
+      number_text::Append(out, e.tile);
+      out += ' ';
+      number_text::Append(out, e.place);
+    };
+    out += "\nboard";
+    for (const BoardEntry& e : record.start->position.board) entry(e);
+    out += "\nremoved";
+    for (const auto& [a, b] : record.start->position.removed) {
+      entry(a);
+      entry(b);
+    }
+  }
   out += "\ntimer ";
   number_text::Append(out, record.timer);
   out += record.fogging ? "\nfog 1" : "\nfog 0";
@@ -270,7 +396,8 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
     error = std::move(why);
     return std::nullopt;
   };
-  if (text.substr(0, kHeader.size()) != kHeader) return fail("bad header");
+  const bool withStart = text.substr(0, kHeaderWithStart.size()) == kHeaderWithStart;
+  if (!withStart && text.substr(0, kHeader.size()) != kHeader) return fail("bad header");
   size_t pos = kHeader.size();
   auto nextLine = [&](std::string_view& line) {
     size_t eol = text.find('\n', pos);
@@ -288,6 +415,16 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
     value = line.substr(name.size() + 1);
     return true;
   };
+  // "<name>" alone or "<name> <numbers>".
+  auto listField = [&](std::string_view name, std::vector<std::uint16_t>& out) {
+    std::string_view line;
+    if (!nextLine(line) || line.substr(0, name.size()) != name) return false;
+    if (line.size() == name.size()) {
+      out.clear();
+      return true;
+    }
+    return line[name.size()] == ' ' && ParseList(line.substr(name.size() + 1), out, kMaxLayoutTiles);
+  };
 
   GameRecord r;
   std::string_view v;
@@ -301,6 +438,21 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
   for (size_t k = 0; k < 42; ++k) r.relabel[k] = static_cast<std::uint8_t>(relabel[k]);
   if (!field("first", v) || !ParseList(v, r.first, kMaxLayoutTiles) || r.first.empty())
     return fail("bad first line");
+  if (withStart) {
+    HistoryStart start;
+    std::uint32_t dropped = 0;  // far more than any game makes, and no sum of it overflows
+    if (!field("base", v) || !number_text::Parse(v, dropped)) return fail("bad base line");
+    start.steps = dropped;
+    std::vector<std::uint16_t> ids;
+    if (!listField("board", ids) || ids.size() % 2 != 0 || ids.size() > 2 * r.first.size())
+      return fail("bad board line");
+    for (size_t k = 0; k < ids.size(); k += 2) start.position.board.push_back({ids[k], ids[k + 1]});
+    if (!listField("removed", ids) || ids.size() % 4 != 0 || ids.size() > 2 * r.first.size())
+      return fail("bad removed line");
+    for (size_t k = 0; k < ids.size(); k += 4)
+      start.position.removed.push_back({BoardEntry{ids[k], ids[k + 1]}, BoardEntry{ids[k + 2], ids[k + 3]}});
+    r.start = std::move(start);
+  }
   if (!field("timer", v) || !number_text::Parse(v, r.timer) || !(r.timer >= 0) || r.timer > 1e9f)
     return fail("bad timer line");
   if (!field("fog", v) || (v != "0" && v != "1")) return fail("bad fog line");
@@ -322,7 +474,7 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
         return fail("checksum mismatch");
       return r;
     }
-    if (r.steps.size() >= kMaxSteps) return fail("too many steps");
+    if (r.steps.size() >= kMaxSavedGameSteps) return fail("too many steps");
     GameStep step;
     if (line == "r") {
       step.kind = GameStep::Kind::Restart;

@@ -32,6 +32,11 @@ struct LayoutPlaces {
 };
 LayoutPlaces PlacesOf(const LayoutData& layout);
 
+// The largest saved game the reader takes, in bytes and in steps. TrimHistory keeps every record
+// the game writes within both, so a game the player saved always comes back.
+inline constexpr std::size_t kMaxSavedGameBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxSavedGameSteps = 100000;
+
 struct GameStep {
   enum class Kind : std::uint8_t { Pair, Shuffle, Restart };
   Kind kind = Kind::Pair;
@@ -53,11 +58,20 @@ struct GamePosition {
   bool operator==(const GamePosition&) const = default;
 };
 
+// Where the kept steps start once the oldest were dropped: how many steps came before them (undo
+// no longer reaches those) and the position they had led to.
+struct HistoryStart {
+  std::size_t steps = 0;
+  GamePosition position;
+  bool operator==(const HistoryStart&) const = default;
+};
+
 struct GameRecord {
   std::string layout;
   std::uint32_t fingerprint = 0;
   std::array<std::uint8_t, 42> relabel{};  // face k of kFaceNames shows face relabel[k]
-  std::vector<std::uint16_t> first;        // the board order of the deal
+  std::vector<std::uint16_t> first;        // the board order of the deal; a restart goes back to it
+  std::optional<HistoryStart> start;       // none: `steps` start at the deal
   std::vector<GameStep> steps;             // the steps made, then the redo list
   std::size_t done = 0;                    // how many of `steps` are made
   float timer = 0;
@@ -71,8 +85,9 @@ struct GameRecord {
 std::optional<std::array<std::uint8_t, 42>> RelabelIndices(const std::map<std::string, std::string>& relabel);
 std::map<std::string, std::string> RelabelMap(const std::array<std::uint8_t, 42>& indices);
 
-// The position after the first n steps, or why a step does not fit it. `shown` is the face each
-// tile shows (after the relabelling): a pair must match.
+// The position after the first n of `steps` (from the start position, or the deal), or why a
+// step does not fit it. `shown` is the face each tile shows (after the relabelling): a pair must
+// match.
 struct ReplayResult {
   GamePosition position;
   std::string error;
@@ -86,6 +101,12 @@ std::vector<std::string> ShownFaces(const GameRecord& record, const LayoutPlaces
 // Whether the record fits the layout as it is now, steps and redo list included; the reason
 // when it does not.
 std::optional<std::string> CheckRecord(const GameRecord& record, const LayoutPlaces& layout);
+
+// Drops the oldest steps until the record's text fits kMaxSavedGameBytes and kMaxSavedGameSteps;
+// `start` becomes the position after them. The position made stays where it is; only once every
+// step made has gone does the far end of the redo list go too. A step always fits on its own, so
+// right after a step is made it is still there to undo.
+void TrimHistory(GameRecord& record, const std::vector<std::string>& shown);
 
 // Text form: one line per field and per step, with a checksummed end line, so that a cut or
 // edited file is refused whole.

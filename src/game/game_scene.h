@@ -89,7 +89,8 @@ class GameScene : public Component {
   // How dark the new deal's fade-out starts.
   static constexpr float kNewDealFadeFrom = 0.35f;
   void OnRestart();
-  // Takes moves back until `moves` are left.
+  // Takes moves back until `moves` are left; nothing when that is further back than the history
+  // keeps (the oldest steps of a very long game are dropped, see TrimHistory).
   void UndoTo(size_t moves);
   size_t MovesMade() const;
   // Waits until the saved game's writes and removals so far have reached the disk.
@@ -214,6 +215,7 @@ class GameScene : public Component {
   // Which box point a tile at tp, removed with one at sp, lands on: -1 the left, 1 the right.
   static float BoxSide(Vec3 tp, Vec3 sp);
   bool HistoryLocked() const;
+  // Shows the position after `done` of the steps kept (MovesMade also counts those dropped).
   void GoTo(size_t done);
   void ShowPosition(const GamePosition& target);
   void DropTile(const TilePtr& tile);

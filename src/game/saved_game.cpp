@@ -9,8 +9,6 @@
 namespace jade {
 
 namespace {
-// A saved game of the largest board with a long history is a few tens of kilobytes.
-constexpr std::size_t kMaxFileSize = 1 << 20;
 
 bool SafeName(std::string_view name) {
   return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
@@ -36,7 +34,7 @@ std::optional<GameRecord> LoadSavedGame(std::string_view layout, const LayoutPla
   if (!file) return std::nullopt;
   atomic_file::RemoveStaleTempFiles(*file);  // left by a save that was cut off; the file is intact
   using Status = atomic_file::ReadResult::Status;
-  atomic_file::ReadResult read = atomic_file::Read(*file, kMaxFileSize);
+  atomic_file::ReadResult read = atomic_file::Read(*file, kMaxSavedGameBytes);
   if (read.status == Status::Missing) return std::nullopt;
   const std::string name = "Saved game " + file->string();
   if (read.status == Status::NotRegular) {

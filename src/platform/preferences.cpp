@@ -231,10 +231,6 @@ size_t Salvage(std::string_view text, Table& table) {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-// No real store comes near this (a few hundred bytes per layout played); a larger file is not
-// read into memory.
-constexpr std::size_t kMaxFileSize = 1 << 20;
-
 template <typename T>
 const T* Find(std::string_view key) {
   const auto& values = TheStore().values;
@@ -263,7 +259,7 @@ void Preferences::Open(const std::filesystem::path& file) {
   atomic_file::RemoveStaleTempFiles(file);  // left by a save that was cut off; the real file is intact
 
   using Status = atomic_file::ReadResult::Status;
-  atomic_file::ReadResult read = atomic_file::Read(file, kMaxFileSize);
+  atomic_file::ReadResult read = atomic_file::Read(file, Preferences::kMaxFileBytes);
   if (read.status == Status::Missing) return;  // first run
   const std::string name = "Preferences: " + file.string();
   if (read.status == Status::NotRegular) {

@@ -15,6 +15,10 @@ class Preferences {
  public:
   enum class Kind { None, Int, Float, String };
 
+  // The largest file Open reads. No real store comes near it (a few hundred bytes per layout
+  // played).
+  static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
   // Forgets the current contents and loads `file` (a missing file is an empty store). Later
   // saves go to `file`.
   static void Open(const std::filesystem::path& file);
