@@ -17,32 +17,14 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 
+#include "fuzz_folder.h"
+
 namespace fs = std::filesystem;
 using jade::Preferences;
 
 namespace {
 
-fs::path& DirRef() {
-  static fs::path dir;
-  return dir;
-}
-
-void RemoveDir() {
-  std::error_code ec;
-  fs::remove_all(DirRef(), ec);
-}
-
-const fs::path& Dir() {
-  if (DirRef().empty()) {
-    // tmpfs when there is one: every Save syncs, and a disk would make each run slow.
-    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "jade-fuzz-prefs-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    DirRef() = pattern;
-    std::atexit(RemoveDir);
-  }
-  return DirRef();
-}
+const fs::path& Dir() { return jade::fuzz::Folder("prefs", [](const fs::path&) {}); }
 
 // The bytes with a correct trailer appended, so that mutations reach the record parser instead
 // of stopping at the checksum.

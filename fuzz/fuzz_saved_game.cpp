@@ -19,33 +19,15 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 
+#include "fuzz_folder.h"
+
 namespace fs = std::filesystem;
 using namespace jade;
 
 namespace {
 
-fs::path& DirRef() {
-  static fs::path dir;
-  return dir;
-}
-
-void RemoveDir() {
-  std::error_code ec;
-  fs::remove_all(DirRef(), ec);
-}
-
-// The data folder, made once: the saved game lives beside the preferences file.
-const fs::path& Dir() {
-  if (DirRef().empty()) {
-    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "jade-fuzz-game-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    DirRef() = pattern;
-    std::atexit(RemoveDir);
-    Preferences::Open(DirRef() / "preferences.txt");
-  }
-  return DirRef();
-}
+// The data folder: the saved game lives beside the preferences file.
+const fs::path& Dir() { return fuzz::Folder("game", [](const fs::path& d) { Preferences::Open(d / "preferences.txt"); }); }
 
 // Ten tiles on two layers; the corpus files are games of this layout (its fingerprint included).
 const LayoutPlaces& Places() {

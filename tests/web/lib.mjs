@@ -87,6 +87,21 @@ export function consoleOf(page) {
   };
 }
 
+// The layout with the fewest tiles in a build's assets (ties to the lower number), as the desktop
+// end-to-end tests pick it: { n, tiles }.
+export function smallestLayout(buildDir) {
+  let best = null;
+  const shapes = path.join(buildDir, "assets", "Shapes");
+  for (const name of fs.readdirSync(shapes)) {
+    const m = /^Shape(\d+)\.xml$/.exec(name);
+    if (!m) continue;
+    const tiles = (fs.readFileSync(path.join(shapes, name), "latin1").match(/<tile /g) || []).length;
+    const n = Number(m[1]);
+    if (!best || tiles < best.tiles || (tiles === best.tiles && n < best.n)) best = { n, tiles };
+  }
+  return best;
+}
+
 // A tiny test runner: named checks, a summary, a non-zero exit on any failure.
 export function checker() {
   let failed = 0;

@@ -6,7 +6,7 @@
 //   node phone_test.mjs BUILD_DIR OUTPUT_DIR
 import fs from "node:fs";
 import path from "node:path";
-import { launchBrowser, serve, consoleOf, checker } from "./lib.mjs";
+import { launchBrowser, serve, consoleOf, checker, smallestLayout } from "./lib.mjs";
 
 const buildDir = path.resolve(process.argv[2] || "build-web");
 const outDir = path.resolve(process.argv[3] || "build-web-test");
@@ -16,19 +16,6 @@ const step = (ms) => new Promise((r) => setTimeout(r, ms));
 const PORTRAIT = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const LANDSCAPE = { ...PORTRAIT, width: 844, height: 390 };
 const MIN_TARGET = 44;
-
-function smallestLayout() {
-  let best = null;
-  const shapes = path.join(buildDir, "assets", "Shapes");
-  for (const name of fs.readdirSync(shapes)) {
-    const m = /^Shape(\d+)\.xml$/.exec(name);
-    if (!m) continue;
-    const tiles = (fs.readFileSync(path.join(shapes, name), "latin1").match(/<tile /g) || []).length;
-    const n = Number(m[1]);
-    if (!best || tiles < best.tiles || (tiles === best.tiles && n < best.n)) best = { n, tiles };
-  }
-  return best;
-}
 
 // The last "Buttons (Scene): name=x,y,w,h ..." line of a scene from line `from` on.
 function buttonsOf(line) {
@@ -55,7 +42,7 @@ function smallTargets(line, viewport) {
 
 const site = await serve(buildDir);
 const browser = await launchBrowser();
-const layout = smallestLayout();
+const layout = smallestLayout(buildDir);
 console.log(`phone: layout Shape${layout.n}, ${layout.tiles} tiles; page ${site.base}`);
 
 try {
