@@ -5,7 +5,9 @@
 //      reload the layout's games-played count is one up: the storage kept it;
 //   3. the promotion panel against a feed server on another loopback port: a good feed opens the
 //      panel and its store link opens in a new context without opener, a reply that is no XML
-//      and a store link that is no http(s) leave the panel shut and open nothing.
+//      and a store link that is no http(s) leave the panel shut and open nothing;
+//   4. N after five pairs and the finish dialog's replay deal anew, and each deal finished counts
+//      one game.
 // The game's debug log is the page's console; JADE_* query keys are its environment.
 //   node game_test.mjs BUILD_DIR OUTPUT_DIR
 import fs from "node:fs";
@@ -175,6 +177,40 @@ async function press(page, point) {
   await page.mouse.click(x, y);
 }
 
+// The tiles on the board as the last "Board: ..." line has it.
+function tilesNow(log) {
+  const line = [...log.lines].reverse().find((l) => l.startsWith("Board: "));
+  return line ? Number(/^Board: (\d+)/.exec(line)[1]) : 0;
+}
+// Takes up to `pairs` pairs by pressing the tiles of a hint each time; returns the tiles left.
+async function playPairs(page, log, pairs = Infinity) {
+  let left = tilesNow(log);
+  for (let taken = 0, asks = 0; left > 0 && taken < pairs && asks < 3 * layout.tiles; asks++) {
+    const seen = log.lines.length;
+    await page.keyboard.press("h");
+    const hint = await log.waitFor(/^Hint at: /, 5000, seen).catch(() => null);
+    if (!hint) continue;  // a press during a shuffle or a flight: ask again
+    const [a, b] = hint.slice(9).split(" ").map((p) => p.split(",").map(Number));
+    await press(page, a);
+    await press(page, b);
+    if (await log.waitFor(new RegExp(`^Board: ${left - 2} tiles`), 5000, seen).catch(() => null)) taken++;
+    left = tilesNow(log);
+  }
+  return left;
+}
+// The board dealt on the next play screen after line `from` (its empty board before the deal left
+// out).
+async function nextBoard(log, from) {
+  const loaded = await log.waitFor(/^Scene loaded: GameScene/, 30000, from);
+  return log.waitFor(/^Board: [1-9]\d* tiles, \d+ steps made/, 30000, log.lines.indexOf(loaded, from));
+}
+const dealtAnew = new RegExp(`^Board: ${layout.tiles} tiles, 0 steps made`);
+// The clock's rectangle in a "Board: ..." line, which still() leaves out.
+function clockOf(line) {
+  const m = /timer at (-?\d+),(-?\d+),(\d+),(\d+)/.exec(line || "");
+  return m ? { x: +m[1], y: +m[2], w: +m[3], h: +m[4] } : null;
+}
+
 try {
   // 1. The demo game.
   {
@@ -302,6 +338,41 @@ try {
     await step(1500);
     t.check(!("PromoDownload" in buttons(log)), "promo: a refused store link leaves the panel shut");
     t.check((await page.evaluate(() => window.__opened.length)) === 0, "promo: nothing is opened");
+    await page.close();
+  }
+
+  // 4. A new deal (N) and the finish dialog's replay drop the game left: neither brings back a
+  //    position of it, and a finished deal is counted once.
+  {
+    const { page, log } = await openGame({ shape: String(layout.n) });
+    const clock = clockOf(await log.waitFor(dealtAnew, 30000));
+    await still(page, clock);
+    const before = intOf(await readPreferences(page), `${shape}PLD`) || 0;
+    t.check(await playPairs(page, log, 5) === layout.tiles - 10, "new deal: five pairs taken");
+    await settled(page);
+    let from = log.lines.length;
+    await page.keyboard.press("n");
+    let board = await nextBoard(log, from);
+    t.check(dealtAnew.test(board) && !log.lines.slice(from).some((l) => l.startsWith("Resumed")),
+            "new deal: N deals anew", `${board} | ${log.lines.slice(from).filter((l) => l.startsWith("Resumed")).join(" | ")}`);
+
+    await still(page, clock);
+    t.check(await playPairs(page, log) === 0, "new deal: the new deal is played to its end");
+    const dialog = await log.waitFor(/^Buttons \(GameScene\):.*ButtonReplay=/, 30000).catch(() => null);
+    t.check(dialog !== null, "new deal: the finish dialog comes up");
+    await settled(page);
+    t.check(intOf(await readPreferences(page), `${shape}PLD`) === before + 1, "replay: the finished deal is counted");
+    from = log.lines.length;
+    await press(page, centre(buttons(log).ButtonReplay));
+    board = await nextBoard(log, from);
+    t.check(dealtAnew.test(board) && !log.lines.slice(from).some((l) => l.startsWith("Resumed")),
+            "replay: the finish dialog's replay deals anew", board);
+    await still(page, clock);
+    t.check(await playPairs(page, log) === 0, "replay: the replayed deal is played to its end");
+    await log.waitFor(/^Buttons \(GameScene\):.*ButtonReplay=/, 30000, from).catch(() => null);
+    await settled(page);
+    const counted = intOf(await readPreferences(page), `${shape}PLD`);
+    t.check(counted === before + 2, "replay: two deals finished count two games", `before ${before}, after ${counted}`);
     await page.close();
   }
 } finally {

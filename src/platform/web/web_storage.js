@@ -6,11 +6,34 @@
 // The state is globalThis.jadeStorage: state 0 loading, 1 ready, 2 unavailable (memory only);
 // lock 0 pending, 1 held, 2 busy (another tab), 3 unavailable; syncs and failures counted.
 
+// Emscripten 3.1.6's MEMFS leaves the node that a rename replaces in the file system's name
+// cache, behind the new one: once the new file is removed, its name finds the replaced file
+// again, so a removed save came back with an older position. POSIX drops the replaced file.
+function jadeMendRename() {
+  if (typeof MEMFS === "undefined" || MEMFS.jadeRenameMended) return;
+  MEMFS.jadeRenameMended = true;
+  var rename = MEMFS.node_ops.rename;
+  var mended = function (node, dir, name) {
+    var replaced = null;
+    try {
+      replaced = FS.lookupNode(dir, name);
+    } catch (e) {
+      // nothing there
+    }
+    rename(node, dir, name);
+    if (replaced && replaced !== node) FS.hashRemoveNode(replaced);
+  };
+  MEMFS.node_ops.rename = mended;
+  // Folders made before this share one table of operations, which holds its own copy.
+  if (MEMFS.ops_table && MEMFS.ops_table.dir.node.rename === rename) MEMFS.ops_table.dir.node.rename = mended;
+}
+
 function jadeStorageMount(folder, loaded) {
   if (globalThis.jadeStorage) {
     if (loaded) loaded();
     return;
   }
+  jadeMendRename();
   while (folder.length > 1 && folder.charAt(folder.length - 1) === "/") folder = folder.slice(0, -1);
   var s = { folder: folder, state: 0, lock: 0, pending: false, running: false, again: false, syncs: 0, failures: 0 };
   globalThis.jadeStorage = s;
