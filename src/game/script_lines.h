@@ -13,6 +13,8 @@ namespace jade {
 //   "Hint at: X,Y X,Y"        where to press the two hinted tiles
 //   "Board: N tiles, M steps made, timer at X,Y,W,H"
 //                             on every change of the board list, as the HUD sees it
+//   "Notice on screen: save_failed"
+//                             when the notice of a failed save comes up (scenes/services.h)
 // in the engine's screen pixels with the origin top-left, which are the window's pixels wherever
 // the drawable has the window's size (X11). The variable is read once, as the backend reads it.
 inline bool ScriptLinesWanted() {
