@@ -17,6 +17,8 @@ namespace jade {
 //   "View: size S, fitted F, pan X,Y"
 //                             the camera once it rests after a zoom, pinch, pan or refit (world
 //                             units: the orthographic size, the fit's, the pan from the scene's place)
+//   "Notice on screen: save_failed"
+//                             when the notice of a failed save comes up (scenes/services.h)
 // in window coordinates with the origin top-left, as the button rectangles and input are: the
 // window's pixels on the desktop, CSS pixels in a browser (the engine's screen pixels times
 // Engine::windowScale). The variable is read once, as the backend reads it.

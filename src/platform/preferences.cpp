@@ -18,6 +18,10 @@
 #include "platform/log.h"
 #include "platform/number_text.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_storage.h"
+#endif
+
 // File format, one record per line, every line ending in '\n':
 //   jade-prefs 1
 //   i <key> <int>          f <key> <float>          s <key> <string>
@@ -302,7 +306,15 @@ void Preferences::Close() {
   store.lastFailure.clear();
 }
 
-int Preferences::FailedSaves() { return TheStore().failedSaves; }
+int Preferences::FailedSaves() {
+#ifdef __EMSCRIPTEN__
+  // A browser's file lands in memory at once; the save is only done when the browser's storage
+  // has taken it, later, and that may fail (no room left, storage refused).
+  return TheStore().failedSaves + web_storage::SyncFailures();
+#else
+  return TheStore().failedSaves;
+#endif
+}
 
 const std::filesystem::path& Preferences::File() { return TheStore().file; }
 

@@ -45,7 +45,8 @@ class Preferences {
   // False when it could not be written; the old file is then untouched. A failure is logged and
   // also told on stderr (once until the cause changes or a save works again).
   static bool Save();
-  // Saves that failed since Open (the game tells the player about the first one).
+  // Saves that failed since Open (the game tells the player about the first one); in a browser
+  // also the writes of the data folder to its storage that failed.
   static int FailedSaves();
 
   // $JADE_DATA_DIR, else AppIdentity::kDataFolder under $XDG_DATA_HOME, else under ~/.local/share.

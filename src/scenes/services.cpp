@@ -1,6 +1,8 @@
 #include "scenes/services.h"
 
 #include "ads/ads_manager.h"
+#include "game/script_lines.h"
+#include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/resources.h"
 #include "platform/time.h"
@@ -29,6 +31,7 @@ void SaveNotice::Update() {
     if (label) label->text = Strings::Get("save_failed");
     left_ = kShownSeconds;
     panel->SetActive(true);
+    if (ScriptLinesWanted()) Log::Write("Notice on screen: save_failed");
     return;
   }
   if (!panel->activeSelf()) return;

@@ -5,7 +5,12 @@
 //      reload the layout's games-played count is one up: the storage kept it;
 //   3. the promotion panel against a feed server on another loopback port: a good feed opens the
 //      panel and its store link opens in a new context without opener, a reply that is no XML
-//      and a store link that is no http(s) leave the panel shut and open nothing.
+//      and a store link that is no http(s) leave the panel shut and open nothing;
+//   4. N after five pairs and the finish dialog's replay deal anew, and each deal finished counts
+//      one game;
+//   5.-7. the browser's storage full, refused in a sandboxed frame, and refused while playing:
+//      the failed save is told on screen, the game goes on, and once storage is back a later save
+//      is kept.
 // The game's debug log is the page's console; JADE_* query keys are its environment.
 //   node game_test.mjs BUILD_DIR OUTPUT_DIR
 import fs from "node:fs";
@@ -74,8 +79,10 @@ const layout = smallestLayout();
 const shape = `Shape${layout.n}`;
 console.log(`layout ${shape}, ${layout.tiles} tiles; page ${site.base}, feed ${feed.base}`);
 
-async function openGame(params) {
+// `at`: another server's base (another origin); `before(page)`: runs before the page loads.
+async function openGame(params, { at = site.base, before = null } = {}) {
   const page = await browser.newPage();
+  if (before) await before(page);
   await page.setViewport({ width: 1024, height: 640, deviceScaleFactor: 1 });
   // What the game hands to window.open, kept instead of opening it.
   await page.evaluateOnNewDocument(() => {
@@ -84,7 +91,7 @@ async function openGame(params) {
   });
   const log = consoleOf(page);
   const query = new URLSearchParams({ JADE_ADS: "none", JADE_LOG_BUTTONS: "1", ...params });
-  await page.goto(`${site.base}/?${query}`);
+  await page.goto(`${at}/?${query}`);
   return { page, log };
 }
 
@@ -173,6 +180,52 @@ async function toPage(page, [x, y]) {
 async function press(page, point) {
   const [x, y] = await toPage(page, point);
   await page.mouse.click(x, y);
+}
+
+// The tiles on the board as the last "Board: ..." line has it.
+function tilesNow(log) {
+  const line = [...log.lines].reverse().find((l) => l.startsWith("Board: "));
+  return line ? Number(/^Board: (\d+)/.exec(line)[1]) : 0;
+}
+// Takes up to `pairs` pairs by pressing the tiles of a hint each time; returns the tiles left.
+async function playPairs(page, log, pairs = Infinity) {
+  let left = tilesNow(log);
+  for (let taken = 0, asks = 0; left > 0 && taken < pairs && asks < 3 * layout.tiles; asks++) {
+    const seen = log.lines.length;
+    await page.keyboard.press("h");
+    const hint = await log.waitFor(/^Hint at: /, 5000, seen).catch(() => null);
+    if (!hint) continue;  // a press during a shuffle or a flight: ask again
+    const [a, b] = hint.slice(9).split(" ").map((p) => p.split(",").map(Number));
+    await press(page, a);
+    await press(page, b);
+    if (await log.waitFor(new RegExp(`^Board: ${left - 2} tiles`), 5000, seen).catch(() => null)) taken++;
+    left = tilesNow(log);
+  }
+  return left;
+}
+// The board dealt on the next play screen after line `from` (its empty board before the deal left
+// out).
+async function nextBoard(log, from) {
+  const loaded = await log.waitFor(/^Scene loaded: GameScene/, 30000, from);
+  return log.waitFor(/^Board: [1-9]\d* tiles, \d+ steps made/, 30000, log.lines.indexOf(loaded, from));
+}
+const dealtAnew = new RegExp(`^Board: ${layout.tiles} tiles, 0 steps made`);
+const stepsNow = (log) => Number((/, (\d+) steps made/.exec([...log.lines].reverse().find((l) => l.startsWith("Board: ")) || "") || [0, -1])[1]);
+
+// The storage layer's counters (web_storage.js).
+const storageOf = (page) => page.evaluate(() => {
+  const s = globalThis.jadeStorage;
+  return s && { state: s.state, syncs: s.syncs, failures: s.failures, problem: s.problem || "", busy: s.pending || s.running };
+});
+// Waits until `test(storage)` holds (up to 10 s); the storage as it is then.
+async function storageWhen(page, test) {
+  await page.waitForFunction(`(${test})(globalThis.jadeStorage)`, { timeout: 10000 }).catch(() => {});
+  return storageOf(page);
+}
+// The clock's rectangle in a "Board: ..." line, which still() leaves out.
+function clockOf(line) {
+  const m = /timer at (-?\d+),(-?\d+),(\d+),(\d+)/.exec(line || "");
+  return m ? { x: +m[1], y: +m[2], w: +m[3], h: +m[4] } : null;
 }
 
 try {
@@ -302,6 +355,156 @@ try {
     await step(1500);
     t.check(!("PromoDownload" in buttons(log)), "promo: a refused store link leaves the panel shut");
     t.check((await page.evaluate(() => window.__opened.length)) === 0, "promo: nothing is opened");
+    await page.close();
+  }
+
+  // 4. A new deal (N) and the finish dialog's replay drop the game left: neither brings back a
+  //    position of it, and a finished deal is counted once.
+  {
+    const { page, log } = await openGame({ shape: String(layout.n) });
+    const clock = clockOf(await log.waitFor(dealtAnew, 30000));
+    await still(page, clock);
+    const before = intOf(await readPreferences(page), `${shape}PLD`) || 0;
+    t.check(await playPairs(page, log, 5) === layout.tiles - 10, "new deal: five pairs taken");
+    await settled(page);
+    let from = log.lines.length;
+    await page.keyboard.press("n");
+    let board = await nextBoard(log, from);
+    t.check(dealtAnew.test(board) && !log.lines.slice(from).some((l) => l.startsWith("Resumed")),
+            "new deal: N deals anew", `${board} | ${log.lines.slice(from).filter((l) => l.startsWith("Resumed")).join(" | ")}`);
+
+    await still(page, clock);
+    t.check(await playPairs(page, log) === 0, "new deal: the new deal is played to its end");
+    const dialog = await log.waitFor(/^Buttons \(GameScene\):.*ButtonReplay=/, 30000).catch(() => null);
+    t.check(dialog !== null, "new deal: the finish dialog comes up");
+    await settled(page);
+    t.check(intOf(await readPreferences(page), `${shape}PLD`) === before + 1, "replay: the finished deal is counted");
+    from = log.lines.length;
+    await press(page, centre(buttons(log).ButtonReplay));
+    board = await nextBoard(log, from);
+    t.check(dealtAnew.test(board) && !log.lines.slice(from).some((l) => l.startsWith("Resumed")),
+            "replay: the finish dialog's replay deals anew", board);
+    await still(page, clock);
+    t.check(await playPairs(page, log) === 0, "replay: the replayed deal is played to its end");
+    await log.waitFor(/^Buttons \(GameScene\):.*ButtonReplay=/, 30000, from).catch(() => null);
+    await settled(page);
+    const counted = intOf(await readPreferences(page), `${shape}PLD`);
+    t.check(counted === before + 2, "replay: two deals finished count two games", `before ${before}, after ${counted}`);
+    await page.close();
+  }
+
+  // 5. The browser's storage full: the failed save is told on screen, the game goes on, every
+  //    later save is tried, and one made once there is room again is kept. On an origin of its
+  //    own whose quota is set before its first use: the browser takes a database's room left
+  //    from a reckoning it keeps for half a minute while there was room, so a quota cut on an
+  //    origin in use bites late.
+  {
+    const fresh = await serve(buildDir);
+    let cdp;
+    const quota = async (page, quotaSize) => {
+      cdp = cdp || await page.createCDPSession();
+      await cdp.send("Storage.overrideQuotaForOrigin", quotaSize ? { origin: fresh.base, quotaSize } : { origin: fresh.base });
+    };
+    const { page, log } = await openGame({ shape: String(layout.n) }, { at: fresh.base, before: (p) => quota(p, 1) });
+    await still(page, clockOf(await log.waitFor(dealtAnew, 30000)));
+    await playPairs(page, log, 1);
+    const notice = await log.waitFor("Notice on screen: save_failed", 10000).catch(() => null);
+    let st = await storageOf(page);
+    t.check(notice !== null && st.state === 1 && st.failures > 0, "storage full: the failed save is told on screen",
+            `${JSON.stringify(st)} ${log.lines.filter((l) => l.startsWith("Storage")).join(" | ")}`);
+    await page.screenshot({ path: path.join(outDir, "storage-full.png") });
+    t.check(await playPairs(page, log, 1) === layout.tiles - 4, "storage full: the game goes on");
+    const failed = await storageWhen(page, `(s) => s.failures > ${st.failures}`);
+    t.check(failed.failures > st.failures, "storage full: the next save is tried too", JSON.stringify(failed));
+    await quota(page, 0);
+    await playPairs(page, log, 1);
+    st = await storageWhen(page, `(s) => s.syncs > ${failed.syncs} && !s.pending && !s.running`);
+    t.check(st.syncs > failed.syncs && st.problem === "", "storage full: once there is room a later save is kept", JSON.stringify(st));
+    const steps = stepsNow(log);
+    const from = log.lines.length;
+    await page.reload();
+    const resumed = await log.waitFor(/^Resumed the saved game/, 30000, from).catch(() => null);
+    t.check(resumed !== null && resumed.includes(`: ${steps} steps made`), "storage full: after a reload the game goes on from the last save",
+            `${resumed} (${steps} steps made before)`);
+    await page.close();
+    await fresh.close();
+  }
+
+  // 6. Storage refused: the game in a frame sandboxed without allow-same-origin, whose origin is
+  //    opaque and may keep nothing. The page's files are fetched from there as from another site.
+  {
+    const host = await serve(buildDir, {
+      "/sandboxed": (req, res, url) => {
+        res.writeHead(200, { "Content-Type": "text/html" });
+        res.end(`<!doctype html><style>html, body { margin: 0; height: 100% } iframe { border: 0; display: block; width: 100%; height: 100% }</style>
+<iframe sandbox="allow-scripts" src="/?${url.searchParams}"></iframe>`);
+      },
+    }, { "Access-Control-Allow-Origin": "*" });
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1024, height: 640, deviceScaleFactor: 1 });
+    const log = consoleOf(page);
+    await page.goto(`${host.base}/sandboxed?${new URLSearchParams({ JADE_ADS: "none", JADE_LOG_BUTTONS: "1", shape: String(layout.n) })}`);
+    const dealt = await log.waitFor(dealtAnew, 30000).catch(() => null);
+    t.check(dealt !== null, "storage refused: the game starts in a sandboxed frame", log.lines.slice(-5).join(" | "));
+    const frame = page.frames().find((f) => f !== page.mainFrame());
+    const st = frame && await storageOf(frame);
+    t.check(st && st.state === 2, "storage refused: the frame's storage is unavailable", JSON.stringify(st));
+    const notice = await log.waitFor("Notice on screen: save_failed", 10000).catch(() => null);
+    t.check(notice !== null, "storage refused: the failed save is told on screen");
+    if (frame && dealt) {
+      // The frame fills the page: its canvas pixels map to the page as the game page's do.
+      await still(page, clockOf(dealt));
+      await page.focus("iframe");
+      const seen = log.lines.length;
+      await page.keyboard.press("h");
+      const hint = await log.waitFor(/^Hint at: /, 5000, seen).catch(() => null);
+      for (const p of hint ? hint.slice(9).split(" ").map((q) => q.split(",").map(Number)) : []) {
+        const [x, y] = await toPage(frame, p);
+        await page.mouse.click(x, y);
+      }
+      const taken = await log.waitFor(`Board: ${layout.tiles - 2} tiles`, 10000, seen).catch(() => null);
+      t.check(taken !== null, "storage refused: the game goes on");
+    }
+    t.check(!log.lines.some((l) => l.startsWith("PAGEERROR")), "storage refused: no page error",
+            log.lines.filter((l) => l.startsWith("PAGEERROR")).join(" | "));
+    await page.close();
+    await host.close();
+  }
+
+  // 7. Storage refused while the game runs (the site's storage blocked in the browser), then
+  //    allowed again: the failed save is told, the game goes on, and a later save is kept.
+  {
+    const { page, log } = await openGame({ shape: String(layout.n) });
+    await still(page, clockOf(await log.waitFor(dealtAnew, 30000)));
+    await playPairs(page, log, 1);
+    let st = await storageWhen(page, (s) => s.syncs > 0 && !s.pending && !s.running);
+    await page.evaluate(() => {
+      const refuse = () => { throw new DOMException("The user denied permission to access the database.", "SecurityError"); };
+      window.__allowed = { open: IDBFactory.prototype.open, transaction: IDBDatabase.prototype.transaction };
+      IDBFactory.prototype.open = refuse;
+      IDBDatabase.prototype.transaction = refuse;
+    });
+    const seen = log.lines.length;
+    await playPairs(page, log, 1);
+    const notice = await log.waitFor("Notice on screen: save_failed", 10000, seen).catch(() => null);
+    const refused = await storageOf(page);
+    t.check(notice !== null && refused.failures > st.failures, "storage refused: a save refused while playing is told on screen",
+            JSON.stringify(refused));
+    t.check(await playPairs(page, log, 1) === layout.tiles - 6, "storage refused: the game goes on while refused");
+    await page.evaluate(() => {
+      IDBFactory.prototype.open = window.__allowed.open;
+      IDBDatabase.prototype.transaction = window.__allowed.transaction;
+    });
+    st = await storageOf(page);
+    await playPairs(page, log, 1);
+    st = await storageWhen(page, `(s) => s.syncs > ${st.syncs} && !s.pending && !s.running`);
+    t.check(st.problem === "" && st.syncs > refused.syncs, "storage refused: allowed again, a later save is kept", JSON.stringify(st));
+    const steps = stepsNow(log);
+    const from = log.lines.length;
+    await page.reload();
+    const resumed = await log.waitFor(/^Resumed the saved game/, 30000, from).catch(() => null);
+    t.check(resumed !== null && resumed.includes(`: ${steps} steps made`), "storage refused: after a reload the game goes on from the last save",
+            `${resumed} (${steps} steps made before)`);
     await page.close();
   }
 } finally {

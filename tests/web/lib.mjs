@@ -30,8 +30,9 @@ export async function launchBrowser() {
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
                 ".png": "image/png", ".json": "application/json", ".css": "text/css" };
 
-// Serves `root` on 127.0.0.1 (a free port); `routes` maps a path to a handler (req, res) first.
-export function serve(root, routes = {}) {
+// Serves `root` on 127.0.0.1 (a free port); `routes` maps a path to a handler (req, res) first;
+// `headers` go with every file served (e.g. CORS for a page in a sandboxed frame).
+export function serve(root, routes = {}, headers = {}) {
   const sockets = new Set();
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
@@ -44,7 +45,8 @@ export function serve(root, routes = {}) {
       res.writeHead(404, { "Content-Type": "text/plain" });
       return res.end("not found");
     }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store",
+                         ...headers });
     fs.createReadStream(file).pipe(res);
   });
   server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });

@@ -124,6 +124,23 @@ try {
     const kept = Number((check || "0 0 0").split(" ")[2]);
     t.check(kept >= 2 && kept <= last + 1, "storage: the version kept is one of the last saved", `kept ${kept}, last printed ${last}`);
     await s.page.close();
+
+    // Saved over and removed as the game does it: each read back sees the last step only.
+    s = await step(["replace"], /^(REPLACED|FAIL)/);
+    const expected = [["save-1", "replace 1"], ["save-2", "replace 2"], ["remove", "(none)"], ["save-3", "replace 3"],
+                      ["save-4", "replace 4"], ["save-5", "replace 5"], ["remove", "(none)"], ["remove-again", "(none)"],
+                      ["save-6", "replace 6"], ["aside", "(none)"], ["save-7", "replace 7"], ["save-last", "replace last"]];
+    const seen = s.log.lines.filter((l) => l.startsWith("STEP "));
+    for (let i = 0; i < expected.length; i++) {
+      const [what, text] = expected[i];
+      t.check(seen[i] === `STEP ${what} ${text}`, `storage: after ${what} the file reads ${text}`, seen[i]);
+    }
+    t.check(s.log.lines.includes("REPLACED"), "storage: the saves over the file are kept", s.log.lines.slice(-3).join(" | "));
+    await s.page.close();
+    s = await step(["read"], "SYNCED");
+    t.check(s.log.lines.includes("FILE replace last"), "storage: after a reload the last save over the file is there",
+            s.log.lines.join(" | "));
+    await s.page.close();
   }
 
   // URL opener: what reaches window.open.

@@ -13,8 +13,11 @@ EM_JS(void, jade_storage_mount, (const char* folder), {
   if (typeof jadeStorageMount === "function") return jadeStorageMount(UTF8ToString(folder), null);
   if (globalThis.jadeStorage) return;
   console.error("Storage: web_storage.js is not linked (--pre-js); results last until the page is closed");
-  globalThis.jadeStorage = {folder : UTF8ToString(folder), state : 2, lock : 3, syncs : 0, failures : 0,
-                            request : function(){}, now : function(){}};
+  // Nothing is kept: every change is a save that failed.
+  var s = {folder : UTF8ToString(folder), state : 2, lock : 3, syncs : 0, failures : 0, problem : "not linked"};
+  s.request = function() { s.failures++; };
+  s.now = function(){};
+  globalThis.jadeStorage = s;
 });
 
 EM_JS(int, jade_storage_folder, (char* out, int size), {

@@ -12,6 +12,11 @@ namespace jade::web_storage {
 // is hidden or left. A save (temp file, rename) is thus in IndexedDB wholly or not at all: the
 // sync is a single IndexedDB transaction, and it never runs between the two steps.
 //
+// Every sync ends, done or failed. One fails when the browser's storage is full or refused (also
+// when IndexedDB could not be read at the start: the folder then lives in memory only, and every
+// change fails); the failure is counted (Preferences::FailedSaves() includes it, so the player is
+// told as of any failed save) and the next change tries again.
+//
 // One tab at a time owns the folder (a Web Lock named after it, held for the page's life): a
 // second tab gets Busy and never writes to IndexedDB, so it cannot save over the first one's
 // results.
@@ -38,7 +43,8 @@ std::string Folder();
 
 // Asks for a sync of the folder now (coalesced as above); the file changes ask by themselves.
 void RequestSync();
-// Syncs written back and syncs that failed since Mount (a failure is also told on the console).
+// Syncs written back and syncs that failed since Mount (a failure is also told on the console,
+// once per cause).
 int SyncsDone();
 int SyncFailures();
 // A sync is asked for or running.

@@ -7,6 +7,9 @@
 //   burst          save numbered versions, one per frame, "VERSION n" each, until the driver kills
 //                  the page
 //   hold           mount and stay: "LOCK x"
+//   replace        saves over the file and removes it the ways the game does, reading it back after
+//                  each step: "STEP <what> <read back>" each, "REPLACED" once the end is kept (the
+//                  file then holds "replace last")
 #include <emscripten.h>
 
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -68,6 +72,45 @@ void Save(const std::string& text) {
     std::printf("FAIL save: %s errno %d\n", failure->what.c_str(), failure->err);
 }
 
+std::string ReadBack() {
+  jade::atomic_file::ReadResult r = jade::atomic_file::Read(kFile, 1 << 20);
+  std::string out = r.status == jade::atomic_file::ReadResult::Status::Ok ? r.text : "(none)";
+  std::error_code ec;
+  if (std::filesystem::exists(kFile, ec) != (out != "(none)")) out += " (exists disagrees)";
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(kFolder, ec))
+    if (e.path().filename() == kFile.filename()) ++entries;
+  if (entries != (out == "(none)" ? 0 : 1)) out += " (" + std::to_string(entries) + " entries listed)";
+  return out;
+}
+
+// Every step is a save (temp file, rename over the file) or a removal, as the saved game and the
+// preferences do them; a removal must leave no older version behind.
+void Replace() {
+  const auto removeFile = [] {
+    std::error_code ec;
+    std::filesystem::remove(kFile, ec);
+  };
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"save-1", [] { Save("replace 1"); }},
+      {"save-2", [] { Save("replace 2"); }},
+      {"remove", removeFile},
+      {"save-3", [] { Save("replace 3"); }},
+      {"save-4", [] { Save("replace 4"); }},
+      {"save-5", [] { Save("replace 5"); }},
+      {"remove", removeFile},
+      {"remove-again", removeFile},
+      {"save-6", [] { Save("replace 6"); }},
+      {"aside", [] { jade::atomic_file::MoveAside(kFile); }},
+      {"save-7", [] { Save("replace 7"); }},
+      {"save-last", [] { Save("replace last"); }},
+  };
+  for (const auto& [what, run] : steps) {
+    run();
+    std::printf("STEP %s %s\n", what, ReadBack().c_str());
+  }
+}
+
 void Step() {
   if (ws::state() == ws::State::Loading) return;
   if (!started) {
@@ -97,15 +140,17 @@ void Step() {
       std::printf("HALF\n");
       emscripten_cancel_main_loop();
       return;
+    } else if (step == "replace") {
+      Replace();
     } else if (step == "hold") {
       std::printf("LOCK %s\n", LockName());
       emscripten_cancel_main_loop();
       return;
     }
   }
-  if (step == "save") {
+  if (step == "save" || step == "replace") {
     if (ws::SyncsDone() >= 1 && !ws::Syncing()) {
-      std::printf(ws::SyncFailures() ? "FAIL sync failed\n" : "SAVED\n");
+      std::printf(ws::SyncFailures() ? "FAIL sync failed\n" : step == "save" ? "SAVED\n" : "REPLACED\n");
       emscripten_cancel_main_loop();
     }
   } else if (step == "burst") {
