@@ -59,7 +59,7 @@ void BoardStatus::BoardChanged() {
   if (ScriptLinesWanted()) {
     auto* clock = game->timerLabel ? game->timerLabel->node().GetComponent<RectTransform>() : nullptr;
     Log::Write("Board: " + std::to_string(tilesLeft_) + " tiles, " + std::to_string(moves_) + " steps made" +
-               (clock ? ", timer at " + ScriptRect(clock->WorldRect(), node().engine().screenHeight()) : ""));
+               (clock ? ", timer at " + ScriptRect(clock->WorldRect(), node().engine()) : ""));
   }
   if (tiles.empty()) {
     dead_ = false;

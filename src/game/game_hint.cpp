@@ -58,9 +58,9 @@ void GameScene::Hint() {
     const Camera* cam = camera();
     const std::optional<Vec3> pa = DemoDriver::PressPoint(*a, tiles), pb = DemoDriver::PressPoint(*b, tiles);
     if (cam && pa && pb) {
-      const int h = node().engine().screenHeight();
-      Log::Write("Hint at: " + ScriptPoint(cam->WorldToScreenPoint(*pa), h) + " " +
-                 ScriptPoint(cam->WorldToScreenPoint(*pb), h));
+      const Engine& e = node().engine();
+      Log::Write("Hint at: " + ScriptPoint(cam->WorldToScreenPoint(*pa), e) + " " +
+                 ScriptPoint(cam->WorldToScreenPoint(*pb), e));
     }
   }
   a->SetColor(hintColor);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine.h"
 #include "platform/ui.h"
 
 namespace jade {
@@ -13,8 +14,9 @@ namespace jade {
 //   "Hint at: X,Y X,Y"        where to press the two hinted tiles
 //   "Board: N tiles, M steps made, timer at X,Y,W,H"
 //                             on every change of the board list, as the HUD sees it
-// in the engine's screen pixels with the origin top-left, which are the window's pixels wherever
-// the drawable has the window's size (X11). The variable is read once, as the backend reads it.
+// in window coordinates with the origin top-left, as the button rectangles and input are: the
+// window's pixels on the desktop, CSS pixels in a browser (the engine's screen pixels times
+// Engine::windowScale). The variable is read once, as the backend reads it.
 inline bool ScriptLinesWanted() {
   static const bool wanted = [] {
     const char* v = std::getenv("JADE_LOG_BUTTONS");
@@ -23,15 +25,18 @@ inline bool ScriptLinesWanted() {
   return wanted;
 }
 
-inline std::string ScriptPoint(Vec2 screen, int screenHeight) {
-  return std::to_string(std::lround(screen.x)) + "," +
-         std::to_string(std::lround(static_cast<float>(screenHeight - 1) - screen.y));
+// A point in screen pixels (origin bottom-left), as the backend maps a press at it back.
+inline std::string ScriptPoint(Vec2 screen, const Engine& engine) {
+  const Vec2 k = engine.windowScale();
+  return std::to_string(std::lround(screen.x * k.x)) + "," +
+         std::to_string(std::lround((static_cast<float>(engine.screenHeight() - 1) - screen.y) * k.y));
 }
 
-inline std::string ScriptRect(const Rect& r, int screenHeight) {
-  return std::to_string(std::lround(r.x)) + "," +
-         std::to_string(std::lround(static_cast<float>(screenHeight) - r.y - r.height)) + "," +
-         std::to_string(std::lround(r.width)) + "," + std::to_string(std::lround(r.height));
+inline std::string ScriptRect(const Rect& r, const Engine& engine) {
+  const Vec2 k = engine.windowScale();
+  return std::to_string(std::lround(r.x * k.x)) + "," +
+         std::to_string(std::lround((static_cast<float>(engine.screenHeight()) - r.y - r.height) * k.y)) + "," +
+         std::to_string(std::lround(r.width * k.x)) + "," + std::to_string(std::lround(r.height * k.y));
 }
 
 }  // namespace jade

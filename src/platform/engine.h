@@ -49,6 +49,11 @@ class Engine {
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void SetScreenSize(int w, int h);
+  // Window coordinates per screen pixel (the window's size over its drawable size): (1, 1) unless
+  // the drawable is denser than the window's coordinates, as in a browser at a device pixel ratio
+  // above 1 (window coordinates are then CSS pixels). Input arrives in window coordinates.
+  Vec2 windowScale() const { return windowScale_; }
+  void SetWindowScale(Vec2 scale) { windowScale_ = scale; }
 
   // Nodes.
   NodePtr CreateNode(std::string name, Node* parent = nullptr);
@@ -110,6 +115,7 @@ class Engine {
   Backend* backend_;
   int screenWidth_ = 1280;
   int screenHeight_ = 800;
+  Vec2 windowScale_{1, 1};
   std::vector<NodePtr> roots_;
   std::vector<Component*> components_;
   std::vector<NodePtr> destroyQueue_;

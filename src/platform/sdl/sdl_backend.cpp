@@ -209,6 +209,14 @@ size_t SdlBackend::cachedTextCount() const { return text_ ? text_->size() : 0; }
 void SdlBackend::Attach(Engine& engine) {
   UpdateDrawableSize();
   if (drawW_ > 0 && drawH_ > 0) engine.SetScreenSize(drawW_, drawH_);
+  engine.SetWindowScale(WindowScale());
+}
+
+Vec2 SdlBackend::WindowScale() const {
+  int winW = 0, winH = 0;
+  if (window_) SDL_GetWindowSize(window_, &winW, &winH);
+  if (winW <= 0 || winH <= 0 || drawW_ <= 0 || drawH_ <= 0) return {1, 1};
+  return {static_cast<float>(winW) / static_cast<float>(drawW_), static_cast<float>(winH) / static_cast<float>(drawH_)};
 }
 
 void SdlBackend::UpdateDrawableSize() {
@@ -217,8 +225,10 @@ void SdlBackend::UpdateDrawableSize() {
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
   drawW_ = w;
   drawH_ = h;
-  if (Engine* e = CurrentEngine(); e && (e->screenWidth() != w || e->screenHeight() != h))
-    e->SetScreenSize(w, h);
+  Engine* e = CurrentEngine();
+  if (!e) return;
+  if (e->screenWidth() != w || e->screenHeight() != h) e->SetScreenSize(w, h);
+  e->SetWindowScale(WindowScale());
 }
 
 bool SdlBackend::fullscreen() const {

@@ -94,6 +94,8 @@ class SdlBackend : public Backend {
 
   // Window coordinates to engine screen pixels (drawable pixels, origin bottom-left, y up).
   Vec2 WindowToScreen(float x, float y) const;
+  // Window coordinates per drawable pixel (Engine::windowScale).
+  Vec2 WindowScale() const;
 
   bool audioAvailable() const;
   // The mixer device (installed as the process's AudioDevice while the backend lives).
