@@ -381,6 +381,17 @@ try {
     await still(page, m ? { x: +m[1], y: +m[2], w: +m[3], h: +m[4] } : null);
     const ticking = await framesOver(page, 2000);
     t.check(ticking <= 6, "rest: the play screen runs only its clock's frames at rest", `${ticking} in 2 s`);
+    // What those frames draw reaches the screen: the clock's picture changes every second.
+    if (m) {
+      const clip = { x: +m[1], y: +m[2], width: +m[3], height: +m[4] };
+      const shots = [];
+      for (let i = 0; i < 4; i++) {
+        shots.push((await page.screenshot({ clip })).toString("base64"));
+        await step(1200);
+      }
+      const same = shots.slice(1).filter((s, i) => s === shots[i]).length;
+      t.check(same === 0, "rest: the resting play screen shows its clock ticking", `${same} of 3 seconds not shown`);
+    }
     await page.keyboard.press("p");
     await step(500);
     const paused = await framesOver(page, 2000);
