@@ -64,7 +64,8 @@ void BeginRest(Loop& loop, double ms) {
   emscripten_pause_main_loop();
   loop.resting = true;
   loop.restStart = emscripten_get_now();
-  if (std::isfinite(ms)) loop.timeout = emscripten_set_timeout(RestOver, ms, nullptr);
+  // setTimeout takes at most 2^31 - 1 ms (about 24 days); more would fire at once.
+  if (std::isfinite(ms)) loop.timeout = emscripten_set_timeout(RestOver, std::min(ms, 2147483647.0), nullptr);
 }
 
 void Step(void*) {
