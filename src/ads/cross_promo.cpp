@@ -199,7 +199,7 @@ void CrossPromo::UseStoreButton() {
   if (promoDownload) promoDownload->sprite = androidStoreSprite;
 }
 
-std::string CrossPromo::GetOS() const { return "android"; }
+std::string CrossPromo::GetOS() const { return std::string(Os::PlatformName()); }
 
 std::string CrossPromo::GetUID() {
   std::string uid = Preferences::GetString(PrefKeys::UID);

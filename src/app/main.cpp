@@ -276,8 +276,8 @@ int Run(const Flags& flags, const fs::path& data) {
   // Scripts that quit after N frames count on the frames following each other at the frame rate.
   options.rest = flags.frames == 0;
 #ifdef __EMSCRIPTEN__
-  options.frameCap = 0;  // the browser's animation frames pace the loop; nothing may sleep
-  options.rest = false;
+  // The browser's animation frames pace the loop; nothing may sleep, and a rest asks for none.
+  options.frameCap = 0;
 #endif
   SdlBackend backend(options);
   if (!backend.ok()) {

@@ -11,6 +11,8 @@
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 #include <emscripten.h>
+
+#include "platform/web/web_wake.h"
 #define JADE_DECODE_WITHOUT_THREADS 1
 #endif
 
@@ -45,6 +47,7 @@ class DecodeWorker {
   static void RunOne(void* arg) {
     std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(arg));
     (*job)();
+    web::Wake();  // the frame loop may be resting: a frame takes the picture
   }
 };
 #else

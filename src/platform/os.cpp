@@ -145,6 +145,14 @@ std::string Os::AppId() {
   return id.empty() ? AppIdentity::kPackageId : id;
 }
 
+std::string_view Os::PlatformName() {
+#ifdef __EMSCRIPTEN__
+  return "web";
+#else
+  return "android";
+#endif
+}
+
 bool Os::IsOpenableUrl(std::string_view url) {
   // Printable ASCII only: no blanks, no control bytes that could split or disguise the argument.
   for (char ch : url) {

@@ -37,6 +37,9 @@ class Os {
 
   // The app's package identifier: $JADE_APP_ID, else AppIdentity::kPackageId.
   static std::string AppId();
+  // The platform as web services are told it: "web" in a browser; "android" elsewhere, the name
+  // the promotion feed has always been given for the app.
+  static std::string_view PlatformName();
 
   // Hands an http or https URL to the desktop's opener ($JADE_URL_OPENER, else xdg-open) as a
   // single argument, without a shell. Anything else is logged and refused (false).

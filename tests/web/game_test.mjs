@@ -11,31 +11,21 @@
 //   5.-7. the browser's storage full, refused in a sandboxed frame, and refused while playing:
 //      the failed save is told on screen, the game goes on, and once storage is back a later save
 //      is kept.
+//   8. at rest the main menu and the paused play screen run (nearly) no animation frames and the
+//      running play screen one a second, a key or tap after a rest acts at once, and the game
+//      clock counts the time rested;
+//   9. on a phone at 3x density a tap at the logged hint point takes the hinted tile.
 // The game's debug log is the page's console; JADE_* query keys are its environment.
 //   node game_test.mjs BUILD_DIR OUTPUT_DIR
 import fs from "node:fs";
 import path from "node:path";
-import { launchBrowser, serve, consoleOf, checker, png } from "./lib.mjs";
+import { launchBrowser, serve, consoleOf, checker, png, smallestLayout } from "./lib.mjs";
 
 const buildDir = path.resolve(process.argv[2] || "build-web");
 const outDir = path.resolve(process.argv[3] || "build-web-test");
 fs.mkdirSync(outDir, { recursive: true });
 const t = checker();
 const step = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// The layout with the fewest tiles, as the desktop end-to-end tests pick it.
-function smallestLayout() {
-  let best = null;
-  const shapes = path.join(buildDir, "assets", "Shapes");
-  for (const name of fs.readdirSync(shapes)) {
-    const m = /^Shape(\d+)\.xml$/.exec(name);
-    if (!m) continue;
-    const tiles = (fs.readFileSync(path.join(shapes, name), "latin1").match(/<tile /g) || []).length;
-    const n = Number(m[1]);
-    if (!best || tiles < best.tiles || (tiles === best.tiles && n < best.n)) best = { n, tiles };
-  }
-  return best;
-}
 
 // The preferences file as the game writes it: a header, records, a count and a checksum.
 function fnv1a(text) {
@@ -75,20 +65,22 @@ const site = await serve(buildDir, {
   "/blank": (req, res) => { res.writeHead(200, { "Content-Type": "text/html" }); res.end("<!doctype html><title>blank</title>"); },
 });
 const browser = await launchBrowser();
-const layout = smallestLayout();
+const layout = smallestLayout(buildDir);
 const shape = `Shape${layout.n}`;
 console.log(`layout ${shape}, ${layout.tiles} tiles; page ${site.base}, feed ${feed.base}`);
 
-// `at`: another server's base (another origin); `before(page)`: runs before the page loads.
-async function openGame(params, { at = site.base, before = null } = {}) {
+// `at`: another server's base (another origin); `before(page)`: runs before the page loads;
+// `viewport` (else 1024x640 at density 1); `init`: a script run in the page before its own.
+async function openGame(params, { at = site.base, before = null, viewport = null, init = null } = {}) {
   const page = await browser.newPage();
   if (before) await before(page);
-  await page.setViewport({ width: 1024, height: 640, deviceScaleFactor: 1 });
+  await page.setViewport(viewport || { width: 1024, height: 640, deviceScaleFactor: 1 });
   // What the game hands to window.open, kept instead of opening it.
   await page.evaluateOnNewDocument(() => {
     window.__opened = [];
     window.open = (...args) => { window.__opened.push(args); return null; };
   });
+  if (init) await page.evaluateOnNewDocument(init);
   const log = consoleOf(page);
   const query = new URLSearchParams({ JADE_ADS: "none", JADE_LOG_BUTTONS: "1", ...params });
   await page.goto(`${at}/?${query}`);
@@ -168,14 +160,13 @@ async function still(page, clock) {
   return false;
 }
 
-// Engine screen pixels are the canvas's pixels; the page maps them to CSS pixels.
+// Logged positions are window coordinates, the page's CSS pixels from the canvas's top-left.
 async function toPage(page, [x, y]) {
   const r = await page.evaluate(() => {
-    const c = document.getElementById("canvas");
-    const b = c.getBoundingClientRect();
-    return { left: b.left, top: b.top, sx: b.width / c.width, sy: b.height / c.height };
+    const b = document.getElementById("canvas").getBoundingClientRect();
+    return { left: b.left, top: b.top };
   });
-  return [r.left + x * r.sx, r.top + y * r.sy];
+  return [r.left + x, r.top + y];
 }
 async function press(page, point) {
   const [x, y] = await toPage(page, point);
@@ -226,6 +217,49 @@ async function storageWhen(page, test) {
 function clockOf(line) {
   const m = /timer at (-?\d+),(-?\d+),(\d+),(\d+)/.exec(line || "");
   return m ? { x: +m[1], y: +m[2], w: +m[3], h: +m[4] } : null;
+}
+
+// Every animation-frame callback's start and every input event's time, on the page's clock.
+const watchFrames = () => {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__frames = [];
+  window.__inputs = [];
+  window.requestAnimationFrame = (cb) => raf((t) => { window.__frames.push(performance.now()); cb(t); });
+  for (const type of ["pointerdown", "touchstart", "keydown"])
+    window.addEventListener(type, () => window.__inputs.push(performance.now()), true);
+};
+// Animation frames run over the next `ms`.
+async function framesOver(page, ms) {
+  const from = await page.evaluate(() => performance.now());
+  await step(ms);
+  return page.evaluate((a, b) => window.__frames.filter((f) => f >= a && f <= b).length, from, from + ms);
+}
+// From the last input event to the first animation frame after it, in ms (waits up to 1 s).
+async function inputToFrame(page) {
+  await page.waitForFunction(() => window.__frames.some((f) => f >= window.__inputs[window.__inputs.length - 1]),
+                             { timeout: 1000 }).catch(() => {});
+  return page.evaluate(() => {
+    const at = window.__inputs[window.__inputs.length - 1];
+    const frame = window.__frames.find((f) => f >= at);
+    return frame === undefined ? Infinity : frame - at;
+  });
+}
+// The clock of the saved game in progress, in seconds.
+const savedTimer = (page, name) => page.evaluate((file) => {
+  try {
+    const m = /^timer (\S+)$/m.exec(new TextDecoder().decode(Module.FS.readFile(file)));
+    return m ? Number(m[1]) : null;
+  } catch (e) { return null; }
+}, `/data/game-${name}.txt`);
+// Asks for a hint (H) until one comes: [[x, y], [x, y]] in window coordinates, or null.
+async function hintOf(page, log) {
+  for (let tries = 0; tries < 20; tries++) {
+    const seen = log.lines.length;
+    await page.keyboard.press("h");
+    const line = await log.waitFor(/^Hint at: /, 1000, seen).catch(() => null);
+    if (line) return line.slice(9).split(" ").map((p) => p.split(",").map(Number));
+  }
+  return null;
 }
 
 try {
@@ -326,6 +360,7 @@ try {
     const line = await log.waitFor(/^Buttons \(GameScene\):.*PromoDownload=/, 30000).catch(() => null);
     t.check(line !== null, "promo: a good feed opens the panel", log.lines.filter((l) => l.startsWith("PROMO")).join(" | "));
     t.check(/[?&]pid=/.test(feedHits[hits] || ""), "promo: the feed is asked with the app's query", feedHits[hits]);
+    t.check(/[?&]os=web(&|$)/.test(feedHits[hits] || ""), "promo: the feed is told the platform is the web", feedHits[hits]);
     if (line) {
       await press(page, centre(buttons(log).PromoDownload));
       await page.waitForFunction(() => window.__opened.length > 0, { timeout: 10000 }).catch(() => {});
@@ -505,6 +540,95 @@ try {
     const resumed = await log.waitFor(/^Resumed the saved game/, 30000, from).catch(() => null);
     t.check(resumed !== null && resumed.includes(`: ${steps} steps made`), "storage refused: after a reload the game goes on from the last save",
             `${resumed} (${steps} steps made before)`);
+    await page.close();
+  }
+
+  // 8. At rest. The main menu waits for input only; its entrance is over once its buttons are
+  // reported.
+  {
+    const { page, log } = await openGame({}, { init: watchFrames });
+    const line = await log.waitFor(/^Buttons \(MainScene\):/, 30000);
+    await step(300);
+    const idle = await framesOver(page, 2000);
+    t.check(idle <= 2, "rest: the main menu runs no animation frames at rest", `${idle} in 2 s`);
+    const thumb = /Thumb0=(-?\d+),(-?\d+),(\d+),(\d+)/.exec(line);
+    if (thumb) {
+      const seen = log.lines.length;
+      await press(page, centre({ x: +thumb[1], y: +thumb[2], w: +thumb[3], h: +thumb[4] }));
+      const late = await inputToFrame(page);
+      t.check(late < 100, "rest: a press on the resting main menu is taken in the next frame", `${late} ms`);
+      t.check(await log.waitFor(/^Scene loaded: ShapesScene/, 5000, seen).then(() => true, () => false),
+              "rest: the press on the main menu acts (the layout picker opens)");
+    }
+    await page.close();
+  }
+  // The play screen: its clock ticks once a second; paused, nothing changes.
+  {
+    const { page, log } = await openGame({ shape: String(layout.n) }, { init: watchFrames });
+    const first = await log.waitFor(new RegExp(`^Board: ${layout.tiles} tiles, 0 steps made`), 30000);
+    const m = /timer at (-?\d+),(-?\d+),(\d+),(\d+)/.exec(first);
+    await still(page, m ? { x: +m[1], y: +m[2], w: +m[3], h: +m[4] } : null);
+    const ticking = await framesOver(page, 2000);
+    t.check(ticking <= 6, "rest: the play screen runs only its clock's frames at rest", `${ticking} in 2 s`);
+    // What those frames draw reaches the screen: the clock's picture changes every second.
+    if (m) {
+      const clip = { x: +m[1], y: +m[2], width: +m[3], height: +m[4] };
+      const shots = [];
+      for (let i = 0; i < 4; i++) {
+        shots.push((await page.screenshot({ clip })).toString("base64"));
+        await step(1200);
+      }
+      const same = shots.slice(1).filter((s, i) => s === shots[i]).length;
+      t.check(same === 0, "rest: the resting play screen shows its clock ticking", `${same} of 3 seconds not shown`);
+    }
+    await page.keyboard.press("p");
+    await step(500);
+    const paused = await framesOver(page, 2000);
+    t.check(paused <= 2, "rest: the paused play screen runs no animation frames", `${paused} in 2 s`);
+    await page.keyboard.press("p");
+    const asked = Date.now();
+    const pair = await hintOf(page, log);
+    t.check(pair !== null && Date.now() - asked < 500, "rest: a key after a rest acts at once", `${Date.now() - asked} ms to the hint`);
+    // The clock over a rest: two pairs taken 3 s apart, the game's clock against the wall's.
+    const take = async (p) => {
+      const seen = log.lines.length;
+      await press(page, p[0]);
+      await press(page, p[1]);
+      await log.waitFor(/^Board: \d+ tiles, [1-9]\d* steps made/, 5000, seen);
+      return { at: Date.now(), timer: await savedTimer(page, shape) };
+    };
+    if (pair) {
+      const a = await take(pair);
+      await step(3000);
+      const next = await hintOf(page, log);
+      const b = next ? await take(next) : null;
+      const game = b && a.timer !== null && b.timer !== null ? b.timer - a.timer : NaN;
+      const wall = b ? (b.at - a.at) / 1000 : NaN;
+      t.check(Math.abs(game - wall) < 0.3, "rest: the game clock counts the time rested",
+              `clock ${game.toFixed(2)} s, wall ${wall.toFixed(2)} s`);
+    }
+    await page.close();
+  }
+
+  // 9. A phone at 3x density, played by taps: the logged hint points are where to tap.
+  {
+    const viewport = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+    const { page, log } = await openGame({ shape: String(layout.n) }, { viewport });
+    // The game the rest test left is taken up again.
+    const tiles = Number(/^Board: (\d+) tiles/.exec(await log.waitFor(/^Board: [1-9]\d* tiles/, 30000))[1]);
+    await step(2500);  // the deal-in
+    const pair = await hintOf(page, log);
+    let taken = false;
+    if (pair) {
+      const seen = log.lines.length;
+      for (const p of pair) {
+        const [x, y] = await toPage(page, p);
+        await page.touchscreen.tap(x, y);
+      }
+      taken = await log.waitFor(new RegExp(`^Board: ${tiles - 2} tiles`), 5000, seen).then(() => true, () => false);
+    }
+    t.check(taken, "phone: taps at the logged hint points at 3x density take the hinted pair", JSON.stringify(pair));
+    await page.screenshot({ path: path.join(outDir, "phone-3x.png") });
     await page.close();
   }
 } finally {

@@ -9,7 +9,9 @@ import puppeteer from "puppeteer-core";
 
 export const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 
-export async function launchBrowser() {
+// `options.sound === false`: the browser's own policy, no sound before a press (else pages may
+// start sound by themselves).
+export async function launchBrowser(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "jade-chromium-"));
   const browser = await puppeteer.launch({
     executablePath: chromiumPath,
@@ -17,7 +19,8 @@ export async function launchBrowser() {
     userDataDir: profile,
     // Root in CI needs --no-sandbox; WebGL on the CPU, so the page draws without a GPU.
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
-           "--no-default-browser-check", "--autoplay-policy=no-user-gesture-required"],
+           "--no-default-browser-check",
+           ...(options.sound === false ? [] : ["--autoplay-policy=no-user-gesture-required"])],
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {

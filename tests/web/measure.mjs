@@ -1,6 +1,8 @@
 // The web build's figures, in the system's headless Chromium: the transfer of a first load (each
 // file gzipped as a web server would), navigation to the first drawn frame, the main-thread time
-// of a frame while the tiles fly in, and the page's memory after a demo game.
+// of a frame while the tiles fly in, the page's memory after a demo game, and at rest (the main
+// menu, the play screen with its clock running) the main-thread time per 10 s and the renderer's
+// memory on the play screen.
 //
 //   node tests/web/measure.mjs [build-web folder]     (JADE_WEB_RUNS: loads to take medians of)
 import fs from "node:fs";
@@ -39,6 +41,40 @@ const probe = () => {
   const log = console.log.bind(console);
   console.log = (...a) => { window.__lines.push([performance.now(), String(a[0])]); log(...a); };
 };
+
+// The largest renderer process's private and resident bytes (the game's tab).
+async function rendererMemory(browser) {
+  const session = await browser.target().createCDPSession();
+  const { processInfo } = await session.send("SystemInfo.getProcessInfo");
+  let rss = 0, own = 0;
+  for (const p of processInfo.filter((p) => p.type === "renderer")) {
+    try {
+      const rollup = fs.readFileSync(`/proc/${p.id}/smaps_rollup`, "utf8");
+      const kb = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(rollup)[1]) * 1024;
+      const priv = kb("Private_Clean") + kb("Private_Dirty");
+      if (priv > own) { own = priv; rss = kb("Rss"); }
+    } catch { /* gone */ }
+  }
+  await session.detach();
+  return { own, rss };
+}
+
+// Main-thread time of the page over `ms` (the renderer's TaskDuration: script, style, layout,
+// paint and the browser's own work on that thread), and the animation frames run meanwhile.
+async function atRest(page, ms) {
+  const session = await page.createCDPSession();
+  await session.send("Performance.enable");
+  const read = async () => {
+    const { metrics } = await session.send("Performance.getMetrics");
+    return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
+  };
+  const frames = () => page.evaluate(() => window.__frames.length);
+  const a = await read(), fa = await frames();
+  await new Promise((r) => setTimeout(r, ms));
+  const b = await read(), fb = await frames();
+  await session.detach();
+  return { task: (b.TaskDuration - a.TaskDuration) * 1000, script: (b.ScriptDuration - a.ScriptDuration) * 1000, frames: fb - fa };
+}
 
 const server = await serve(root);
 const browser = await launchBrowser();
@@ -99,6 +135,46 @@ try {
               `${(metric("JSHeapUsedSize") / MB).toFixed(1)} MB used of ${(metric("JSHeapTotalSize") / MB).toFixed(1)} MB; ` +
               `wasm memory ${(wasm / MB).toFixed(1)} MB`);
   await context.close();
+
+  // At rest, 10 s each, medians of the runs: the main menu once its entrance is over, the play
+  // screen (the default layout) once its tiles have landed, its clock running; with the sound
+  // off, as browsers keep it until the first press (the desktop's figures are without a sound
+  // card), and with the music playing; then the renderer's memory on that play screen.
+  const quiet = await launchBrowser({ sound: false });
+  try {
+    for (const [label, b] of [["no sound", quiet], ["music playing", browser]]) {
+      const rest = { menu: [], play: [], own: [], rss: [] };
+      for (let i = 0; i < runs; i++) {
+        for (const [name, query, settle] of [["menu", "", 3000], ["play", "?shape=0", 4000]]) {
+          const context = await b.createBrowserContext();
+          const page = await context.newPage();
+          await page.setViewport({ width: 1280, height: 800 });
+          await page.evaluateOnNewDocument(probe);
+          const log = consoleOf(page);
+          await page.goto(`${server.base}/index.html${query}`);
+          await log.waitFor(/First frame on screen \d+ ms/, 30000);
+          await new Promise((r) => setTimeout(r, settle));
+          rest[name].push(await atRest(page, 10000));
+          if (name === "play") {
+            const { own, rss } = await rendererMemory(b);
+            rest.own.push(own);
+            rest.rss.push(rss);
+          }
+          await context.close();
+        }
+      }
+      for (const name of ["menu", "play"]) {
+        const xs = rest[name];
+        console.log(`at rest, ${name === "menu" ? "main menu" : "play screen"}, ${label}: main-thread time ` +
+                    `${median(xs.map((x) => x.task)).toFixed(1)} ms per 10 s [${xs.map((x) => x.task.toFixed(1)).join(", ")}], ` +
+                    `script ${median(xs.map((x) => x.script)).toFixed(1)} ms, ${median(xs.map((x) => x.frames))} animation frames`);
+      }
+      console.log(`memory on the play screen, ${label}: renderer ${(median(rest.own) / MB).toFixed(1)} MB private ` +
+                  `[${rest.own.map((x) => (x / MB).toFixed(1)).join(", ")}], ${(median(rest.rss) / MB).toFixed(1)} MB resident`);
+    }
+  } finally {
+    await quiet.close();
+  }
 } finally {
   await browser.close();
   await server.close();

@@ -23,6 +23,10 @@
 #include "platform/sdl/sdl_text.h"
 #include "platform/startup_trace.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_wake.h"
+#endif
+
 namespace jade {
 
 namespace {
@@ -72,6 +76,18 @@ bool OnSomeDisplay(int x, int y, int w) {
   return false;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's handlers queue every event (pointer, touch, keys, wheel, resize, focus) as it comes:
+// each one ends a rest of the frame loop. The mark each poll leaves in the queue is none.
+int WakeOnEvent(void*, SDL_Event* e) {
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+  if (e->type == SDL_POLLSENTINEL) return 0;
+#endif
+  web::Wake();
+  return 0;
+}
+#endif
+
 }  // namespace
 
 SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
@@ -92,6 +108,9 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     return;
   }
   sdlStarted_ = true;
+#ifdef __EMSCRIPTEN__
+  SDL_AddEventWatch(WakeOnEvent, nullptr);
+#endif
   StartupTrace::Mark("SDL video");
   if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) Log::Write(std::string("IMG_Init: ") + IMG_GetError());
   if (TTF_Init() == 0)
@@ -179,6 +198,9 @@ SdlBackend::~SdlBackend() {
   if (window_) SDL_DestroyWindow(window_);
   if (ttfStarted_) TTF_Quit();
   if (sdlStarted_) {
+#ifdef __EMSCRIPTEN__
+    SDL_DelEventWatch(WakeOnEvent, nullptr);
+#endif
     IMG_Quit();
     SDL_QuitSubSystem(kSubsystems);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();

@@ -69,6 +69,7 @@ class SdlBackend : public Backend {
   void Draw(Engine& engine, const DrawList& list) override;
   // With a frame cap, waits for input until the engine's next change (at most kRestMs), when
   // that is more than a frame away: a screen whose clock ticks once a second draws once a second.
+  // In a browser it asks the frame loop for no animation frame until then (web::RestAfterFrame).
   void Rest(double seconds) override;
 
   // The next Draw keeps a copy of its pixels (read before they are presented).

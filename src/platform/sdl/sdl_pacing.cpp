@@ -9,6 +9,10 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_screen_watch.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_frame_loop.h"
+#endif
+
 namespace jade {
 
 namespace {
@@ -53,12 +57,18 @@ void SdlBackend::Pace() {
 }
 
 void SdlBackend::Rest(double seconds) {
-  if (!options_.rest || options_.frameCap <= 0 || frameStart_ == 0 || !(seconds > 0)) return;
+#ifdef __EMSCRIPTEN__
+  // The browser's animation frames pace the loop (no frame cap): a rest is one of them skipped.
+  const double period = 1.0 / 60.0;
+#else
+  if (options_.frameCap <= 0) return;
+  const double period = 1.0 / static_cast<double>(options_.frameCap);
+#endif
+  if (!options_.rest || frameStart_ == 0 || !(seconds > 0)) return;
   // Presses and releases held over for the next frames are input already there; a frame to be
   // captured is waited for.
   if (!pointerQueue_.empty() || captureNext_) return;
   const Uint64 freq = SDL_GetPerformanceFrequency();
-  const double period = 1.0 / static_cast<double>(options_.frameCap);
   const Uint64 now = SDL_GetPerformanceCounter();
   const double spent = static_cast<double>(now - frameStart_) / static_cast<double>(freq);
   // The screen watch reports an arrangement once it has held for a while.
@@ -67,6 +77,11 @@ void SdlBackend::Rest(double seconds) {
       const std::uint64_t nowMs = SDL_GetTicks64();
       seconds = std::min(seconds, *due > nowMs ? static_cast<double>(*due - nowMs) / 1000.0 + spent : 0.0);
     }
+#ifdef __EMSCRIPTEN__
+  // No thread hands work back to a page (the cap's reason): the rest lasts until the change, and
+  // input or web::Wake ends it sooner. The frame loop asks for no animation frame meanwhile.
+  if (seconds - spent > period) web::RestAfterFrame(seconds - spent);
+#else
   // Until the next frame's start lies at or past the change: rounded up to the millisecond.
   const double left = std::min(seconds, kRestMs / 1000.0) - spent;
   if (left <= period) return;
@@ -76,6 +91,7 @@ void SdlBackend::Rest(double seconds) {
   idleWait_ += static_cast<double>(woke - now) / static_cast<double>(freq);
   // The frame after the wait is not held back: it may be the only one before the next wait.
   nextFrameAt_ = 0;
+#endif
 }
 
 }  // namespace jade

@@ -1,6 +1,6 @@
 #pragma once
 // The browser's frame loop: one engine frame per animation frame, the browser pacing it, nothing
-// waiting on the main thread.
+// waiting on the main thread; while nothing can change, no animation frame at all.
 #include <functional>
 #include <string>
 
@@ -12,6 +12,11 @@ namespace jade::web {
 // must outlive a closed tab). `frame` returning false ends the loop.
 // Called again from inside a frame, it replaces the running loop.
 [[noreturn]] void RunFrameLoop(std::function<bool(float dt)> frame, std::function<void()> onHidden);
+
+// Called from inside a frame: after it, no animation frame is asked for during `seconds` (infinite:
+// until woken). An input event, Wake() (web_wake.h), the page shown again or the time running out
+// ends the rest; the frame after it covers the time rested, so game time keeps up as with frames.
+void RestAfterFrame(double seconds);
 
 // Mounts the data folder on the browser's storage (web_storage) and calls `start` from an animation
 // frame once it has loaded; does not return.

@@ -14,6 +14,7 @@
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/time.h"
+#include "platform/web/web_wake.h"
 
 namespace jade {
 
@@ -37,8 +38,10 @@ EM_JS(void, jade_fetch_abort, (unsigned id), {
   xhr.abort();
 });
 
+// The frame loop may be resting: a frame must come to finish the request.
 void Ended(emscripten_fetch_t* fetch) {
   if (auto* t = static_cast<Transfer*>(fetch->userData)) t->ended = true;
+  web::Wake();
 }
 
 // The browser keeps the whole reply in memory until it ends: stop an oversized one as soon as its
@@ -51,6 +54,7 @@ void Progress(emscripten_fetch_t* fetch) {
     t->tooLarge = true;
     t->ended = true;
     jade_fetch_abort(fetch->id);
+    web::Wake();
   }
 }
 

@@ -230,6 +230,8 @@ function jadeStorageMount(folder, loaded) {
     // Once per cause: every later change fails the same way until the storage takes it again.
     if (text !== s.problem) console.error("Storage: cannot write the data folder to IndexedDB: " + text);
     s.problem = text;
+    // The failed save's notice is the game's to show: a resting frame loop is woken for it.
+    if (typeof Module !== "undefined" && typeof Module._jade_web_wake === "function") Module._jade_web_wake();
   };
 
   // One sync at a time; changes made while one runs are written by one more after it. Every sync

@@ -25,7 +25,7 @@ objs() {
 }
 
 objs "$root/tests/web/platform/http_probe.cpp" "$src/web/web_http.cpp" "$src/http_image.cpp" \
-  "$src/image_header.cpp" "$src/engine.cpp"
+  "$src/image_header.cpp" "$src/engine.cpp" "$src/web/web_wake.cpp"
 em++ "${link[@]}" -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 "${objects[@]}" -o "$out/http_probe.js"
 
 objs "$root/tests/web/platform/storage_probe.cpp" "$src/web/web_storage.cpp" \

@@ -1,6 +1,8 @@
 // The browser's HTTP client against the loopback server of run_platform.mjs: one request per
-// case, all at once, polled once per animation frame as a FrameTask would. Prints one
-// "PASS name" or "FAIL name: why" per case, then "DONE".
+// case, all at once, polled as a FrameTask would. Between polls the loop rests as the game's does
+// at rest: no animation frame until a reply (or a decoded picture) wakes it, so a reply that
+// failed to wake it would leave the probe waiting. Prints one "PASS name" or "FAIL name: why" per
+// case, then "DONE".
 #include <emscripten.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "platform/web/web_wake.h"
 
 namespace {
 
@@ -31,6 +34,13 @@ std::vector<Case>& Cases() {
   return cases;
 }
 HttpRequestPtr dropped;  // a request let go while its transfer runs
+bool resting = false;
+
+void EndRest() {
+  if (!resting) return;
+  resting = false;
+  emscripten_resume_main_loop();
+}
 
 std::string Expect(bool ok, const std::string& what) { return ok ? std::string() : what; }
 
@@ -80,7 +90,10 @@ void Step() {
   if (all) {
     std::printf("DONE active=%d\n", Http::ActiveCount());
     emscripten_cancel_main_loop();
+    return;
   }
+  emscripten_pause_main_loop();
+  resting = true;
 }
 
 }  // namespace
@@ -140,6 +153,7 @@ int main(int argc, char** argv) {
   Add("after a request let go in flight", Http::Get(base + "/silent", tiny),
       [](jade::HttpRequest& r) { return ExpectError(r, "Operation timed out after", 0); });
   std::printf("STARTED %zu\n", Cases().size());
+  jade::web::SetWakeHandler(EndRest);
   emscripten_set_main_loop(Step, 0, 0);
   return 0;
 }
