@@ -565,7 +565,8 @@ try {
   // The play screen: its clock ticks once a second; paused, nothing changes.
   {
     const { page, log } = await openGame({ shape: String(layout.n) }, { init: watchFrames });
-    const first = await log.waitFor(new RegExp(`^Board: ${layout.tiles} tiles, 0 steps made`), 30000);
+    // A new deal, or the game an earlier section left, taken up again.
+    const first = await log.waitFor(/^Board: [1-9]\d* tiles/, 30000);
     const m = /timer at (-?\d+),(-?\d+),(\d+),(\d+)/.exec(first);
     await still(page, m ? { x: +m[1], y: +m[2], w: +m[3], h: +m[4] } : null);
     const ticking = await framesOver(page, 2000);
