@@ -210,7 +210,7 @@ def main():
         for path, job in jobs.items():
             for variant, ext in zip(job.result(), (".gz", ".br")):
                 # Only where it saves something: the packs of pictures hardly compress.
-                if os.path.getsize(variant) < len(out_files[path]):
+                if os.path.getsize(variant) <= 0.99 * len(out_files[path]):
                     shutil.copyfile(variant, os.path.join(new, path + ext))
     compressor.prune()
     shutil.rmtree(args.out, ignore_errors=True)

@@ -53,10 +53,11 @@ def accepted(header):
 
 class SiteHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"  # connections kept open between requests
-    server_version = "jade-site"
-    sys_version = ""
     root = "."
     quiet = False
+
+    def version_string(self):
+        return "jade-site"
 
     def log_message(self, fmt, *args):
         if not self.quiet:

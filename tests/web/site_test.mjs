@@ -123,7 +123,8 @@ try {
     for (const f of ["CMakeCache.txt", "compile_commands.json", "build.ninja", "libjade_game.a", "assets/Shapes/Shape0.xml",
                      "packs/", "index.html.br", "../CMakeCache.txt", "%2e%2e/CMakeCache.txt"]) {
       const r = await get(server.base, f);
-      if (r.status !== 404) fetched.push(`${f} ${r.status}`);
+      // A folder may be refused rather than not found; either way nothing is listed.
+      if (r.status !== 404 && !(f.endsWith("/") && r.status === 403)) fetched.push(`${f} ${r.status}`);
     }
     t.check(fetched.length === 0, "listing: nothing of the build tree, no folder listing, no compressed twin by name", fetched.join(", "));
     const twins = files.filter((f) => /\.(gz|br)$/.test(f));
@@ -142,7 +143,7 @@ try {
     const cases = [
       ["index.html", /^text\/html/, "no-cache"], [pick(/^jade\.[0-9a-f]{12}\.wasm$/), /^application\/wasm$/, "immutable"],
       [pick(/^jade\.[0-9a-f]{12}\.js$/), /^text\/javascript/, "immutable"], [pick(/^packs\/core\./), /^application\/octet-stream$/, "immutable"],
-      ["sw.js", /^text\/javascript/, "no-cache"], ["manifest.webmanifest", /^application\/manifest\+json$/, "no-cache"],
+      ["sw.js", /^text\/javascript/, "no-cache"], ["manifest.webmanifest", /^application\/manifest\+json\b/, "no-cache"],
     ];
     for (const [file, type, caching] of cases) {
       if (!file || !fs.existsSync(path.join(siteDir, file))) {
