@@ -68,12 +68,15 @@ export function serveSite(root, command = process.env.JADE_SITE_SERVER) {
         const argv = command
           ? ["sh", "-c", command.replaceAll("{root}", root).replaceAll("{port}", String(port))]
           : ["python3", serveScript, root, "--port", String(port), "--quiet"];
-        const child = spawn(argv[0], argv.slice(1), { stdio: ["ignore", "pipe", "inherit"] });
+        // A group of its own, so that a command's children go with it.
+        const child = spawn(argv[0], argv.slice(1), { stdio: ["ignore", "ignore", "inherit"], detached: true });
+        const stop = () => { try { process.kill(-child.pid, "SIGTERM"); } catch { /* gone */ } };
+        process.once("exit", stop);  // also when the test dies on an error
         const base = `http://127.0.0.1:${port}`;
         const close = () => new Promise((r) => {
           if (child.exitCode !== null || child.signalCode !== null) return r();
           child.once("exit", () => r());
-          child.kill("SIGTERM");
+          stop();
         });
         child.once("error", reject);
         // Up once it answers.
