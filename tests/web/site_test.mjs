@@ -6,7 +6,8 @@
 //   4. the page can be installed: a manifest with a name, a theme colour and the icons, a favicon,
 //      and a full-screen control of a thumb's size where the browser allows full screen;
 //   5. picking another tile set fetches it, and the next board shows it;
-//   6. after a first visit, a reload without a network starts the game and plays a pair.
+//   6. after a first visit, a reload without a network starts the game and plays a pair;
+//   7. once installed, every pack is fetched and kept, for offline play as a whole.
 //   node site_test.mjs SITE_DIR OUTPUT_DIR      (JADE_SITE_SERVER: another server, see lib.mjs)
 import fs from "node:fs";
 import http from "node:http";
@@ -330,6 +331,25 @@ try {
     await page.screenshot({ path: path.join(outDir, "site-offline.png") });
     t.check(!log.lines.slice(from).some((l) => /could not be (loaded|fetched)|PAGEERROR/.test(l)), "offline: nothing failed to load",
             log.lines.slice(from).filter((l) => /could not|PAGEERROR/.test(l)).join(" | "));
+    await context.close();
+  }
+
+  // 7. Installed: everything kept. (The offline test took the first server down.)
+  {
+    server = await serveSite(siteDir);
+    const context = await browser.createBrowserContext();
+    const { page, log } = await open(context);
+    await log.waitFor(/^Scene loaded: MainScene/, 30000);
+    await page.waitForFunction(() => window.jadeOffline && window.jadeOffline.ready, { timeout: 30000 });
+    await page.evaluate(() => window.dispatchEvent(new Event("appinstalled")));
+    const all = await page.waitForFunction(async () => {
+      const site = JSON.parse(document.getElementById("jade-site").textContent);
+      const cache = await caches.open(window.jadeOffline.cache);
+      for (const name of Object.keys(site.packs)) if (!(await cache.match(site.packs[name].url))) return false;
+      return true;
+    }, { timeout: 30000, polling: 250 }).then(() => true).catch(() => false);
+    t.check(all, "install: once installed, every pack is fetched and kept",
+            log.lines.filter((l) => l.startsWith("Assets:")).join(" | "));
     await context.close();
   }
 } finally {

@@ -79,6 +79,11 @@ var jadeAssets = (function () {
       if (pack.state === 0 || (pack.state === 3 && performance.now() - pack.failedAt >= RETRY_MS)) start(pack);
       return pack.state === 2 ? 0 : pack.state === 1 ? 1 : 2;
     },
+    // Every pack not in yet (an installed game is played offline as a whole).
+    fetchAll: function () {
+      for (var name in packs)
+        if (packs[name].state === 0 || packs[name].state === 3) start(packs[name]);
+    },
     // Before main(): the first packs, from the page's downloads where it started them.
     loadFirst: function (done, failed) {
       var early = Module["jadeFirst"] || {};
