@@ -60,8 +60,8 @@ def asset_files(assets, fonts):
             if any(re.match(p, rel) for p in LEFT_OUT):
                 continue
             out.append(("/assets/" + rel, src))
-    for spec in fonts:
-        fs_path, _, src = spec.partition("=")
+    for font in fonts:
+        fs_path, _, src = font.partition("=")
         out.append((fs_path, src))
     return sorted(out)
 
