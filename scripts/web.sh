@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web version in one command: installs what is missing, brings the native build's generated
 # assets up to date (the art and sound generators run natively), the web libraries (cached, see
-# scripts/build-web-deps.sh), the web build into build-web/, and serves that folder on 127.0.0.1.
+# scripts/build-web-deps.sh), the web build into build-web/ and its site into build-web/site/,
+# and serves the site on 127.0.0.1 (web/serve.py: compressed, with caching headers).
 #
 #   scripts/web.sh                 build and serve on http://127.0.0.1:8080/ (JADE_WEB_PORT)
 #   scripts/web.sh --build-only    build only (for CI: no prompt, no server)
@@ -26,11 +27,10 @@ start=$SECONDS
 cmake --build build -j "$jobs" --target jade_assets
 prefix=$(bash scripts/build-web-deps.sh | tail -n 1)
 cmake -S . -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/web.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DJADE_WEB_DEPS="$prefix" -DJADE_NATIVE_ASSETS="$root/build/assets" >/dev/null
+  -DJADE_WEB_DEPS="$prefix" -DJADE_NATIVE_ASSETS="$root/build/assets" \
+  -DJADE_NATIVE_WEB_ICONS="$root/build/web_icons" -DJADE_WEB_JOBS="$jobs" >/dev/null
 cmake --build build-web -j "$jobs"
-echo "web.sh: built in $((SECONDS - start)) s: build-web/index.html, jade.js, jade.wasm, jade.data"
+echo "web.sh: built in $((SECONDS - start)) s: the site in build-web/site/"
 
 ((serve)) || exit 0
-port=${JADE_WEB_PORT:-8080}
-echo "web.sh: serving build-web/ at http://127.0.0.1:$port/ (Ctrl+C stops)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$root/build-web"
+exec python3 "$root/web/serve.py" "$root/build-web/site" --port "${JADE_WEB_PORT:-8080}"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/engine.h"
 #include "platform/headless/headless_app.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/os.h"
 #include "platform/preferences.h"
 #include "platform/resources.h"
@@ -803,6 +805,100 @@ TEST_F(MenuTest, TurningTheDeviceDuringTheRowPickerIntros) {
     EXPECT_NEAR(back->position().y, 0, kEps) << c.scene << ": the slide never began";
     EXPECT_NEAR(p->border->position().x, p->thumbs[0]->position().x, kEps) << "the frame goes along";
   }
+}
+
+// ---- assets fetched when first asked for (the web build) -------------------------------------
+
+// Resources::Fetch as the web build answers it: some paths on their way until the test says.
+struct FakeFetcher {
+  std::map<std::string, Resources::AssetState> states;
+  std::vector<std::string> asked;
+  FakeFetcher() {
+    Resources::SetFetcher([this](std::string_view path) {
+      asked.emplace_back(path);
+      auto it = states.find(std::string(path));
+      return it == states.end() ? Resources::AssetState::Ready : it->second;
+    });
+  }
+  ~FakeFetcher() { Resources::SetFetcher(nullptr); }
+  bool Asked(const std::string& path) const { return std::find(asked.begin(), asked.end(), path) != asked.end(); }
+};
+
+TEST_F(MenuTest, AScreenWaitsForTheAssetsItIsBuiltFromAndAsksForThoseItWillWantSoon) {
+  FakeFetcher fetch;
+  CapturingLogSink log;
+  engine().LoadScene("MainScene");
+  RunUntilScene("MainScene");
+  EXPECT_TRUE(fetch.Asked("Sprites/Tileset0")) << "the stored tile set, in the background";
+  fetch.states["Sprites/Tileset0"] = Resources::AssetState::Fetching;
+  fetch.states["UI/Panels"] = Resources::AssetState::Fetching;
+  engine().LoadScene("GameScene");
+  app.RunFor(0.5f);
+  EXPECT_EQ(scene(), "MainScene") << "the play screen waits for its tile set";
+  EXPECT_EQ(log.Count("Scene GameScene waits for Sprites/Tileset0"), 1) << "told once";
+  fetch.states.erase("Sprites/Tileset0");
+  app.RunFor(0.2f);
+  EXPECT_EQ(scene(), "MainScene") << "and for its panels";
+  fetch.states["UI/Panels"] = Resources::AssetState::Failed;
+  app.Step();
+  EXPECT_EQ(scene(), "GameScene") << "what could not be fetched holds nothing up";
+
+  fetch.asked.clear();
+  engine().LoadScene("ShapesScene");
+  app.Step();
+  EXPECT_EQ(scene(), "ShapesScene");
+  EXPECT_TRUE(fetch.Asked("ShapesThumbs"));
+  EXPECT_TRUE(fetch.Asked("UI/Panels")) << "the play screen's panels, on the way to it";
+}
+
+TEST_F(MenuTest, APickedTileSetIsFetchedAtOnceAndAPickedThemeShowsOnceItIsIn) {
+  FakeFetcher fetch;
+  Open("TilesScene");
+  app.RunFor(1.2f);
+  ClickNode(Tiles()->thumbs[1]);
+  EXPECT_TRUE(fetch.Asked("Sprites/Tileset1"));
+
+  fetch.states["UI/Backgrounds/theme2"] = Resources::AssetState::Fetching;
+  Open("ThemesScene");
+  ThemesScene* p = Themes();
+  app.RunFor(1.2f);
+  ClickNode(p->thumbs[2]);
+  EXPECT_EQ(Preferences::GetInt("Background", -1), 2) << "stored at once";
+  app.RunFor(0.3f);
+  EXPECT_EQ(SpriteName(p->background), "theme0") << "shown once it is in";
+  fetch.states.erase("UI/Backgrounds/theme2");
+  app.Step();
+  EXPECT_EQ(SpriteName(p->background), "theme2");
+
+  // A later pick wins over an earlier one still on its way.
+  fetch.states["UI/Backgrounds/theme4"] = Resources::AssetState::Fetching;
+  ClickNode(p->thumbs[4]);
+  ClickNode(p->thumbs[1]);
+  EXPECT_EQ(SpriteName(p->background), "theme1");
+  fetch.states.erase("UI/Backgrounds/theme4");
+  app.RunFor(0.2f);
+  EXPECT_EQ(SpriteName(p->background), "theme1");
+}
+
+TEST_F(MenuTest, ATileSetThatIsNotThereIsPlayedWithOneThatIs) {
+  // The assets without tile set 1, as the web build has them offline before it was ever fetched.
+  const fs::path assets = dir / "assets";
+  fs::remove(assets / "Sprites");
+  fs::create_directories(assets / "Sprites");
+  for (const char* set : {"Tileset0", "Tileset2"})
+    fs::create_directory_symlink(fs::path(JADE_TEST_ASSETS) / "Sprites" / set, assets / "Sprites" / set);
+  Resources::ClearCache();
+  CapturingLogSink log;
+  Preferences::SetInt("Tiles", 1);
+  Open("GameScene");
+  app.RunFor(2.0f);
+  ASSERT_FALSE(Game()->boardTiles().empty());
+  for (const TilePtr& t : Game()->boardTiles()) {
+    ASSERT_TRUE(t->renderer && t->renderer->sprite);
+    EXPECT_EQ(t->renderer->sprite->file.parent_path().filename(), "Tileset0");
+  }
+  EXPECT_TRUE(log.Contains("Tile set 1 is not at hand; playing with tile set 0"));
+  EXPECT_EQ(Preferences::GetInt("Tiles", -1), 1) << "the pick stays for when it is there";
 }
 
 }  // namespace

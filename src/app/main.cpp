@@ -31,6 +31,7 @@
 #include "text/strings.h"
 
 #ifdef __EMSCRIPTEN__
+#include "platform/web/web_assets.h"
 #include "platform/web/web_frame_loop.h"
 #endif
 
@@ -304,7 +305,12 @@ int Run(const Flags& flags, const fs::path& data) {
     CreateSoundManager(engine);
     CreateSurvivingServices(engine);
     StartupTrace::Mark("sound and ads services");
-    engine.LoadSceneNow(first);
+    // In the browser the first screen's assets may still be on their way: then it is built in
+    // the first frame that finds them in.
+    if (engine.SceneAssetsReady(first))
+      engine.LoadSceneNow(first);
+    else
+      engine.LoadScene(first);
     StartupTrace::Mark("first scene built");
 
 #ifdef __EMSCRIPTEN__
@@ -373,6 +379,7 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
   // The page's console is the browser's log: tests and developers read it there.
   parsed->logStderr = true;
+  web::InstallAssetFetcher();
   // The data folder loads from IndexedDB first; nothing may read it before.
   web::StartWhenStorageReady(data.string(), [flags = *parsed, data] {
     if (Run(flags, data) != 0) web::Stopped();

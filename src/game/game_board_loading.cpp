@@ -12,6 +12,7 @@
 #include "platform/resources.h"
 #include "platform/ui.h"
 #include "text/pref_keys.h"
+#include "text/settings.h"
 #include "text/strings.h"
 
 namespace jade {
@@ -33,7 +34,16 @@ void RefuseLayout(Engine& e, const std::string& path, const std::string& problem
 
 void GameScene::LoadSprites() {
   const int set = Preferences::GetInt(PrefKeys::TILES, PrefKeys::TILES_DEFAULT);
-  for (const SpritePtr& sprite : Resources::LoadSprites("Sprites/Tileset" + std::to_string(set)))
+  std::vector<SpritePtr> loaded = Resources::LoadSprites("Sprites/Tileset" + std::to_string(set));
+  // A tile set that is not there (the web build offline, before it was ever fetched): the game
+  // is played with one that is rather than on faceless tiles.
+  for (int other = 0; loaded.empty() && other < Settings::TILES_COUNT; ++other) {
+    if (other == set) continue;
+    loaded = Resources::LoadSprites("Sprites/Tileset" + std::to_string(other));
+    if (!loaded.empty())
+      Log::Write("Tile set " + std::to_string(set) + " is not at hand; playing with tile set " + std::to_string(other));
+  }
+  for (const SpritePtr& sprite : loaded)
     sprites.emplace(sprite->name, sprite);  // a name given twice keeps its first sprite
 }
 

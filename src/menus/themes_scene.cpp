@@ -4,6 +4,7 @@
 #include "audio/event_manager.h"
 #include "menus/menu_common.h"
 #include "platform/preferences.h"
+#include "platform/resources.h"
 #include "text/pref_keys.h"
 
 namespace jade {
@@ -21,6 +22,16 @@ void ThemesScene::OnThumb(int i) {
   Preferences::SetInt(PrefKeys::BACKGROUND, i);
   Preferences::Save();
   MoveBorderTo(i);
+  // The latest pick wins when an earlier one is still being fetched.
+  if (showTheme_) tasks().Stop(showTheme_);
+  showTheme_ = StartTask(ShowTheme(i));
+}
+
+FrameTask ThemesScene::ShowTheme(int i) {
+  const std::string path = "UI/Backgrounds/theme" + std::to_string(i);
+  // Named: GCC 12 destroys a temporary awaitable twice when it is ready at once.
+  WaitUntil fetched([&path] { return Resources::Fetch(path) != Resources::AssetState::Fetching; });
+  co_await fetched;
   if (background)
     if (auto* image = background->GetComponent<Image>()) image->sprite = menus::ThemeSprite(i);
 }

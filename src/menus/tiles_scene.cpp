@@ -6,6 +6,7 @@
 #include "audio/event_manager.h"
 #include "platform/analytics.h"
 #include "platform/preferences.h"
+#include "platform/resources.h"
 #include "text/pref_keys.h"
 
 namespace jade {
@@ -24,6 +25,8 @@ void TilesScene::OnThumb(int i) {
   if (border)
     if (auto* image = border->GetComponent<Image>()) StartTask(UIHelpers::FadeTo(image, 0, 1, 0.15f));
   MoveBorderTo(i);
+  // Fetched now, in the background (the web build), for the next game.
+  Resources::Fetch("Sprites/Tileset" + std::to_string(i));
   Analytics::Send("TILES_SELECT", {{"id", std::to_string(i)}});
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/camera.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 #include "platform/time.h"
 #include "platform/ui.h"
 
@@ -80,6 +81,22 @@ void Engine::RegisterScene(std::string name, SceneBuilder builder) {
 bool Engine::HasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
 
 void Engine::LoadScene(std::string name) { pendingScene_ = std::move(name); }
+
+bool Engine::SceneAssetsReady(std::string_view scene) {
+  if (!sceneAssets_) return true;
+  const SceneAssets assets = sceneAssets_(scene);
+  for (const std::string& path : assets.soon) Resources::Fetch(path);
+  for (const std::string& path : assets.needed) {
+    if (Resources::Fetch(path) != Resources::AssetState::Fetching) continue;
+    if (waitingLogged_ != scene) {
+      waitingLogged_ = std::string(scene);
+      Log::Write("Scene " + waitingLogged_ + " waits for " + path);
+    }
+    return false;
+  }
+  waitingLogged_.clear();
+  return true;
+}
 
 void Engine::LoadSceneNow(std::string name) {
   pendingScene_.clear();
@@ -223,7 +240,7 @@ void Engine::Frame(float deltaSeconds) {
   RunDestroys();
   TaskScheduler::Instance().Sweep();
   std::erase(components_, nullptr);
-  if (!pendingScene_.empty()) {
+  if (!pendingScene_.empty() && SceneAssetsReady(pendingScene_)) {
     std::string name = std::move(pendingScene_);
     pendingScene_.clear();
     DoLoadScene(name);

@@ -70,6 +70,18 @@ class Engine {
   void LoadScene(std::string name);
   void LoadSceneNow(std::string name);
   const std::string& activeScene() const { return activeScene_; }
+  // The assets a scene is built from (resource paths, see Resources::Fetch) and those it will
+  // likely want soon. A requested load waits, frame after frame, until each needed one is in or
+  // could not be fetched; the soon ones are asked for in the background as it is requested. With
+  // every asset at hand (the desktop) nothing ever waits.
+  struct SceneAssets {
+    std::vector<std::string> needed;
+    std::vector<std::string> soon;
+  };
+  using SceneAssetsOf = std::function<SceneAssets(std::string_view scene)>;
+  void SetSceneAssets(SceneAssetsOf assets) { sceneAssets_ = std::move(assets); }
+  // Asks for the scene's assets; true once none is still on its way.
+  bool SceneAssetsReady(std::string_view scene);
   const std::string& pendingScene() const { return pendingScene_; }
   int sceneLoads() const { return sceneLoads_; }
 
@@ -123,6 +135,8 @@ class Engine {
   std::map<std::string, TemplateBuilder, std::less<>> templates_;
   std::string activeScene_;
   std::string pendingScene_;
+  SceneAssetsOf sceneAssets_;
+  std::string waitingLogged_;  // the scene whose wait for its assets the log has told of
   int sceneLoads_ = 0;
   NodeWeak selected_;
   DrawList drawList_;

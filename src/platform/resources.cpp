@@ -13,6 +13,10 @@ std::filesystem::path& RootRef() {
   static std::filesystem::path root = "assets";
   return root;
 }
+Resources::Fetcher& FetcherRef() {
+  static Resources::Fetcher fetcher;
+  return fetcher;
+}
 std::map<std::string, SpritePtr, std::less<>>& SpriteCache() {
   static std::map<std::string, SpritePtr, std::less<>> cache;
   return cache;
@@ -48,6 +52,13 @@ std::filesystem::path Resources::RootFromEnvironment(const std::filesystem::path
   if (const char* env = std::getenv("JADE_ASSETS"); env && *env) return env;
   return fallback;
 }
+
+Resources::AssetState Resources::Fetch(std::string_view path) {
+  const Fetcher& fetcher = FetcherRef();
+  return fetcher ? fetcher(path) : AssetState::Ready;
+}
+
+void Resources::SetFetcher(Fetcher fetcher) { FetcherRef() = std::move(fetcher); }
 
 std::optional<std::string> Resources::LoadText(std::string_view path) {
   if (!SafeRelative(path)) return std::nullopt;

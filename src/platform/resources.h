@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,18 @@ class Resources {
   static const std::filesystem::path& Root();
   // The folder named by JADE_ASSETS, else `fallback`.
   static std::filesystem::path RootFromEnvironment(const std::filesystem::path& fallback);
+
+  // Whether the assets at `path` (a folder, or a picture without its extension) are at hand.
+  // The desktop has every asset in its folder. The web build starts with what the first screen
+  // needs and fetches the rest, a tile set, a theme or a picker's thumbnails at a time, when
+  // first asked for here, in the background: Fetching until they are in. Failed: they could not
+  // be fetched (offline, say); asked for again a while later, they are tried again.
+  enum class AssetState { Ready, Fetching, Failed };
+  static AssetState Fetch(std::string_view path);
+  // What answers Fetch: the web build's fetcher of packs, or a test's; without one every asset
+  // is at hand.
+  using Fetcher = std::function<AssetState(std::string_view path)>;
+  static void SetFetcher(Fetcher fetcher);
 
   static std::optional<std::string> LoadText(std::string_view path);
   // The file a text resource would be read from: the first of its names that is there in any

@@ -15,6 +15,7 @@ class Settings {
   static constexpr int PROMO_FREQUENCY = 9;
   static constexpr bool AMAZON_VERSION = false;
   static constexpr int SHAPES_COUNT = 36;
+  static constexpr int TILES_COUNT = 3;  // tile sets: Sprites/Tileset0 to 2
 
   static constexpr const char* GOOGLEPLAY_RATE_PREFIX =
       "https://play.google.com/store/apps/details?id=";

@@ -136,6 +136,33 @@ TEST_F(SdlAudioTest, AnUnreadableClipIsLoggedAndSilent) {
   EXPECT_TRUE(log.ContainsSubstring("Sound unavailable: "));
 }
 
+// The music streams rather than being decoded whole at its first play (a tenth of a second and
+// megabytes): a long WAV, and a compressed clip at any size (the web build's Ogg music is a
+// tenth of the WAV's bytes); a short effect is decoded whole.
+TEST_F(SdlAudioTest, LongAndCompressedClipsStreamShortOnesDecodeWhole) {
+  WriteWav(dir_ / "Sounds" / "long.wav", 6.5);
+  ASSERT_GE(fs::file_size(dir_ / "Sounds" / "long.wav"), SdlAudio::kStreamBytes);
+  // vorbis-tools (scripts/packages.txt) encodes it, as the web build encodes its music.
+  const std::string encode = "oggenc -Q -q 2 -o '" + (dir_ / "Sounds" / "tune.ogg").string() + "' '" +
+                             (dir_ / "Sounds" / "loop.wav").string() + "'";
+  ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
+  ASSERT_LT(fs::file_size(dir_ / "Sounds" / "tune.ogg"), SdlAudio::kStreamBytes);
+  struct Case {
+    const char* clip;
+    bool streams;
+  };
+  for (const Case& c : {Case{"Sounds/long", true}, Case{"Sounds/tune", true}, Case{"Sounds/loop", false}}) {
+    source_->clip = AudioClip::Load(c.clip);
+    ASSERT_TRUE(source_->clip) << c.clip;
+    source_->loop = true;
+    source_->Play();
+    EXPECT_TRUE(source_->isPlaying()) << c.clip;
+    EXPECT_EQ(audio_->streamingSource() == source_, c.streams) << c.clip;
+    EXPECT_EQ(audio_->channelsPlaying(), c.streams ? 0 : 1) << c.clip;
+    source_->Stop();
+  }
+}
+
 TEST(SdlAudioDevice, NoDeviceMeansSilenceNotFailure) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);

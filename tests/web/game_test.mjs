@@ -61,7 +61,7 @@ feed = await serve(outDir, {
   "/files/icon.png": (req, res) => { res.writeHead(200, { "Content-Type": "image/png", ...cors }); res.end(png(140, 140, [200, 60, 60])); },
   "/stats": (req, res) => { feedHits.push(req.url); res.writeHead(200, { "Content-Type": "text/plain", ...cors }); res.end("ok"); },
 });
-const site = await serve(buildDir, {
+const site = await serve(path.join(buildDir, "site"), {
   "/blank": (req, res) => { res.writeHead(200, { "Content-Type": "text/html" }); res.end("<!doctype html><title>blank</title>"); },
 });
 const browser = await launchBrowser();

@@ -1,6 +1,8 @@
 // Shared by the browser tests: the system's Chromium through puppeteer-core, a loopback static
 // server, and waiting for console lines.
 import http from "node:http";
+import { spawn } from "node:child_process";
+import { fileURLToPath } from "node:url";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -57,6 +59,39 @@ export function serve(root, routes = {}, headers = {}) {
     const base = `http://127.0.0.1:${server.address().port}`;
     resolve({ base, close: () => { for (const s of sockets) s.destroy(); return new Promise((r) => server.close(r)); } });
   }));
+}
+
+// The web command's own server (web/serve.py) on the site folder, on a free loopback port. `command`
+// (JADE_SITE_SERVER, "{root}" and "{port}" filled in) serves it with another server instead.
+export function serveSite(root, command = process.env.JADE_SITE_SERVER) {
+  const serveScript = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web/serve.py");
+  return new Promise((resolve, reject) => {
+    const free = http.createServer();
+    free.listen(0, "127.0.0.1", () => {
+      const port = free.address().port;
+      free.close(() => {
+        const argv = command
+          ? ["sh", "-c", command.replaceAll("{root}", root).replaceAll("{port}", String(port))]
+          : ["python3", serveScript, root, "--port", String(port), "--quiet"];
+        // A group of its own, so that a command's children go with it.
+        const child = spawn(argv[0], argv.slice(1), { stdio: ["ignore", "ignore", "inherit"], detached: true });
+        const stop = () => { try { process.kill(-child.pid, "SIGTERM"); } catch { /* gone */ } };
+        process.once("exit", stop);  // also when the test dies on an error
+        const base = `http://127.0.0.1:${port}`;
+        const close = () => new Promise((r) => {
+          if (child.exitCode !== null || child.signalCode !== null) return r();
+          child.once("exit", () => r());
+          stop();
+        });
+        child.once("error", reject);
+        // Up once it answers.
+        const poll = (tries) => http.get(`${base}/`, (res) => { res.resume(); resolve({ base, port, close }); })
+          .on("error", () => (tries > 0 && child.exitCode === null ? setTimeout(() => poll(tries - 1), 50)
+                                                                   : reject(new Error(`no server on ${base}`))));
+        poll(100);
+      });
+    });
+  });
 }
 
 // Console lines of a page, and a way to wait for one.

@@ -1,15 +1,16 @@
-// The web build's figures, in the system's headless Chromium: the transfer of a first load (each
-// file gzipped as a web server would), navigation to the first drawn frame, the main-thread time
-// of a frame while the tiles fly in, the page's memory after a demo game, and at rest (the main
-// menu, the play screen with its clock running) the main-thread time per 10 s and the renderer's
-// memory on the play screen.
+// The web build's figures, in the system's headless Chromium, the site (build-web/site) served by
+// the web command's own server: the bytes of a first visit on the wire, navigation to the first
+// drawn frame (unthrottled, with the CPU throttled 4x, and once on a 1.6 Mbit/s link), the
+// main-thread time of a frame while the tiles fly in, the page's memory after a demo game, and at
+// rest (the main menu, the play screen with its clock running) the main-thread time per 10 s and
+// the renderer's memory on the play screen.
 //
 //   node tests/web/measure.mjs [build-web folder]     (JADE_WEB_RUNS: loads to take medians of)
 import fs from "node:fs";
+import net from "node:net";
 import path from "node:path";
-import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
-import { launchBrowser, serve, consoleOf } from "./lib.mjs";
+import { launchBrowser, serveSite, consoleOf } from "./lib.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(process.argv[2] || path.join(here, "../../build-web"));
@@ -18,16 +19,26 @@ const MB = 1024 * 1024;
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor((s.length - 1) / 2)] : NaN; };
 const quantile = (xs, q) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(q * s.length))]; };
 
-// Transfer: what a first visit downloads, gzipped at the level web servers use by default (6).
-let total = 0;
-const sizes = [];
-for (const name of ["index.html", "jade.js", "jade.wasm", "jade.data"]) {
-  const bytes = fs.readFileSync(path.join(root, name));
-  const gz = zlib.gzipSync(bytes, { level: 6 }).length;
-  total += gz;
-  sizes.push(`${name} ${(bytes.length / MB).toFixed(2)} MB -> ${(gz / MB).toFixed(2)} MB`);
+// A first visit's bytes on the wire, counted by a loopback proxy in front of the web command's own
+// server (web/serve.py: brotli or gzip as the browser asks, and the caching headers), headers and
+// all: the page, the code, the packs the first screen and the stored tile set need, the manifest
+// and icons the browser asks for, and the service worker's install, until the network is quiet.
+function countingProxy(target) {
+  const counter = { bytes: 0, last: Date.now() };
+  const sockets = new Set();
+  const server = net.createServer((client) => {
+    const upstream = net.connect(target, "127.0.0.1");
+    for (const s of [client, upstream]) { sockets.add(s); s.on("close", () => sockets.delete(s)); s.on("error", () => {}); }
+    client.pipe(upstream);
+    upstream.on("data", (chunk) => { counter.bytes += chunk.length; counter.last = Date.now(); });
+    upstream.pipe(client);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({
+    base: `http://127.0.0.1:${server.address().port}`, counter,
+    close: () => { for (const s of sockets) s.destroy(); return new Promise((r) => server.close(r)); },
+  })));
 }
-console.log(`transfer (gzip -6): ${(total / MB).toFixed(2)} MB  [${sizes.join(", ")}]`);
+const quiet = async (counter, ms) => { while (Date.now() - counter.last < ms) await new Promise((r) => setTimeout(r, 100)); };
 
 // Every animation frame's callback timed on the page itself, and each console line's time.
 const probe = () => {
@@ -76,22 +87,64 @@ async function atRest(page, ms) {
   return { task: (b.TaskDuration - a.TaskDuration) * 1000, script: (b.ScriptDuration - a.ScriptDuration) * 1000, frames: fb - fa };
 }
 
-const server = await serve(root);
+const server = await serveSite(path.join(root, "site"));
+const proxy = await countingProxy(server.port);
 const browser = await launchBrowser();
 try {
-  // Navigation to the first drawn frame: the game logs performance.now() at its first present.
-  const firsts = [];
-  for (let i = 0; i < runs; i++) {
+  // The first visit, in a browser context of its own (an empty cache).
+  {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.setViewport({ width: 1280, height: 800 });
     const log = consoleOf(page);
-    await page.goto(`${server.base}/index.html`);
-    const line = await log.waitFor(/First frame on screen \d+ ms/, 30000);
-    firsts.push(Number(/First frame on screen (\d+) ms/.exec(line)[1]));
+    const files = new Map();
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    const urls = new Map();
+    cdp.on("Network.requestWillBeSent", (e) => urls.set(e.requestId, e.request.url));
+    cdp.on("Network.loadingFinished", (e) => {
+      const url = (urls.get(e.requestId) || "").replace(proxy.base + "/", "");
+      if (!url.startsWith("blob:")) files.set(url || "(page)", (files.get(url) || 0) + e.encodedDataLength);
+    });
+    const before = proxy.counter.bytes;
+    await page.goto(`${proxy.base}/`);
+    await log.waitFor(/First frame on screen \d+ ms/, 60000);
+    await page.waitForFunction(() => window.jadeOffline && window.jadeOffline.ready, { timeout: 30000 }).catch(() => {});
+    await quiet(proxy.counter, 2000);
+    const bytes = proxy.counter.bytes - before;
+    const list = [...files].sort((a, b) => b[1] - a[1]).map(([f, n]) => `${f.replace(/\.[0-9a-f]{12}\./, ".")} ${(n / MB).toFixed(3)}`);
+    console.log(`first visit on the wire: ${(bytes / MB).toFixed(2)} MB (${bytes} bytes, all responses with headers, ` +
+                `the service worker's too)  [page's requests, MB: ${list.join(", ")}]`);
     await context.close();
   }
-  console.log(`navigation to first frame: median ${median(firsts)} ms of ${runs} loads [${firsts.join(", ")}]`);
+
+  // Navigation to the first drawn frame: the game logs performance.now() at its first present.
+  // Each load a first visit (a fresh context); `throttle` slows the CPU, `network` the link.
+  const firstFrame = async (throttle, network) => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    const cdp = await page.createCDPSession();
+    if (throttle > 1) await cdp.send("Emulation.setCPUThrottlingRate", { rate: throttle });
+    if (network) {
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: network.latency,
+                     downloadThroughput: network.bytesPerSecond, uploadThroughput: network.bytesPerSecond });
+    }
+    const log = consoleOf(page);
+    await page.goto(`${server.base}/`);
+    const line = await log.waitFor(/First frame on screen \d+ ms/, 120000);
+    await context.close();
+    return Number(/First frame on screen (\d+) ms/.exec(line)[1]);
+  };
+  for (const throttle of [1, 4]) {
+    const firsts = [];
+    for (let i = 0; i < runs; i++) firsts.push(await firstFrame(throttle, null));
+    console.log(`navigation to first frame${throttle > 1 ? `, CPU throttled ${throttle}x` : ""}: median ${median(firsts)} ms ` +
+                `of ${runs} loads [${firsts.join(", ")}]`);
+  }
+  const slow = await firstFrame(1, { latency: 150, bytesPerSecond: 1.6e6 / 8 });
+  console.log(`navigation to first frame on a 1.6 Mbit/s link with 150 ms latency: ${slow} ms`);
 
   // Frames while the tiles fly in (they start half a second after the layout is read), then a
   // whole demo game and the memory once its finish dialog is up.
@@ -100,7 +153,7 @@ try {
   await page.setViewport({ width: 1280, height: 800 });
   await page.evaluateOnNewDocument(probe);
   const log = consoleOf(page);
-  await page.goto(`${server.base}/index.html?shape=0&demo=1&JADE_DEMO_PACE=0.05`);
+  await page.goto(`${server.base}/?shape=0&demo=1&JADE_DEMO_PACE=0.05`);
   await log.waitFor("Shapes/Shape0", 30000);
   await new Promise((r) => setTimeout(r, 3000));
   const { frames, lines } = await page.evaluate(() => ({ frames: window.__frames, lines: window.__lines }));
@@ -140,9 +193,9 @@ try {
   // screen (the default layout) once its tiles have landed, its clock running; with the sound
   // off, as browsers keep it until the first press (the desktop's figures are without a sound
   // card), and with the music playing; then the renderer's memory on that play screen.
-  const quiet = await launchBrowser({ sound: false });
+  const silent = await launchBrowser({ sound: false });
   try {
-    for (const [label, b] of [["no sound", quiet], ["music playing", browser]]) {
+    for (const [label, b] of [["no sound", silent], ["music playing", browser]]) {
       const rest = { menu: [], play: [], own: [], rss: [] };
       for (let i = 0; i < runs; i++) {
         for (const [name, query, settle] of [["menu", "", 3000], ["play", "?shape=0", 4000]]) {
@@ -151,7 +204,7 @@ try {
           await page.setViewport({ width: 1280, height: 800 });
           await page.evaluateOnNewDocument(probe);
           const log = consoleOf(page);
-          await page.goto(`${server.base}/index.html${query}`);
+          await page.goto(`${server.base}/${query}`);
           await log.waitFor(/First frame on screen \d+ ms/, 30000);
           await new Promise((r) => setTimeout(r, settle));
           rest[name].push(await atRest(page, 10000));
@@ -173,9 +226,10 @@ try {
                   `[${rest.own.map((x) => (x / MB).toFixed(1)).join(", ")}], ${(median(rest.rss) / MB).toFixed(1)} MB resident`);
     }
   } finally {
-    await quiet.close();
+    await silent.close();
   }
 } finally {
   await browser.close();
+  await proxy.close();
   await server.close();
 }

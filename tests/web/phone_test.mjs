@@ -40,7 +40,7 @@ function smallTargets(line, viewport) {
   return out;
 }
 
-const site = await serve(buildDir);
+const site = await serve(path.join(buildDir, "site"));
 const browser = await launchBrowser();
 const layout = smallestLayout(buildDir);
 console.log(`phone: layout Shape${layout.n}, ${layout.tiles} tiles; page ${site.base}`);

@@ -3,7 +3,9 @@
 # driver (puppeteer-core, which drives the system's /usr/bin/chromium and downloads no browser)
 # from package-lock.json, builds and runs the platform probes, builds the web game
 # (scripts/web.sh --build-only; the library cache makes that quick after the first time) and
-# plays it in headless Chromium. Pictures and logs go to build-web-test/.
+# plays it in headless Chromium, then tests its site as the web command serves it (site_test.mjs:
+# the files, encodings, installing, tile sets fetched when picked, offline play). Pictures and
+# logs go to build-web-test/.
 #
 #   tests/web/run.sh              everything
 #   tests/web/run.sh --no-build   the game test against the build-web/ already there
@@ -17,7 +19,7 @@ for arg in "$@"; do
   case "$arg" in
     --no-build) build=0 ;;
     --platform) game=0 ;;
-    -h|--help) sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -41,5 +43,6 @@ if ((game)); then
   ((build)) && bash "$root/scripts/web.sh" --build-only < /dev/null
   node "$here/game_test.mjs" "$root/build-web" "$out"
   node "$here/phone_test.mjs" "$root/build-web" "$out"
+  node "$here/site_test.mjs" "$root/build-web/site" "$out"
 fi
 echo "run.sh: browser tests passed in $((SECONDS - start)) s"

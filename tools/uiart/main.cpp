@@ -2,6 +2,7 @@
 //   jade_uiart art <asset dir>                 backgrounds, theme thumbnails, menu and play UI
 //   jade_uiart shapes <layout dir> <asset dir> one thumbnail per layout file
 //   jade_uiart sheet <asset dir> <png>         a preview sheet of all of the above
+//   jade_uiart web <dir>                       the web page's icons
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
@@ -22,13 +23,16 @@ int main(int argc, char** argv) {
       uiart::WriteAppIcon(argv[2]);
     } else if (mode == "shapes" && argc == 4) {
       uiart::WriteShapeThumbs(argv[2], argv[3]);
+    } else if (mode == "web" && argc == 3) {
+      uiart::WriteWebIcons(argv[2]);
     } else if (mode == "sheet" && argc == 4) {
       uiart::WriteContactSheet(argv[2], argv[3]);
     } else {
       std::fprintf(stderr,
                    "usage: jade_uiart art <asset dir>\n"
                    "       jade_uiart shapes <layout dir> <asset dir>\n"
-                   "       jade_uiart sheet <asset dir> <sheet.png>\n");
+                   "       jade_uiart sheet <asset dir> <sheet.png>\n"
+                   "       jade_uiart web <dir>\n");
       return 2;
     }
   } catch (const std::exception& e) {

@@ -24,6 +24,8 @@ void WriteControls(const std::filesystem::path& out);
 // The app's icon, UI/Icon/icon_<size>.png, at the hicolor theme's usual sizes.
 inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
 void WriteAppIcon(const std::filesystem::path& out);
+// The web page's icons (installable page, home screen, browser tab) as PNGs in `dir`.
+void WriteWebIcons(const std::filesystem::path& dir);
 // One thumbnail per ShapeK.xml in `layouts`; removes thumbnails whose layout is gone.
 void WriteShapeThumbs(const std::filesystem::path& layouts, const std::filesystem::path& out);
 void WriteContactSheet(const std::filesystem::path& assets, const std::filesystem::path& sheet);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/log.h"
@@ -14,6 +16,13 @@
 namespace jade {
 
 namespace {
+
+// An Ogg file: it decodes to ten times its bytes or more.
+bool Compressed(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char magic[4] = {};
+  return in.read(magic, sizeof magic) && std::memcmp(magic, "OggS", sizeof magic) == 0;
+}
 
 // SDL_mixer and the libraries behind it (a synthesiser, tracker and codec libraries) cost
 // megabytes and milliseconds at every start; they are opened only once there is a sound output
@@ -263,7 +272,7 @@ bool SdlAudio::PlayStream(const AudioSource& source) {
   if (stream_.source && stream_.source != &source && Mix().PlayingMusic()) return false;  // taken
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(clip.file, ec);
-  if (ec || bytes < kStreamBytes) return false;
+  if (ec || (bytes < kStreamBytes && !Compressed(clip.file))) return false;
   if (!stream_.music || stream_.file != clip.file) {
     if (stream_.music) Mix().FreeMusic(stream_.music);
     stream_.music = Mix().LoadMUS(clip.file.c_str());

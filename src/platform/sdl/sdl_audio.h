@@ -18,9 +18,10 @@ struct SdlChunk;
 // server, CI) it logs why and a silent device saying so is installed instead. While open, it is
 // the process's AudioDevice.
 //
-// A source's own clip of kStreamBytes or more (the music) streams from its file through the
-// mixer's music channel, one at a time, instead of being decoded whole: a minute of music at
-// the device's format is over 10 MB and takes a tenth of a second to convert.
+// A source's own clip of kStreamBytes or more, or compressed (Ogg) at any size (the music),
+// streams from its file through the mixer's music channel, one at a time, instead of being
+// decoded whole: a minute of music at the device's format is over 10 MB and takes a tenth of a
+// second to convert.
 class SdlAudio : public AudioDevice {
  public:
   SdlAudio();

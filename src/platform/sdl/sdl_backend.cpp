@@ -331,7 +331,10 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
         if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
         ++regionFrames_;
       }
-      if (++presented_ == 1) {
+      ++presented_;
+      // The first frame of a scene: one drawn while the first scene waits for its assets is none.
+      if (!firstFrameTold_ && !engine.activeScene().empty()) {
+        firstFrameTold_ = true;
         StartupTrace::FirstFrame(engine.activeScene());
       }
       lastActivity_ = SDL_GetPerformanceCounter();

@@ -206,6 +206,7 @@ class SdlBackend : public Backend {
   DrawList shown_;      // the frame on screen
   bool redraw_ = true;  // the window needs a fresh frame whatever the list says
   long presented_ = 0;
+  bool firstFrameTold_ = false;
   // The software renderer draws on the window's surface, which keeps the last frame: a frame can
   // redraw the part that changed and push just that to the window.
   bool regionRedraw_ = false;
