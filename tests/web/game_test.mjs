@@ -434,7 +434,7 @@ try {
   //    from a reckoning it keeps for half a minute while there was room, so a quota cut on an
   //    origin in use bites late.
   {
-    const fresh = await serve(buildDir);
+    const fresh = await serve(path.join(buildDir, "site"));
     let cdp;
     const quota = async (page, quotaSize) => {
       cdp = cdp || await page.createCDPSession();
@@ -468,7 +468,7 @@ try {
   // 6. Storage refused: the game in a frame sandboxed without allow-same-origin, whose origin is
   //    opaque and may keep nothing. The page's files are fetched from there as from another site.
   {
-    const host = await serve(buildDir, {
+    const host = await serve(path.join(buildDir, "site"), {
       "/sandboxed": (req, res, url) => {
         res.writeHead(200, { "Content-Type": "text/html" });
         res.end(`<!doctype html><style>html, body { margin: 0; height: 100% } iframe { border: 0; display: block; width: 100%; height: 100% }</style>
