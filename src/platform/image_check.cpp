@@ -195,6 +195,19 @@ bool ImageDecodes(const std::vector<unsigned char>& bytes, std::string* why) {
     }
     return ReadPng(bytes, nullptr, why);
   }
+#else
+  // No decoder that keeps no pixels here: a PNG is checked from its header and its chunks, and its
+  // pixels are made only when it is shown, so that a check at load leaves no megabytes behind in a
+  // heap that never shrinks (a browser's).
+  if (const std::optional<ImageHeader> header = ReadImageHeader(bytes); header && header->format == ImageFormat::Png) {
+    if (std::string refusal = HeaderRefusal(bytes); !refusal.empty()) {
+      if (why) *why = std::move(refusal);
+      return false;
+    }
+    if (PngIsWhole(bytes)) return true;
+    if (why) *why = "does not decode whole: its chunks are cut short or damaged";
+    return false;
+  }
 #endif
   return Http::DecodeImage(bytes, why) != nullptr;  // the same header and budget check, then the decoder
 }

@@ -1,5 +1,7 @@
 #include "platform/image_header.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -104,6 +106,22 @@ std::string HeaderRefusal(std::span<const unsigned char> bytes) {
     return std::to_string(header->width) + " x " + std::to_string(header->height) +
            " pixels, beyond the picture budget";
   return "";
+}
+
+bool PngIsWhole(std::span<const unsigned char> b) {
+  if (!ReadImageHeader(b) || b.size() < 8 || b[0] != 0x89) return false;
+  std::size_t pos = 8;
+  bool data = false;
+  while (b.size() - pos >= 12) {
+    const std::uint32_t length = Be32(b.data() + pos);
+    if (length > b.size() - pos - 12) return false;
+    const unsigned char* type = b.data() + pos + 4;
+    if (Crc32(type, 4 + std::size_t{length}) != Be32(type + 4 + length)) return false;
+    if (std::memcmp(type, "IDAT", 4) == 0) data = true;
+    if (std::memcmp(type, "IEND", 4) == 0) return data;
+    pos += 12 + std::size_t{length};
+  }
+  return false;
 }
 
 bool JpegIsWhole(std::span<const unsigned char> b) {

@@ -35,4 +35,9 @@ std::string HeaderRefusal(std::span<const unsigned char> bytes);
 // For a decoder that would fill a missing part in grey; it says nothing of the data inside a scan.
 bool JpegIsWhole(std::span<const unsigned char> bytes);
 
+// Whether a PNG's chunks run whole from its header to its end chunk, each with a valid CRC and with
+// image data among them. For a check that keeps no pixels where no streaming decoder is at hand
+// (the browser): it says nothing of the compressed data inside the chunks.
+bool PngIsWhole(std::span<const unsigned char> bytes);
+
 }  // namespace jade

@@ -280,6 +280,26 @@ TEST(SdlImageDecoderTest, TheJpegEndCheckFindsEveryCut) {
   EXPECT_EQ(wrong, 0) << "cuts taken for whole";
 }
 
+// Where no decoder keeps no pixels (the browser), a house advert's PNG is checked at load from its
+// chunks: every cut and every damaged byte is found.
+TEST(SdlImageDecoderTest, TheChunkCheckFindsEveryCutAndDamage) {
+  const Bytes png = Encode("png", 40, 20, kRed, kBlue);
+  EXPECT_TRUE(PngIsWhole(png));
+  const std::string advert = ReadBytes(fs::path(JADE_TEST_ASSETS) / "UI/HouseAds/ad0.png");
+  EXPECT_TRUE(PngIsWhole(Bytes(advert.begin(), advert.end())));
+  int wrong = 0;
+  for (size_t size = 0; size < png.size(); ++size) wrong += PngIsWhole(Cut(png, size));
+  EXPECT_EQ(wrong, 0) << "cuts taken for whole";
+  wrong = 0;
+  for (size_t at = 8; at < png.size(); ++at) {
+    Bytes damaged = png;
+    damaged[at] ^= 0x01;
+    wrong += PngIsWhole(damaged);
+  }
+  EXPECT_EQ(wrong, 0) << "damaged bytes taken for whole";
+  EXPECT_FALSE(PngIsWhole(Encode("jpg", 48, 16, kRed, kBlue)));
+}
+
 // The check a house advert passes at load decodes a PNG row by row and keeps nothing; it must
 // say what decoding the whole picture says.
 TEST(SdlImageDecoderTest, TheRowByRowCheckAgreesWithTheDecoder) {
