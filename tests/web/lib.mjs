@@ -98,11 +98,13 @@ export function serveSite(root, command = process.env.JADE_SITE_SERVER) {
 export function consoleOf(page) {
   const lines = [];
   const waiters = [];
+  // The page hands over the game's log a frame's lines at a time: each line is a line here.
   page.on("console", (m) => {
-    const text = m.text();
-    lines.push(text);
-    if (process.env.JADE_WEB_VERBOSE) console.log(`  [page] ${text}`);
-    for (const w of [...waiters]) if (w.test(text)) { waiters.splice(waiters.indexOf(w), 1); w.resolve(text); }
+    for (const text of m.text().split("\n")) {
+      lines.push(text);
+      if (process.env.JADE_WEB_VERBOSE) console.log(`  [page] ${text}`);
+      for (const w of [...waiters]) if (w.test(text)) { waiters.splice(waiters.indexOf(w), 1); w.resolve(text); }
+    }
   });
   page.on("pageerror", (e) => lines.push(`PAGEERROR ${e.message}`));
   return {

@@ -50,7 +50,7 @@ const probe = () => {
     try { cb(t); } finally { window.__frames.push([start, performance.now() - start]); }
   });
   const log = console.log.bind(console);
-  console.log = (...a) => { window.__lines.push([performance.now(), String(a[0])]); log(...a); };
+  console.log = (...a) => { const at = performance.now(); for (const l of String(a[0]).split("\n")) window.__lines.push([at, l]); log(...a); };
 };
 
 // The largest renderer process's private and resident bytes (the game's tab).
@@ -162,6 +162,35 @@ try {
   console.log(`frame while the tiles fly: median ${median(flying).toFixed(2)} ms, 95th percentile ` +
               `${quantile(flying, 0.95).toFixed(2)} ms, longest ${Math.max(...flying).toFixed(2)} ms ` +
               `of main-thread time over ${flying.length} frames`);
+
+  // The same with the CPU throttled 4x, as a slower phone: the deal-in's frames, then a shuffle's
+  // (S, once the tiles have landed), in a context of its own.
+  {
+    const context = await browser.createBrowserContext();
+    const slow = await context.newPage();
+    await slow.setViewport({ width: 1280, height: 800 });
+    await slow.evaluateOnNewDocument(probe);
+    const cdp = await slow.createCDPSession();
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+    const slowLog = consoleOf(slow);
+    await slow.goto(`${server.base}/?shape=0&JADE_ADS=none&JADE_LOG_BUTTONS=1`);
+    await slowLog.waitFor("Shapes/Shape0", 60000);
+    await slowLog.waitFor(/^Buttons \(GameScene\):/, 30000);
+    await new Promise((r) => setTimeout(r, 1000));
+    const pressed = await slow.evaluate(() => performance.now());
+    const seen = slowLog.lines.length;
+    await slow.keyboard.press("s");
+    const shuffled = await slowLog.waitFor(/^Board: \d+ tiles/, 5000, seen).then(() => true, () => false);
+    await new Promise((r) => setTimeout(r, 2500));
+    const got = await slow.evaluate(() => ({ frames: window.__frames, lines: window.__lines }));
+    const readAt = got.lines.find(([, t]) => t === "Shapes/Shape0")[0];
+    const dealing = got.frames.filter(([t]) => t >= readAt + 500 && t <= readAt + 2000).map(([, d]) => d);
+    const shuffling = got.frames.filter(([t]) => t >= pressed && t <= pressed + 2000).map(([, d]) => d);
+    for (const [what, xs] of [["the tiles fly in", dealing], [shuffled ? "a shuffle runs" : "S was pressed (no shuffle seen)", shuffling]])
+      console.log(`frame while ${what}, CPU throttled 4x: median ${median(xs).toFixed(2)} ms, 95th percentile ` +
+                  `${quantile(xs, 0.95).toFixed(2)} ms, longest ${Math.max(...xs).toFixed(2)} ms over ${xs.length} frames`);
+    await context.close();
+  }
 
   await log.waitFor("Demo: finish dialog on screen", 600000);
   const session = await page.createCDPSession();
