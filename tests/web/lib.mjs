@@ -19,8 +19,9 @@ export async function launchBrowser(options = {}) {
     executablePath: chromiumPath,
     headless: true,
     userDataDir: profile,
-    // Root in CI needs --no-sandbox; WebGL on the CPU, so the page draws without a GPU.
-    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
+    // Chromium will not start as root with its sandbox (CI runs as root); anyone else keeps it.
+    // WebGL on the CPU, so the page draws without a GPU.
+    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
            "--no-default-browser-check",
            ...(options.sound === false ? [] : ["--autoplay-policy=no-user-gesture-required"])],
   });
