@@ -263,11 +263,26 @@ TEST(BoardVerdict, TheTrailKnowsTheLastClearablePositionBehind) {
     std::optional<size_t> back;
   } cases[] = {{6, 3}, {5, 3}, {4, 3}, {3, 1}, {2, 1}, {1, 0}, {0, std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(trail.LastClearableBefore(c.at), c.back) << c.at;
+  for (const Case& c : cases) EXPECT_FALSE(trail.NextToJudgeBefore(c.at).has_value()) << c.at;
   // Taken back to two moves: what was known of the second position and after no longer holds.
   trail.Forget(2);
   EXPECT_FALSE(trail.At(3).has_value());
   EXPECT_EQ(trail.At(1), Clearable::Yes);
+  EXPECT_EQ(trail.LastClearableBefore(2), 1u);
+  // Moves made since that nobody judged: a clearable position behind them is not the last one
+  // until they are judged, newest first.
+  trail.Record(4, Clearable::No);
+  EXPECT_FALSE(trail.LastClearableBefore(5).has_value());
+  EXPECT_EQ(trail.NextToJudgeBefore(5), 3u);
+  trail.Record(3, Clearable::No);
+  EXPECT_EQ(trail.NextToJudgeBefore(5), 2u);
+  trail.Record(2, Clearable::Unknown);
   EXPECT_EQ(trail.LastClearableBefore(5), 1u);
+  EXPECT_FALSE(trail.NextToJudgeBefore(5).has_value());
+  trail.Forget(3);
+  trail.Record(3, Clearable::Yes);
+  trail.Record(4, Clearable::No);
+  EXPECT_EQ(trail.LastClearableBefore(5), 3u);
 }
 
 }  // namespace

@@ -129,9 +129,19 @@ std::optional<Clearable> VerdictTrail::At(size_t moves) const {
 }
 
 std::optional<size_t> VerdictTrail::LastClearableBefore(size_t moves) const {
-  for (auto it = verdicts_.lower_bound(moves); it != verdicts_.begin();) {
-    --it;
-    if (it->second == Clearable::Yes) return it->first;
+  for (size_t m = moves; m-- > 0;) {
+    const std::optional<Clearable> known = At(m);
+    if (!known) return std::nullopt;
+    if (*known == Clearable::Yes) return m;
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> VerdictTrail::NextToJudgeBefore(size_t moves) const {
+  for (size_t m = moves; m-- > 0;) {
+    const std::optional<Clearable> known = At(m);
+    if (!known) return m;
+    if (*known == Clearable::Yes) return std::nullopt;
   }
   return std::nullopt;
 }

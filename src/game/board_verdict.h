@@ -77,8 +77,13 @@ class VerdictTrail {
   void Forget(size_t fromMoves) { verdicts_.erase(verdicts_.lower_bound(fromMoves), verdicts_.end()); }
   void Record(size_t moves, Clearable verdict) { verdicts_[moves] = verdict; }
   std::optional<Clearable> At(size_t moves) const;
-  // The latest position before `moves` known to be clearable.
+  // The latest position before `moves` that can be cleared, once that is known: every position
+  // between it and `moves` judged (and found not clearable, or left unknown). Nothing while one
+  // of those is not judged yet, or when none before is known to be clearable.
   std::optional<size_t> LastClearableBefore(size_t moves) const;
+  // The position to judge next on the way to it: the latest one before `moves` not judged yet,
+  // if none after it is known to be clearable.
+  std::optional<size_t> NextToJudgeBefore(size_t moves) const;
 
  private:
   std::map<size_t, Clearable> verdicts_;
