@@ -220,6 +220,7 @@ class Solver {
     queue_.assign(static_cast<size_t>(4 * n_ + 4), 0);
     round_.assign(n_, 0);
     ways_.assign(faceTiles_.size(), 0);
+    ruledOut_.assign(static_cast<size_t>(n_) * static_cast<size_t>(n_) / 64 + 1, 0);
   }
 
   SolveResult Run() {
@@ -376,14 +377,16 @@ class Solver {
 
   // Runs the relaxation on relaxed_, relaxedCount_ and relaxedPartner_ from the tiles queued
   // (queue_ up to queued_) until it stops; returns how many of `left` tiles are still on. With
-  // `rounds`, notes in round_ the round of the run in which each tile goes.
-  int Relax(int left, bool rounds) {
+  // `rounds`, notes in round_ the round of the run in which each tile goes; with `taken`, the
+  // tiles taken off.
+  int Relax(int left, bool rounds, std::vector<int>* taken = nullptr) {
     int round = 0;
     int roundEnd = queued_;
     auto take = [&](int t) {
       Clear(relaxed_.data(), t);
       --left;
       if (rounds) round_[t] = round;
+      if (taken) taken->push_back(t);
       for (int k = firstAffected_[t]; k < firstAffected_[t + 1]; ++k) {
         const int u = affected_[k] >> 2;
         if (relaxedCount_[u].Drop(affected_[k] & 3)) queue_[queued_++] = u;
@@ -437,18 +440,25 @@ class Solver {
         if (decisionOf_[t] >= 0 && relaxedPartner_[t] > t) stuckPairs_.push_back(t);
       }
     for (int t : stuckPairs_) {
+      // A pair gone meanwhile went as a pair, the relaxation still sticking afterwards.
+      if (!Has(relaxed_.data(), t)) continue;
       const int p = relaxedPartner_[t];
-      savedRelaxed_ = relaxed_;
-      savedCount_ = relaxedCount_;
       relaxedPartner_[t] = relaxedPartner_[p] = -1;
-      QueueFree();
-      const int without = Relax(left, false);
+      // Without the pair only its own tiles may go next, and only a free one.
+      queued_ = 0;
+      for (int u : {t, p})
+        if (relaxedCount_[u].Free()) queue_[queued_++] = u;
+      if (queued_ == 0) continue;
+      taken_.clear();
+      const int without = Relax(left, false, &taken_);
       if (without > 0) {  // stuck without it too: it is not part of the reason
         left = without;
         continue;
       }
-      relaxed_.swap(savedRelaxed_);
-      relaxedCount_.swap(savedCount_);
+      for (auto u = taken_.rbegin(); u != taken_.rend(); ++u) {
+        Put(relaxed_.data(), *u);
+        Raise(relaxedCount_, *u);
+      }
       relaxedPartner_[t] = p;
       relaxedPartner_[p] = t;
       Merge(*why, Why(decisionOf_[t]));
@@ -459,10 +469,19 @@ class Solver {
   // Whether the relaxation still clears the board with these pairs chosen as well (c < 0: one
   // pair); when not, adds to `why` what that rests on besides them.
   bool Probe(Levels* why, int a, int b, int c = -1, int d = -1) {
-    // Two tiles that go in the same round of the relaxation without the choice go together in it
-    // with the choice: nothing changes.
+    // A pair changes nothing in the relaxation when its tiles went in one round of it without the
+    // choice, or when waiting for the later one holds up nothing that went meanwhile: no tile the
+    // earlier one has a part in went before the round after the later one's. (A probe let
+    // through wrongly only rules out less.)
     auto together = [&](int p, int q) {
-      return (IsFree(p) && IsFree(q)) || (roundsKnown_ && round_[p] == round_[q]);
+      if (IsFree(p) && IsFree(q)) return true;
+      if (!roundsKnown_) return false;
+      if (round_[p] > round_[q]) std::swap(p, q);
+      for (int k = firstAffected_[p]; k < firstAffected_[p + 1]; ++k) {
+        const int u = affected_[k] >> 2;
+        if (u != q && Left(u) && round_[u] <= round_[q]) return false;
+      }
+      return true;
     };
     if (c >= 0 && together(c, d)) c = d = -1;
     if (together(a, b)) {
@@ -484,6 +503,24 @@ class Solver {
     GroupWhy(faceTiles_[g], out);
     for (int k = 1; k < 4; ++k)
       if (!(ways_[g] >> k & 1)) Probe(&out, u[0], u[k], u[Other(k, 0)], u[Other(k, 1)]);
+  }
+  // Pairs the relaxation rules out stay ruled out further down the search (with more partners
+  // chosen and fewer tiles left it only gets stuck sooner), so they are not asked again there.
+  size_t PairBit(int a, int b) const {
+    return static_cast<size_t>(std::min(a, b)) * static_cast<size_t>(n_) + static_cast<size_t>(std::max(a, b));
+  }
+  bool RuledOut(int a, int b) const {
+    const size_t bit = PairBit(a, b);
+    return (ruledOut_[bit >> 6] >> (bit & 63)) & 1;
+  }
+  void RuleOut(int a, int b) {
+    const size_t bit = PairBit(a, b);
+    ruledOut_[bit >> 6] |= Word{1} << (bit & 63);
+    ruledLog_.push_back(bit);
+  }
+  void UndoRuledOutTo(size_t mark) {
+    for (; ruledLog_.size() > mark; ruledLog_.pop_back())
+      ruledOut_[ruledLog_.back() >> 6] &= ~(Word{1} << (ruledLog_.back() & 63));
   }
   static int Other(int k, int which) {  // the other pair when u[0] pairs with u[k], k = 1..3
     return which == 0 ? (k == 1 ? 2 : 1) : (k == 3 ? 2 : 3);
@@ -545,11 +582,15 @@ class Solver {
       for (int x : u) {
         if (partner_[x] >= 0) continue;
         int options = 0, only = -1;
-        for (int y : u)
-          if (y != x && partner_[y] < 0 && Probe(nullptr, x, y)) {
-            only = y;
-            if (++options == 2) break;
+        for (int y : u) {
+          if (y == x || partner_[y] >= 0 || RuledOut(x, y)) continue;
+          if (!Probe(nullptr, x, y)) {
+            RuleOut(x, y);
+            continue;
           }
+          only = y;
+          if (++options == 2) break;
+        }
         if (options == 2) continue;
         // Partners chosen in this loop count too.
         Levels& mine = scratch_[1];
@@ -766,10 +807,11 @@ class Solver {
   // tile whose turn comes latest in the relaxation; its partners whose turn comes about as late
   // first. A failure that does not rest on this choice ends the other partners here too.
   bool Search(Levels& why) {
-    const size_t moveMark = moves_.size(), decisionMark = decisions_.size();
+    const size_t moveMark = moves_.size(), decisionMark = decisions_.size(), ruledMark = ruledLog_.size();
     auto fail = [&] {
       UndoTo(moveMark);
       UndoDecisionsTo(decisionMark);
+      UndoRuledOutTo(ruledMark);
       return false;
     };
     if (++states_ > maxStates_) gaveUp_ = true;
@@ -878,9 +920,11 @@ class Solver {
   int depth_ = 0;  // choices of the search made on the way here
 
   // Scratch of the relaxation, Dead and the choice.
-  std::vector<Word> relaxed_, savedRelaxed_;
-  std::vector<Count> relaxedCount_, savedCount_;
-  std::vector<int> relaxedPartner_, stuckPairs_, queue_, undecided_, round_, ways_;
+  std::vector<Word> relaxed_;
+  std::vector<Count> relaxedCount_;
+  std::vector<Word> ruledOut_;     // a bit per pair of tiles
+  std::vector<size_t> ruledLog_;   // the bits set, in order, to take back
+  std::vector<int> relaxedPartner_, stuckPairs_, taken_, queue_, undecided_, round_, ways_;
   int queued_ = 0;
   bool roundsKnown_ = false;  // round_ holds the rounds of the relaxation of the position as it is
   Levels scratch_[2];
