@@ -6,11 +6,13 @@
 // at most 1 unknown in 10 000 positions, frame thread < 1 ms.
 //
 //   build/bench/jade_bench --benchmark_filter=Verdict
+//   JADE_BENCH_GAMES=30 build/bench/jade_bench --benchmark_filter=Verdict   (about 48 500 positions)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -31,8 +33,14 @@ namespace {
 using namespace jade;
 constexpr Vec2 kTileSize{0.82f, 1.0f};
 constexpr int kLayouts = 36;
-// Random games per layout: about 10 000 positions over the 36 layouts.
-constexpr int kGamesPerLayout = 8;
+
+// Random games per layout: 8, about 12 900 positions over the 36 layouts, unless
+// JADE_BENCH_GAMES says otherwise.
+int GamesPerLayout() {
+  const char* games = std::getenv("JADE_BENCH_GAMES");
+  const int n = games ? std::atoi(games) : 0;
+  return n > 0 ? n : 8;
+}
 
 std::optional<LayoutData> ReadShipped(int k) {
   LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape" + std::to_string(k) + ".xml");
@@ -61,7 +69,7 @@ const Judged* JudgeLayout(int k) {
   HeadlessApp app;
   RegisterTileTemplate(app.engine());
   std::mt19937 rng(1000 + k);
-  const std::vector<TileList> positions = testing::PlayedPositions(app.engine(), *layout, kGamesPerLayout, rng);
+  const std::vector<TileList> positions = testing::PlayedPositions(app.engine(), *layout, GamesPerLayout(), rng);
   app.Step();
   const Log::Quiet quiet;  // as on the worker
   Judged j;

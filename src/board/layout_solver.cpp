@@ -159,8 +159,9 @@ namespace {
 
 // The search.
 //
-// First the game itself is played a few hundred positions deep, pair by pair (PlayFamilies with
-// every face a family): its positions are cheap, and on most boards that settles it. Then:
+// It is made of two parts, taken in turn with growing budgets (kSchedule). The first plays the
+// game itself pair by pair (PlayFamilies with every face a family): its positions are cheap and
+// it settles most boards within a few hundred. The second chooses partners:
 //
 // A board can be cleared exactly when its tiles can be split into pairs of one face and those
 // pairs ordered so that each goes when both its tiles are free. Once every tile's partner is
@@ -225,14 +226,25 @@ class Solver {
 
   SolveResult Run() {
     SolveResult r;
-    r.cleared = !gaveUp_ && n_ % 2 == 0 && QuickPlay();
-    if (!r.cleared && !settled_ && !gaveUp_ && n_ % 2 == 0) {
-      Levels why(static_cast<size_t>(levelWords_), 0);
-      r.cleared = Search(why);
+    bool settled = gaveUp_ || n_ % 2 != 0;
+    for (auto [kind, budget] : kSchedule) {
+      if (settled || gaveUp_ || states_ >= maxStates_) break;
+      stopped_ = false;
+      limit_ = budget > 0 ? std::min(maxStates_, states_ + budget) : maxStates_;
+      if (kind == Part::Play) {
+        const Families f = PlayWhole();
+        r.cleared = f == Families::Clear;
+        settled = f != Families::Unknown;
+      } else {
+        familyPlayed_ = false;
+        Levels why(static_cast<size_t>(levelWords_), 0);
+        r.cleared = Search(why);
+        settled = r.cleared || (!stopped_ && !gaveUp_);
+      }
     }
     if (r.cleared)
       for (auto [a, b] : moves_) r.order.emplace_back(inputIndex_[a], inputIndex_[b]);
-    r.gaveUp = gaveUp_;
+    r.gaveUp = !settled;
     r.states = states_;
     return r;
   }
@@ -241,9 +253,15 @@ class Solver {
   // Conflict sets: which choices of the search a failure rests on, as bits by choice depth.
   using Levels = std::vector<Word>;
 
-  // Positions of a families' play that only rules out, and of the first play of the whole board.
+  // Positions of a families' play that only rules out.
   static constexpr long kFamilyProbe = 64;
-  static constexpr long kQuickPlay = 300;
+  // The parts of the search, each with the positions it may reach (0: what is left), in turn
+  // until one settles the board: the whole game played pair by pair, whose positions are cheap
+  // and which settles most boards at once, and the choice of partners, which settles the hard
+  // ones; each is tried again, longer, when the other has not settled it.
+  enum class Part { Play, Choose };
+  static constexpr std::pair<Part, long> kSchedule[] = {
+      {Part::Play, 300}, {Part::Choose, 500}, {Part::Play, 5000}, {Part::Choose, 0}};
 
   static bool Has(const Word* set, int tile) { return (set[tile >> 6] >> (tile & 63)) & 1; }
   static void Clear(Word* set, int tile) { set[tile >> 6] &= ~(Word{1} << (tile & 63)); }
@@ -611,7 +629,7 @@ class Solver {
       // runs out, the search is over). Otherwise a short play only rules out.
       const bool decisive = !othersOpen && !familyPlayed_;
       familyPlayed_ |= decisive;
-      const Families r = PlayFamilies(decisive ? maxStates_ - states_ : kFamilyProbe, decisive);
+      const Families r = PlayFamilies(decisive ? limit_ - states_ : kFamilyProbe, decisive);
       if (r == Families::Stuck) {
         for (int l = 0; l < depth_; ++l) Put(why.data(), l);  // rests on every choice so far
         return true;
@@ -729,8 +747,8 @@ class Solver {
       return Families::Stuck;
     };
     if (FamilyRelaxationStuck()) return stuck();
-    if (++famStates_ > famBudget_ || (famCounts_ && ++states_ > maxStates_) || Cancelled()) {
-      if (states_ > maxStates_) gaveUp_ = true;
+    if (++famStates_ > famBudget_ || (famCounts_ && ++states_ > limit_) || Cancelled()) {
+      if (states_ > limit_) stopped_ = true;
       FamilyUndoTo(taken, moves);
       return Families::Unknown;
     }
@@ -791,16 +809,15 @@ class Solver {
 
   // First the game itself played pair by pair, every face as a family: its positions are cheap,
   // and on most boards a short play settles the question (settled_) either way.
-  bool QuickPlay() {
+  Families PlayWhole() {
     const std::vector<bool> family = family_;
     family_.assign(family.size(), true);
     FindFree();
-    const Families r = PlayFamilies(kQuickPlay, true);
+    const Families r = PlayFamilies(limit_ - states_, true);
     family_ = family;
-    settled_ = r != Families::Unknown;
-    if (r != Families::Clear) return false;
-    for (auto [a, b] : famMoves_) Apply(a, b);
-    return true;
+    if (r == Families::Clear)
+      for (auto [a, b] : famMoves_) Apply(a, b);
+    return r;
   }
 
   // Chooses the partner of one tile not paired yet: of a face with the fewest pairings left, the
@@ -814,11 +831,11 @@ class Solver {
       UndoRuledOutTo(ruledMark);
       return false;
     };
-    if (++states_ > maxStates_) gaveUp_ = true;
+    if (++states_ > limit_) stopped_ = true;
     for (;;) {
       Simulate();
       if (tilesLeft_ == 0) return true;
-      if (gaveUp_ || Cancelled()) return fail();
+      if (stopped_ || Cancelled()) return fail();
       const size_t known = decisions_.size();
       if (Dead(why)) return fail();
       if (familiesCleared_) {
@@ -870,7 +887,7 @@ class Solver {
       }
       UndoTo(moves);
       UndoDecisionsTo(decisions);
-      if (gaveUp_) break;
+      if (stopped_ || gaveUp_) break;
       if (!Has(child.data(), level)) {  // the failure does not rest on this choice
         why = child;
         break;
@@ -940,7 +957,9 @@ class Solver {
   bool famCounts_ = false, familiesCleared_ = false, familyPlayed_ = false;
 
   long states_ = 0;
-  bool gaveUp_ = false, settled_ = false;
+  bool gaveUp_ = false;   // cancelled
+  long limit_ = 0;        // positions the current part of the search may reach
+  bool stopped_ = false;  // it reached them
 };
 
 }  // namespace
