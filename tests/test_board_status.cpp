@@ -17,6 +17,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/headless/headless_app.h"
+#include "platform/input.h"
 #include "platform/os.h"
 #include "platform/preferences.h"
 #include "platform/resources.h"
@@ -130,6 +131,29 @@ class BoardStatusScene : public ::testing::Test {
     app->RunFor(1.5f);
     Settle();
   }
+  // Keys pressed all in one frame, then the frames of the flights and the worker's answers.
+  void Keys(std::initializer_list<std::pair<Key, unsigned>> keys) {
+    for (auto [k, mods] : keys) app->PressKey(k, mods);
+    app->Step();
+    app->RunFor(1.5f);
+    for (int i = 0; i < 4; ++i) Settle();
+  }
+  // The game as it was saved, taken up again by a new load of the play screen.
+  void Resume() {
+    app->engine().LoadSceneNow("GameScene");
+    app->Step();
+    game = app->engine().Find("GameScene")->GetComponent<GameScene>();
+    status = app->engine().Find("HUD")->GetComponent<BoardStatus>();
+    app->RunFor(2.0f);
+    for (int i = 0; i < 4; ++i) Settle();
+  }
+  // The offer's button pressed, and where it took the game.
+  size_t TakeTheOffer() {
+    PressButton("ButtonUndoToClearable");
+    app->RunFor(1.5f);
+    Settle();
+    return game->MovesMade();
+  }
   Node* Find(std::string_view name) const { return app->engine().Find(name); }
   std::string Text(std::string_view name) const { return Find(name)->GetComponent<TextLabel>()->text; }
   bool Shows(std::string_view name) const { return Find(name)->activeInHierarchy(); }
@@ -230,6 +254,70 @@ TEST_F(BoardStatusScene, AResumedGameStillOffersTheWayBackToAClearablePosition) 
   Settle();
   EXPECT_EQ(game->MovesMade(), 0u);
   EXPECT_EQ(game->boardTiles().size(), 6u);
+}
+
+
+// Two moves from the deal: the first keeps the board clearable (the dot_3 pair), the second (the
+// two free dot_1) leaves the last pair of dot_1 stacked, beside a pair that keeps the game on.
+const char* const kTwoMovesToADeadEnd[] = {"dot_3 pair", "free dot_1 pair"};
+std::string TwoMovesToADeadEnd() {
+  return Layout({{0, 0, 0, "dot_1"}, {0, 0, 1, "dot_1"}, {-3, 0, 0, "dot_1"}, {3, 0, 0, "dot_1"},
+                 {-3, 2, 0, "dot_2"}, {-3 + W, 2, 0, "dot_2"}, {3, 2, 0, "dot_3"}, {3 + W, 2, 0, "dot_3"}});
+}
+
+// Positions reached faster than the worker answers are never judged on the way: the offer
+// still goes to the last position that can be cleared, the one just before the fatal move, not
+// to an older one it happens to know. Moves by presses as fast as frames go, and by two redos
+// within one frame.
+TEST_F(BoardStatusScene, TheOfferGoesToTheLastClearablePositionHoweverFastTheMovesCame) {
+  ASSERT_NO_FATAL_FAILURE(Start(TwoMovesToADeadEnd()));
+  ASSERT_EQ(status->verdict(), Clearable::Yes);
+  // Four presses in a row, with no wait for the worker between the moves.
+  TilePtr pairs[2][2];
+  for (const TilePtr& t : game->boardTiles()) {
+    const Vec3 p = t->normal_position;
+    if (t->layer == 0 && p.y == 2 && p.x > 0) (pairs[0][0] ? pairs[0][1] : pairs[0][0]) = t;
+    if (t->layer == 0 && p.y == 0 && p.x != 0) (pairs[1][0] ? pairs[1][1] : pairs[1][0]) = t;
+  }
+  for (auto& pair : pairs)
+    for (const TilePtr& t : pair) ASSERT_NO_FATAL_FAILURE(Press(t));
+  app->RunFor(1.5f);
+  for (int i = 0; i < 4; ++i) Settle();
+  ASSERT_EQ(game->MovesMade(), 2u);
+  ASSERT_EQ(status->verdict(), Clearable::No);
+  ASSERT_TRUE(Shows("ButtonUndoToClearable"));
+  EXPECT_EQ(TakeTheOffer(), 1u) << "after the " << kTwoMovesToADeadEnd[0] << ", before the " << kTwoMovesToADeadEnd[1];
+
+  // Back to the deal, then both moves again within one frame: the first of them is never seen.
+  Keys({{Key::Z, kModCtrl}});
+  ASSERT_EQ(game->MovesMade(), 0u);
+  Keys({{Key::Y, kModCtrl}, {Key::Y, kModCtrl}});
+  ASSERT_EQ(game->MovesMade(), 2u);
+  ASSERT_EQ(status->verdict(), Clearable::No);
+  ASSERT_TRUE(Shows("ButtonUndoToClearable"));
+  EXPECT_EQ(TakeTheOffer(), 1u);
+}
+
+// A saved game taken up at its deal with both moves still to redo: two redos in one frame reach
+// the dead end, and the offer goes to the position between, which the worker never saw.
+TEST_F(BoardStatusScene, AResumedGameRedoneToADeadEndOffersThePositionJustBefore) {
+  ASSERT_NO_FATAL_FAILURE(Start(TwoMovesToADeadEnd()));
+  Remove({3, 2}, {3 + W, 2});
+  Remove({-3, 0}, {3, 0});
+  ASSERT_EQ(game->MovesMade(), 2u);
+  Keys({{Key::Z, kModCtrl}, {Key::Z, kModCtrl}});
+  ASSERT_EQ(game->MovesMade(), 0u);
+  ASSERT_TRUE(game->CanRedo());
+
+  Resume();
+  ASSERT_EQ(game->MovesMade(), 0u) << "resumed at the deal";
+  ASSERT_TRUE(game->CanRedo()) << "with its moves to redo";
+  ASSERT_EQ(status->verdict(), Clearable::Yes);
+  Keys({{Key::Y, kModCtrl}, {Key::Y, kModCtrl}});
+  ASSERT_EQ(game->MovesMade(), 2u);
+  ASSERT_EQ(status->verdict(), Clearable::No);
+  ASSERT_TRUE(Shows("ButtonUndoToClearable"));
+  EXPECT_EQ(TakeTheOffer(), 1u);
 }
 
 }  // namespace

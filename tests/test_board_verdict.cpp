@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <random>
+#include <set>
+#include <tuple>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -200,6 +203,134 @@ TEST(BoardVerdict, PositionsFromTheShippedLayoutsAgreeWithTheExhaustiveSearch) {
   RecordProperty("dead", dead);
 }
 
+// Random small boards in which faces come back often: pairs dealt from a few faces and from the
+// flowers and seasons, so that a face may have six or eight tiles and the families many more,
+// on stacks, rows and half offsets. Every verdict the budget allows agrees with the exhaustive
+// search, and neither answer is left out.
+TEST(BoardVerdict, RandomBoardsWithFamiliesAgreeWithTheExhaustiveSearch) {
+  std::mt19937 rng(20270102);
+  const char* faces[] = {"dot_1", "dot_2", "dot_3", "wind_1", "flower_1", "flower_2", "flower_3", "season_1", "season_4"};
+  int yes = 0, no = 0;
+  for (int board = 0; board < 800; ++board) {
+    BoardFixture f;
+    std::uniform_int_distribution<int> col(0, 5), row(0, 3), layer(0, 2), face(0, 8), coin(0, 3);
+    std::set<std::tuple<int, int, int>> used;
+    const int pairs = 4 + board % 9;
+    std::vector<std::string> dealt;
+    for (int p = 0; p < pairs; ++p) {
+      // Small boards repeat a face more often than a layout does.
+      const char* name = faces[face(rng) % (board % 3 == 0 ? 4 : 9)];
+      dealt.insert(dealt.end(), {name, name});
+    }
+    std::shuffle(dealt.begin(), dealt.end(), rng);
+    for (const std::string& name : dealt) {
+      for (;;) {
+        const int c = col(rng), r = row(rng), l = layer(rng);
+        if (!used.insert({c, r, l}).second) continue;
+        const float half = coin(rng) == 0 ? 0.5f : 0.0f;  // now and then half a tile over
+        f.Add({c * W + half * W + 0.06f * l * -1, r * 1.0f + half + 0.06f * l, l, name});
+        break;
+      }
+    }
+    SortBoardOrder(f.tiles);
+    SCOPED_TRACE("board " + std::to_string(board));
+    const std::optional<bool> truth = Exhaustive(f.tiles, 200'000).Clears();
+    if (!truth) continue;
+    const Clearable verdict = Verdict(f.tiles, BoardStatus::kVerdictStates);
+    ASSERT_NE(verdict, Clearable::Unknown) << f.tiles.size() << " tiles";
+    EXPECT_STREQ(Name(verdict), Name(*truth ? Clearable::Yes : Clearable::No));
+    (*truth ? yes : no)++;
+  }
+  EXPECT_GT(yes, 100);
+  EXPECT_GT(no, 40);
+  RecordProperty("clearable", yes);
+  RecordProperty("dead", no);
+}
+
+// Positions of random games on the shipped layouts dealt as the game deals them, the faces
+// relabelled: the relabelling turns four faces into flowers and four into seasons, so the two
+// families there can have up to sixteen tiles each. Small positions are checked against the
+// exhaustive search; on all of them the budget answers.
+TEST(BoardVerdict, RelabelledPositionsOfEveryShippedLayoutAgreeWithTheExhaustiveSearch) {
+  std::mt19937 rng(20270103);
+  int compared = 0, positions = 0;
+  for (int k = 0; k < 36; ++k) {
+    LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape" + std::to_string(k) + ".xml");
+    ASSERT_TRUE(read) << k;
+    HeadlessApp app;
+    RegisterTileTemplate(app.engine());
+    const std::vector<TileList> played = testing::PlayedPositions(app.engine(), *read.layout, 1, rng);
+    for (const TileList& board : played) {
+      if (board.size() % 6 != 0 && board.size() > 40) continue;  // a sample of the long games
+      ++positions;
+      SCOPED_TRACE("Shape" + std::to_string(k) + ", " + std::to_string(board.size()) + " tiles left");
+      const Clearable verdict = JudgeClearable(board, kTileSize, BoardStatus::kVerdictStates);
+      EXPECT_NE(verdict, Clearable::Unknown);
+      if (board.size() > 40) continue;
+      const std::optional<bool> truth = Exhaustive(board).Clears();
+      if (!truth) continue;
+      ++compared;
+      EXPECT_STREQ(Name(verdict), Name(*truth ? Clearable::Yes : Clearable::No));
+    }
+  }
+  EXPECT_GT(compared, 200);
+  RecordProperty("positions", positions);
+  RecordProperty("compared", compared);
+}
+
+// The staircase (Shape13: long rows under stacks of five) dealt and played at random: every
+// position gets an answer within the worker's budget, the deal included. (Five of these positions
+// used to run out of it.)
+TEST(BoardVerdict, TheBudgetAnswersEveryPositionOfRandomGamesOnTheStaircase) {
+  LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape13.xml");
+  ASSERT_TRUE(read);
+  HeadlessApp app;
+  RegisterTileTemplate(app.engine());
+  std::mt19937 rng(2);
+  const std::vector<TileList> positions = testing::PlayedPositions(app.engine(), *read.layout, 5, rng);
+  ASSERT_GT(positions.size(), 200u);
+  int unknown = 0;
+  for (const TileList& board : positions) {
+    const Clearable verdict = JudgeClearable(board, kTileSize, BoardStatus::kVerdictStates);
+    unknown += verdict == Clearable::Unknown;
+  }
+  EXPECT_EQ(unknown, 0) << "of " << positions.size() << " positions";
+}
+
+// Deals that can be won by construction (the board taken apart at random, a face to each pair),
+// with fewer faces than the game's 42 so that a face comes six, eight or more times, and with
+// the game's relabelling on top, which makes families of the flowers and the seasons: whatever
+// the budget allows, such a board is never said to be dead.
+TEST(BoardVerdict, WinnableDealsWithFacesComingBackOftenAreNeverSaidToBeDead) {
+  int yes = 0, deals = 0;
+  for (size_t faces : {8, 20}) {
+    for (int k = 0; k < 36; ++k) {
+      LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape" + std::to_string(k) + ".xml");
+      ASSERT_TRUE(read) << k;
+      HeadlessApp app;
+      RegisterTileTemplate(app.engine());
+      const TileList board = BuildBoardTiles(app.engine(), *read.layout).tiles;
+      std::mt19937 rng(static_cast<uint32_t>(555 + k));
+      if (!testing::DealWinnable(board, rng, faces)) continue;
+      SCOPED_TRACE("Shape" + std::to_string(k) + " dealt with " + std::to_string(faces) + " faces");
+      const std::map<std::string, std::string> relabel = testing::RandomRelabel(rng);
+      TileList relabelled;
+      for (const TilePtr& t : board) {
+        relabelled.push_back(DetachedCopy(*t));
+        relabelled.back()->type = relabel.at(t->type);
+        relabelled.back()->group = GroupOf(relabelled.back()->type);
+      }
+      for (const TileList& judged : {board, VerdictBoard(relabelled)}) {
+        const Clearable verdict = JudgeClearable(judged, kTileSize, 1000);
+        EXPECT_NE(verdict, Clearable::No);
+        yes += verdict == Clearable::Yes;
+        ++deals;
+      }
+    }
+  }
+  EXPECT_GE(yes * 10, deals * 9) << yes << " of " << deals;
+}
+
 // A copy judged without its node gets the very box and the very verdicts of the tile it copies.
 TEST(BoardVerdict, DetachedCopiesAreJudgedAsTheirTiles) {
   LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape0.xml");
@@ -263,11 +394,26 @@ TEST(BoardVerdict, TheTrailKnowsTheLastClearablePositionBehind) {
     std::optional<size_t> back;
   } cases[] = {{6, 3}, {5, 3}, {4, 3}, {3, 1}, {2, 1}, {1, 0}, {0, std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(trail.LastClearableBefore(c.at), c.back) << c.at;
+  for (const Case& c : cases) EXPECT_FALSE(trail.NextToJudgeBefore(c.at).has_value()) << c.at;
   // Taken back to two moves: what was known of the second position and after no longer holds.
   trail.Forget(2);
   EXPECT_FALSE(trail.At(3).has_value());
   EXPECT_EQ(trail.At(1), Clearable::Yes);
+  EXPECT_EQ(trail.LastClearableBefore(2), 1u);
+  // Moves made since that nobody judged: a clearable position behind them is not the last one
+  // until they are judged, newest first.
+  trail.Record(4, Clearable::No);
+  EXPECT_FALSE(trail.LastClearableBefore(5).has_value());
+  EXPECT_EQ(trail.NextToJudgeBefore(5), 3u);
+  trail.Record(3, Clearable::No);
+  EXPECT_EQ(trail.NextToJudgeBefore(5), 2u);
+  trail.Record(2, Clearable::Unknown);
   EXPECT_EQ(trail.LastClearableBefore(5), 1u);
+  EXPECT_FALSE(trail.NextToJudgeBefore(5).has_value());
+  trail.Forget(3);
+  trail.Record(3, Clearable::Yes);
+  trail.Record(4, Clearable::No);
+  EXPECT_EQ(trail.LastClearableBefore(5), 3u);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
 #include "audio/event_manager.h"
+#include "board/layout_solver.h"
+#include "game/board_verdict.h"
 #include "game/play_fit.h"
 #include "game_fixture.h"
 #include "platform/input.h"
@@ -481,6 +484,66 @@ TEST_F(GameSceneTest, ShuffleOfABoardWhereEveryDrawFailsEndsAndKeepsTheLastDraw)
     EXPECT_EQ(state().tiles()[k]->node->position(), state().tiles()[k]->normal_position);
   }
   EXPECT_TRUE(game->SearchOpenPair().empty());
+}
+
+// A shuffle of a fresh deal on the shipped layouts, counted over seeds: most of the draws that
+// pass leave a board that can no longer be cleared (five of these thirty when the first that
+// passes stands), so the shuffle takes one the solver finds can be, when its budget finds one.
+TEST_F(GameSceneTest, ShufflesOfFreshDealsPreferABoardThatCanBeCleared) {
+  Preferences::SetInt("Rate", -1);
+  const int layouts[] = {0, 4, 9, 13, 20, 28};
+  int shuffles = 0, clearable = 0;
+  for (int k : layouts) {
+    std::ifstream in(std::filesystem::path(JADE_TEST_ASSETS) / "Shapes" / ("Shape" + std::to_string(k) + ".xml"));
+    const std::string xml{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (int seed = 0; seed < 5; ++seed) {
+      const std::string name = "Shape" + std::to_string(k) + "_" + std::to_string(seed);  // a fresh deal each
+      WriteLayout(name, xml);
+      FixShuffleSeeds(static_cast<uint32_t>(1000 * k + 17 * seed));
+      StartGame(name);
+      ASSERT_FALSE(state().tiles().empty()) << name;
+      game->OnShuffle();
+      app.RunFor(1.0f);
+      ASSERT_FALSE(state().shuffling());
+      ASSERT_FALSE(game->SearchOpenPair().empty()) << "a pair on free places, as before";
+      const Log::Quiet quiet;
+      clearable += JudgeClearable(VerdictBoard(state().tiles()), state().tileSize(), 1'000'000) == Clearable::Yes;
+      ++shuffles;
+    }
+  }
+  FixShuffleSeeds(std::nullopt);
+  RecordProperty("clearable", clearable);
+  EXPECT_GE(clearable * 3, shuffles) << clearable << " of " << shuffles << " shuffles left a board that can be cleared";
+}
+
+// A board that no draw leaves clearable: a stack of three beside a tile on its own, two faces.
+// The only draws that pass put the same face on the top and beside, leaving the other two
+// stacked. The shuffle then keeps the first draw that passed, as it always did.
+TEST_F(GameSceneTest, ShuffleOfABoardNoDrawLeavesClearableKeepsTheFirstDrawThatPasses) {
+  WriteTiles("Stack", {{0, 0, 0, "dot_1"}, {-0.06f, 0.06f, 1, "dot_1"}, {-0.12f, 0.12f, 2, "dot_2"}, {4, 0, 0, "dot_2"}});
+  Preferences::SetInt("Rate", -1);
+  FixShuffleSeeds(5);
+  StartGame("Stack");
+  // The draw the plain rule keeps, from the same seeds on a copy of the board.
+  TileList expected = state().tiles();
+  std::vector<std::tuple<int, float, float>> places;
+  for (const TilePtr& t : expected) places.emplace_back(t->layer, t->normal_position.x, t->normal_position.y);
+  const std::vector<size_t> freePlaces = rules::FreeIndices(expected, state().tileSize());
+  FixShuffleSeeds(99);
+  rules::DrawShuffle(expected, freePlaces, 200);
+  FixShuffleSeeds(99);
+  game->OnShuffle();
+  app.RunFor(1.5f);
+  FixShuffleSeeds(std::nullopt);
+  ASSERT_FALSE(state().shuffling());
+  ASSERT_EQ(state().tiles().size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(state().tiles()[k]->type, expected[k]->type) << k;
+    EXPECT_EQ(state().tiles()[k]->layer, std::get<0>(places[k])) << "every index keeps its place";
+  }
+  EXPECT_FALSE(game->SearchOpenPair().empty());
+  const Log::Quiet quiet;
+  EXPECT_EQ(JudgeClearable(VerdictBoard(state().tiles()), state().tileSize(), 1'000'000), Clearable::No);
 }
 
 TEST_F(GameSceneTest, ZoomStepsAndBounds) {

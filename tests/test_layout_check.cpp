@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "game/board_tiles.h"
 #include "layouts/layout_check.h"
 #include "scenes/tile_template.h"
+#include "support/random_play.h"
 
 using namespace jade;
 
@@ -127,6 +130,34 @@ TEST_F(CheckerFixture, EveryShippedLayoutPassesAndIsItsOwnShape) {
     for (const LayoutFit& fit : r.fits) EXPECT_LE(fit.size, 7.5f) << file;
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 36);
+}
+
+// A deal that can be won, on the places of a shipped layout, that nobody here dealt: the board
+// taken apart at random, 24 faces spread over its pairs, so that faces come four or six times.
+// The checker proves it within its budget (it used to give up after its million positions).
+TEST_F(CheckerFixture, ProvesAWinnableDealOfOtherFaces) {
+  LayoutReadResult read = ParseLayout(ReadText(std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes" / "Shape20.xml"));
+  ASSERT_TRUE(read);
+  TileList tiles = BuildBoardTiles(app.engine(), *read.layout).tiles;  // in document order
+  std::mt19937 rng(575);
+  for (int deal = 0; deal < 10; ++deal) ASSERT_TRUE(jade::testing::DealWinnable(tiles, rng, 24));
+  LayoutData dealt = *read.layout;
+  size_t next = 0;
+  for (LayoutLayerRecord& layer : dealt.layerElements)
+    for (LayoutTileRecord& t : layer.tiles) t.type = tiles[next++]->type;
+  for (const TilePtr& t : tiles) t->node->Destroy();
+  app.Step();
+  std::string text = "<set layers=\"" + std::to_string(dealt.layers) + "\">";
+  for (const LayoutLayerRecord& layer : dealt.layerElements) {
+    text += "<layer id=\"" + layer.idText + "\">";
+    for (const LayoutTileRecord& t : layer.tiles)
+      text += "<tile x=\"" + std::to_string(t.x) + "\" y=\"" + std::to_string(t.y) + "\" s=\"" + std::to_string(t.s) +
+              "\" type=\"" + t.type + "\"/>";
+    text += "</layer>";
+  }
+  LayoutCheckReport r = Check(text + "</set>");
+  EXPECT_TRUE(r.ok()) << FormatReport(r, false);
+  EXPECT_TRUE(r.solve.cleared);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "board/free_rules.h"
 #include "board_fixture.h"
@@ -70,6 +75,66 @@ TEST(ShuffleDraw, StopsAtTheFirstPassingDrawAndGivesUpAfterTheLimit) {
   b.Add({15, 0, 0, "dot_1"});
   freePlaces = rules::FreeIndices(b.tiles, b.tileSize);
   EXPECT_EQ(rules::DrawShuffle(b.tiles, freePlaces, 200), 1) << "all places free: the first draw passes";
+}
+
+// With a chooser, each draw that passes is put to it: the one it takes stands; when it takes
+// none, or says to stop, the first draw that passed stands, the very draw the plain shuffle keeps
+// with the same seeds; draws that fail are never put to it.
+TEST(ShuffleDraw, AChooserTakesAPassingDrawOrTheFirstPassingOneStands) {
+  BoardFixture b;
+  // Eight tiles in a row of four and four apart: free places at both ends of the row and apart.
+  b.AddAll({{0, 0, 0, "dot_1"}, {0.82f, 0, 0, "dot_2"}, {1.64f, 0, 0, "dot_3"}, {2.46f, 0, 0, "dot_4"},
+            {5, 0, 0, "dot_1"}, {7, 0, 0, "dot_2"}, {9, 0, 0, "dot_3"}, {11, 0, 0, "dot_4"}});
+  const std::vector<size_t> freePlaces = rules::FreeIndices(b.tiles, b.tileSize);
+  auto types = [](const TileList& t) {
+    std::vector<std::string> v;
+    for (const TilePtr& x : t) v.push_back(x->type);
+    return v;
+  };
+  FixShuffleSeeds(7);
+  TileList plain = b.tiles;
+  const int plainDraws = rules::DrawShuffle(plain, freePlaces, 200);
+
+  struct Case {
+    const char* name;
+    std::function<rules::DrawChoice(int asked)> answer;
+    int asked;           // draws the chooser is asked about
+    int standsAsAsked;   // the asked draw that stands, 0: the first that passed
+  } cases[] = {
+      {"takes none", [](int) { return rules::DrawChoice::Next; }, -1, 1},
+      {"takes the third", [](int n) { return n == 3 ? rules::DrawChoice::Take : rules::DrawChoice::Next; }, 3, 3},
+      {"stops at the second", [](int n) { return n == 2 ? rules::DrawChoice::Stop : rules::DrawChoice::Next; }, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixShuffleSeeds(7);
+    TileList tiles = b.tiles;
+    std::vector<std::vector<std::string>> seen;
+    const int draws = rules::DrawShuffle(tiles, freePlaces, 200, [&](const TileList& draw) {
+      EXPECT_TRUE(rules::DrawPasses(draw, freePlaces)) << "only passing draws are put to it";
+      seen.push_back(types(draw));
+      return c.answer(static_cast<int>(seen.size()));
+    });
+    if (c.asked > 0) {
+      EXPECT_EQ(static_cast<int>(seen.size()), c.asked);
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(types(tiles), seen[static_cast<size_t>(c.standsAsAsked - 1)]);
+    EXPECT_EQ(seen.front(), types(plain)) << "the first draw put to it is the plain shuffle's";
+    EXPECT_GE(draws, plainDraws);
+  }
+  // No draw can pass: the chooser is never asked, and the last draw stands as before.
+  BoardFixture apart;
+  apart.AddAll({{0, 0, 0, "dot_1"}, {5, 0, 0, "dot_2"}, {10, 0, 0, "dot_3"}});
+  bool asked = false;
+  EXPECT_EQ(rules::DrawShuffle(apart.tiles, rules::FreeIndices(apart.tiles, apart.tileSize), 200,
+                               [&](const TileList&) {
+                                 asked = true;
+                                 return rules::DrawChoice::Take;
+                               }),
+            200);
+  EXPECT_FALSE(asked);
+  FixShuffleSeeds(std::nullopt);
 }
 
 }  // namespace

@@ -441,9 +441,10 @@ bool DrawCanPass(const TileList& tiles, const std::vector<size_t>& freePlaces) {
   return freePlaces.size() >= 2 && HoldsMatchingPair(tiles, nullptr);
 }
 
-int DrawShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, int maxDraws) {
+int DrawShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, int maxDraws,
+                const std::function<DrawChoice(const TileList&)>& choose) {
   // The draws shuffle tile numbers, which are cheap to move, and look the faces up by number; the
-  // list takes the last draw at the end, as if the tiles themselves had been shuffled each time.
+  // list takes the draw that stands at the end, as if the tiles themselves had been shuffled.
   FaceNumbers faces(64);
   std::vector<uint32_t> face;
   std::vector<uint8_t> flower, season;
@@ -456,6 +457,8 @@ int DrawShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, int maxD
   PairFinder pairs(faces.size());
   std::vector<uint32_t> order(tiles.size());
   std::iota(order.begin(), order.end(), 0u);
+  std::vector<uint32_t> firstPassing;
+  TileList draw;
   int draws = 0;
   while (draws < maxDraws) {
     order = ShuffleList(order);
@@ -469,8 +472,19 @@ int DrawShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, int maxD
         break;
       }
     }
-    if (passes) break;
+    if (!passes) continue;
+    if (!choose) break;
+    if (firstPassing.empty()) firstPassing = order;
+    draw.clear();
+    for (uint32_t j : order) draw.push_back(tiles[j]);
+    const DrawChoice c = choose(draw);
+    if (c == DrawChoice::Take) {
+      firstPassing.clear();
+      break;
+    }
+    if (c == DrawChoice::Stop) break;
   }
+  if (!firstPassing.empty()) order = std::move(firstPassing);
   if (draws > 0) {
     TileList dealt;
     dealt.reserve(tiles.size());

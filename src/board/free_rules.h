@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "board/tile.h"
@@ -110,9 +111,15 @@ std::vector<size_t> FreeIndices(const TileList& tiles, Vec2 tileSize);
 bool DrawPasses(const TileList& draw, const std::vector<size_t>& freePlaces);
 // Whether any re-deal over these places can pass: two free places and two matching tiles.
 bool DrawCanPass(const TileList& tiles, const std::vector<size_t>& freePlaces);
-// Re-deals `tiles` over its own places at most `maxDraws` times, stopping at the first draw
-// that passes; the last draw stands. Returns the number of draws made.
-int DrawShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, int maxDraws);
+// What a chooser of draws says of a draw that passes: it stands, the next one is asked, or no
+// more are asked.
+enum class DrawChoice { Take, Next, Stop };
+// Re-deals `tiles` over its own places at most `maxDraws` times and returns the number of draws
+// made. Without `choose`, drawing stops at the first draw that passes; with it, every draw that
+// passes is put to it (as the list the draw makes: tile k takes place k) until it takes one, and
+// when it takes none, the first that passed stands. When none passes, the last draw stands.
+int DrawShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, int maxDraws,
+                const std::function<DrawChoice(const TileList&)>& choose = {});
 
 }  // namespace rules
 }  // namespace jade

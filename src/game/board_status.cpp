@@ -27,17 +27,14 @@ void BoardStatus::Update() {
 
 void BoardStatus::LookBack() {
   // A resumed game, or moves made faster than the worker answered, leave earlier positions
-  // unjudged: the way back is searched from the newest of them.
-  if (!dead_ || verdict_ != Clearable::No || trail_.LastClearableBefore(moves_) || !game->CanUndo()) return;
-  for (size_t m = moves_; m-- > 0;) {
-    const std::optional<Clearable> known = trail_.At(m);
-    if (known == Clearable::No) continue;
-    if (known) return;  // the search gave up on it: no further back
-    TileList board = game->BoardAt(m);
-    if (board.empty()) return;
-    worker_.Submit({*seenVersion_, m, VerdictBoard(board), game->TileSize(), maxStates});
-    return;
-  }
+  // unjudged: they are judged from the newest back until the newest that can be cleared is known,
+  // so that the offer never passes over a clearable position for an older one.
+  if (!dead_ || verdict_ != Clearable::No || !game->CanUndo()) return;
+  const std::optional<size_t> next = trail_.NextToJudgeBefore(moves_);
+  if (!next) return;
+  TileList board = game->BoardAt(*next);
+  if (board.empty()) return;
+  worker_.Submit({*seenVersion_, *next, VerdictBoard(board), game->TileSize(), maxStates});
 }
 
 void BoardStatus::BoardChanged() {

@@ -1,7 +1,10 @@
 #include "game/board_verdict.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
+#include "board/free_rules.h"
 #include "platform/log.h"
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -10,13 +13,10 @@
 
 namespace jade {
 
-namespace {
-// The name under which a tile matches: its family for flowers and seasons, its face otherwise.
 const std::string& MatchName(const Tile& t) {
   if (t.group && (*t.group == "flower" || *t.group == "season")) return *t.group;
   return t.type;
 }
-}  // namespace
 
 TileList VerdictBoard(const TileList& tiles) {
   TileList out;
@@ -27,6 +27,22 @@ TileList VerdictBoard(const TileList& tiles) {
     out.push_back(std::move(copy));
   }
   return out;
+}
+
+int DrawClearableShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, Vec2 tileSize, int maxDraws,
+                         long solverStates) {
+  const Log::Quiet quiet;  // the rule code's own lines belong to the game's questions, not these
+  std::optional<DealSolver> solver;
+  std::vector<std::string> faces(tiles.size());
+  long budget = solverStates;
+  return rules::DrawShuffle(tiles, freePlaces, maxDraws, [&](const TileList& draw) {
+    if (budget <= 0) return rules::DrawChoice::Stop;
+    if (!solver) solver.emplace(tiles, tileSize);  // the places, made once, when a draw passes
+    for (size_t k = 0; k < draw.size(); ++k) faces[k] = MatchName(*draw[k]);
+    const SolveResult r = solver->Solve(faces, budget);
+    budget -= r.states;
+    return r.cleared ? rules::DrawChoice::Take : rules::DrawChoice::Next;
+  });
 }
 
 int FreePairs(const TileList& tiles, const std::function<bool(const Tile&)>& isFree) {
@@ -129,9 +145,19 @@ std::optional<Clearable> VerdictTrail::At(size_t moves) const {
 }
 
 std::optional<size_t> VerdictTrail::LastClearableBefore(size_t moves) const {
-  for (auto it = verdicts_.lower_bound(moves); it != verdicts_.begin();) {
-    --it;
-    if (it->second == Clearable::Yes) return it->first;
+  for (size_t m = moves; m-- > 0;) {
+    const std::optional<Clearable> known = At(m);
+    if (!known) return std::nullopt;
+    if (*known == Clearable::Yes) return m;
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> VerdictTrail::NextToJudgeBefore(size_t moves) const {
+  for (size_t m = moves; m-- > 0;) {
+    const std::optional<Clearable> known = At(m);
+    if (!known) return m;
+    if (*known == Clearable::Yes) return std::nullopt;
   }
   return std::nullopt;
 }

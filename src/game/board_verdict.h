@@ -10,15 +10,25 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "board/layout_solver.h"
 #include "board/tile.h"
 
 namespace jade {
 
-// Copies of the board for a search elsewhere (DetachedCopy), with flowers and seasons named after
-// their family: pairs of identical names are then exactly the game's matches.
+// The name under which a tile matches: its family for flowers and seasons, its face otherwise.
+// Pairs of identical names are then exactly the game's matches.
+const std::string& MatchName(const Tile& t);
+// Copies of the board for a search elsewhere (DetachedCopy), named by MatchName.
 TileList VerdictBoard(const TileList& tiles);
+
+// A shuffle's draws over the tiles' own places (rules::DrawShuffle) preferring, of those that
+// pass, the first the solver finds can still be cleared, within `solverStates` positions of the
+// solver over all the draws; when it finds none, the first draw that passed stands. The tiles must
+// lie on their places. Returns the draws made.
+int DrawClearableShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, Vec2 tileSize, int maxDraws,
+                         long solverStates);
 
 // The free matching pairs on the board: a family of k free tiles that all match one another
 // gives k (k - 1) / 2 of them.
@@ -77,8 +87,13 @@ class VerdictTrail {
   void Forget(size_t fromMoves) { verdicts_.erase(verdicts_.lower_bound(fromMoves), verdicts_.end()); }
   void Record(size_t moves, Clearable verdict) { verdicts_[moves] = verdict; }
   std::optional<Clearable> At(size_t moves) const;
-  // The latest position before `moves` known to be clearable.
+  // The latest position before `moves` that can be cleared, once that is known: every position
+  // between it and `moves` judged (and found not clearable, or left unknown). Nothing while one
+  // of those is not judged yet, or when none before is known to be clearable.
   std::optional<size_t> LastClearableBefore(size_t moves) const;
+  // The position to judge next on the way to it: the latest one before `moves` not judged yet,
+  // if none after it is known to be clearable.
+  std::optional<size_t> NextToJudgeBefore(size_t moves) const;
 
  private:
   std::map<size_t, Clearable> verdicts_;

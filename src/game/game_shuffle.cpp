@@ -4,6 +4,7 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "board/free_rules.h"
+#include "game/board_verdict.h"
 #include "game/game_scene.h"
 #include "platform/time.h"
 
@@ -11,6 +12,9 @@ namespace jade {
 
 namespace {
 constexpr int kMaxDraws = 200;
+// Positions the solver may look at over all the draws of one shuffle: it runs on the frame
+// (in a browser nothing else can), a few milliseconds on a fresh 144-tile deal (README).
+constexpr long kShuffleSolverStates = 40;
 
 struct Place {
   int layer;
@@ -41,7 +45,8 @@ FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
 
   // The places stay where they are, so a place is free after a draw exactly when it is free
   // now: the free places are found once, not searched again for each of the draws.
-  rules::DrawShuffle(tiles, Board().FreeIndices(), kMaxDraws);
+  // Of the draws that pass, one the solver finds can still be cleared is preferred.
+  DrawClearableShuffle(tiles, Board().FreeIndices(), TileSize(), kMaxDraws, kShuffleSolverStates);
 
   for (size_t k = 0; k < tiles.size(); ++k) {
     Tile& t = *tiles[k];
