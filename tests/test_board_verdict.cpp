@@ -4,6 +4,7 @@
 // from the shipped layouts. Then the worker's hand-over and the record of verdicts by move.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -381,6 +382,10 @@ TEST(BoardVerdict, TheWorkerAnswersTheNewestBoardOnly) {
   worker.Submit({3, 0, VerdictBoard(made.tiles), kTileSize, 0});
   worker.Wait();
   EXPECT_EQ(worker.Take()->verdict, Clearable::Unknown);
+  // Nor does a search called off, whether it can be cleared or not.
+  const std::atomic<bool> cancelled{true};
+  EXPECT_EQ(JudgeClearable(VerdictBoard(made.tiles), kTileSize, 100'000, &cancelled), Clearable::Unknown);
+  EXPECT_EQ(JudgeClearable(VerdictBoard(f.tiles), kTileSize, 100'000, &cancelled), Clearable::Unknown);
 }
 
 TEST(BoardVerdict, TheTrailKnowsTheLastClearablePositionBehind) {

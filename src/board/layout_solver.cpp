@@ -226,7 +226,7 @@ class Solver {
 
   SolveResult Run() {
     SolveResult r;
-    bool settled = gaveUp_ || n_ % 2 != 0;
+    bool settled = n_ % 2 != 0;  // an odd count cannot be cleared
     for (auto [kind, budget] : kSchedule) {
       if (settled || gaveUp_ || states_ >= maxStates_) break;
       stopped_ = false;
@@ -244,7 +244,7 @@ class Solver {
     }
     if (r.cleared)
       for (auto [a, b] : moves_) r.order.emplace_back(inputIndex_[a], inputIndex_[b]);
-    r.gaveUp = !settled;
+    r.gaveUp = !settled;  // also when called off (gaveUp_)
     r.states = states_;
     return r;
   }

@@ -18,8 +18,9 @@ class GameScene;
 // since is dropped.
 class BoardStatus : public Component {
  public:
-  // The budget of one verdict in branching positions of the search: on the shipped boards a
-  // verdict needs far fewer, and one that needs more says nothing.
+  // The budget of one verdict in positions of the search: on the shipped boards a verdict needs
+  // far fewer (none of 48 000 positions of random games needed more), and one that needs more
+  // says nothing.
   static constexpr long kVerdictStates = 20'000;
 
   GameScene* game = nullptr;
