@@ -199,20 +199,9 @@ try {
   const { metrics } = await session.send("Performance.getMetrics");
   const metric = (name) => (metrics.find((m) => m.name === name) || { value: 0 }).value;
   const wasm = await page.evaluate(() => (window.Module && Module.HEAP8 ? Module.HEAP8.length : 0));
-  // The renderer's resident memory (largest renderer process of the browser: the game's tab).
-  const browserSession = await browser.target().createCDPSession();
-  const { processInfo } = await browserSession.send("SystemInfo.getProcessInfo");
   // Private memory is the tab's own (what the browser's task manager calls its footprint); the
   // resident figure also counts the browser's shared code and fonts.
-  let rss = 0, own = 0;
-  for (const p of processInfo.filter((p) => p.type === "renderer")) {
-    try {
-      const rollup = fs.readFileSync(`/proc/${p.id}/smaps_rollup`, "utf8");
-      const kb = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(rollup)[1]) * 1024;
-      const priv = kb("Private_Clean") + kb("Private_Dirty");
-      if (priv > own) { own = priv; rss = kb("Rss"); }
-    } catch { /* gone */ }
-  }
+  const { own, rss } = await rendererMemory(browser);
   console.log(`memory after a game: renderer ${(own / MB).toFixed(1)} MB private, ${(rss / MB).toFixed(1)} MB resident; JS heap ` +
               `${(metric("JSHeapUsedSize") / MB).toFixed(1)} MB used of ${(metric("JSHeapTotalSize") / MB).toFixed(1)} MB; ` +
               `wasm memory ${(wasm / MB).toFixed(1)} MB`);
