@@ -50,8 +50,6 @@ try {
   await page.setViewport(PORTRAIT);
   const log = consoleOf(page);
   page.on("error", (e) => console.log(`phone: the page crashed: ${e.message}`));
-  page.on("close", () => console.log("phone: page closed"));
-  page.on("framenavigated", (f) => console.log(`phone: navigated ${f.url()}`));
   const cdp = await page.createCDPSession();
   const touch = (type, points) =>
     cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
