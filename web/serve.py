@@ -124,6 +124,14 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(data)
 
 
+class SiteServer(http.server.ThreadingHTTPServer):
+    # A browser that leaves mid-download (a closed tab, a page reloaded) is no server error.
+    def handle_error(self, request, client_address):
+        if isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("site")
@@ -139,7 +147,7 @@ def main():
         sys.exit(f"serve.py: no index.html in {args.site}: build the site first (scripts/web.sh --build-only)")
     SiteHandler.root = os.path.realpath(args.site)
     SiteHandler.quiet = args.quiet
-    server = http.server.ThreadingHTTPServer((args.bind, args.port), SiteHandler)
+    server = SiteServer((args.bind, args.port), SiteHandler)
     server.daemon_threads = True
     host, port = server.server_address[:2]
     print(f"serve.py: serving {args.site} at http://{host}:{port}/ (Ctrl+C stops)", flush=True)

@@ -176,7 +176,11 @@ try {
     await slow.goto(`${server.base}/?shape=0&JADE_ADS=none&JADE_LOG_BUTTONS=1`);
     await slowLog.waitFor("Shapes/Shape0", 60000);
     await slowLog.waitFor(/^Buttons \(GameScene\):/, 30000);
-    await new Promise((r) => setTimeout(r, 1000));
+    // S only once the deal-in's window is over, so that no frame counts for both.
+    await slow.waitForFunction(() => {
+      const read = window.__lines.find(([, t]) => t === "Shapes/Shape0");
+      return read && performance.now() > read[0] + 2500;
+    }, { timeout: 30000 });
     const pressed = await slow.evaluate(() => performance.now());
     const seen = slowLog.lines.length;
     await slow.keyboard.press("s");
