@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "board/tile.h"
 #include "game/game_record.h"
 #include "game/saved_game.h"
+#include "platform/atomic_file.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -56,14 +56,7 @@ std::string WithEndLine(std::string body) {
   std::ptrdiff_t steps = 0;
   if (size_t done = body.find("\ndone "); done != std::string::npos)
     steps = std::max<std::ptrdiff_t>(0, std::count(body.begin() + static_cast<std::ptrdiff_t>(done) + 1, body.end(), '\n') - 1);
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : body) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", h);
-  return body + "end " + std::to_string(steps) + " " + hex + "\n";
+  return body + "end " + std::to_string(steps) + " " + atomic_file::Hex8(atomic_file::Fnv1a(body)) + "\n";
 }
 
 bool Match(const std::string& a, const std::string& b) {

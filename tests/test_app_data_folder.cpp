@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/preferences.h"
+#include "support/fresh_dir.h"
 
 extern char** environ;
 
@@ -26,12 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadAll;
 
 class AppDataFolderTest : public ::testing::Test {
  protected:

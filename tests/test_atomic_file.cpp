@@ -21,6 +21,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/preferences.h"
+#include "support/fresh_dir.h"
 
 namespace {
 
@@ -78,12 +79,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadAll;
 
 std::string Describe(const std::vector<Call>& seen) {
   std::string out;

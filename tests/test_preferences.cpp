@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/log.h"
+#include "support/fresh_dir.h"
 
 namespace jade {
 namespace {
@@ -36,12 +37,7 @@ fs::path MakeTempDir() {
   return pattern;
 }
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadAll;
 
 void WriteAll(const fs::path& file, const std::string& data) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
