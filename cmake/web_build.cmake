@@ -1,5 +1,5 @@
 # The web build (Emscripten, see cmake/web.cmake): the engine, the game and the app from the same
-# sources as the desktop, the platform parts a browser lacks swapped for those in src/backends/web,
+# target graph as the desktop (cmake/targets.cmake, which picks src/backends/web for the browser),
 # and the assets the native build generated, in packs. Output: jade.js and jade.wasm in the build
 # folder, and the site, site/: only the page's files, named by content and precompressed
 # (web/build_site.py), which any static server or CDN can serve.
@@ -37,25 +37,12 @@ include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/src/backends/web/include)
 # Exceptions stay off as Emscripten builds by default (no thread can fail to start: none is).
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
-# The desktop's libcurl, flock and URL opener (backends/posix) have their browser versions in web/.
-file(GLOB JADE_ENGINE_SOURCES CONFIGURE_DEPENDS src/engine/*.cpp src/ui/*.cpp src/services/*.cpp
-     src/backends/headless/*.cpp)
-file(GLOB JADE_WEB_SOURCES CONFIGURE_DEPENDS src/backends/web/*.cpp)
+include(${CMAKE_SOURCE_DIR}/cmake/targets.cmake)
 # The browser's versions leave some of the desktop versions' members unused.
+file(GLOB JADE_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/backends/web/*.cpp)
 set_source_files_properties(${JADE_WEB_SOURCES} PROPERTIES COMPILE_OPTIONS -Wno-unused-private-field)
-add_library(jade_engine STATIC ${JADE_ENGINE_SOURCES} ${JADE_WEB_SOURCES})
-target_include_directories(jade_engine PUBLIC src)
-target_link_libraries(jade_engine PUBLIC pugixml::pugixml)
-
-file(GLOB_RECURSE JADE_GAME_SOURCES CONFIGURE_DEPENDS
-     src/board/*.cpp src/anim/*.cpp src/audio/*.cpp src/text/*.cpp src/game/*.cpp
-     src/menus/*.cpp src/ads/*.cpp src/scenes/*.cpp)
-add_library(jade_game STATIC ${JADE_GAME_SOURCES})
-target_link_libraries(jade_game PUBLIC jade_engine)
-
-file(GLOB JADE_SDL_SOURCES CONFIGURE_DEPENDS src/backends/sdl/*.cpp)
-add_library(jade_sdl STATIC ${JADE_SDL_SOURCES})
-target_link_libraries(jade_sdl PUBLIC jade_engine SDL2::SDL2-static SDL2_image::SDL2_image-static
+# The SDL2 family from the cache, linked in whole.
+target_link_libraries(jade_sdl PUBLIC SDL2::SDL2-static SDL2_image::SDL2_image-static
                       SDL2_ttf::SDL2_ttf-static SDL2_mixer::SDL2_mixer-static)
 
 # The packaged assets: the native ones, with the music as Ogg Vorbis (a tenth of the WAV's bytes)
@@ -96,10 +83,7 @@ foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   list(APPEND JADE_WEB_FONT_ARGS --font "/usr/share/fonts/truetype/dejavu/${font}=${cut}")
 endforeach()
 
-file(GLOB JADE_APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
-add_executable(jade ${JADE_APP_SOURCES})
 set_target_properties(jade PROPERTIES SUFFIX ".js")
-target_link_libraries(jade PRIVATE jade_game jade_sdl)
 target_compile_definitions(jade PRIVATE JADE_DEFAULT_ASSETS="/assets" JADE_INSTALLED_ASSETS="assets")
 # SDL's audio on Web Audio calls these helpers of Emscripten's library from its JavaScript (a file,
 # as the names' dollar signs would not survive the shell).
