@@ -28,7 +28,8 @@ function(jade_folder_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-jade_folder_sources(JADE_ENGINE_SOURCES engine ui services backends/headless backends/${JADE_TRANSPORT_BACKEND})
+jade_folder_sources(JADE_ENGINE_SOURCES engine ui services
+                    backends/headless backends/${JADE_TRANSPORT_BACKEND})
 # The rules as values, which need no engine: a glob of its own, ready to be a library of its own.
 jade_folder_sources(JADE_BOARD_SOURCES board)
 jade_folder_sources(JADE_GAME_SOURCES anim audio text game menus ads scenes)

@@ -1,5 +1,5 @@
 // The request layer every transport shares: the address check, the bounds and the request's end.
-// The transfer itself is the backend's (backends/posix: libcurl; backends/web: the browser's fetch).
+// The transfer is the backend's (backends/posix: libcurl; backends/web: the browser's fetch).
 #include "services/http.h"
 
 #include <string_view>
