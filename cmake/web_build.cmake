@@ -1,5 +1,5 @@
 # The web build (Emscripten, see cmake/web.cmake): the engine, the game and the app from the same
-# sources as the desktop, the platform parts a browser lacks swapped for those in src/platform/web,
+# target graph as the desktop (cmake/targets.cmake, which picks src/backends/web for the browser),
 # and the assets the native build generated, in packs. Output: jade.js and jade.wasm in the build
 # folder, and the site, site/: only the page's files, named by content and precompressed
 # (web/build_site.py), which any static server or CDN can serve.
@@ -33,29 +33,16 @@ find_package(SDL2_mixer CONFIG REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
 
 # Found before libc++'s headers: the <coroutine> shim.
-include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/src/platform/web/include)
+include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/src/backends/web/include)
 # Exceptions stay off as Emscripten builds by default (no thread can fail to start: none is).
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
-file(GLOB JADE_ENGINE_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/headless/*.cpp)
-# Desktop-only: libcurl, flock, the desktop's URL opener. Their browser versions are in web/.
-list(FILTER JADE_ENGINE_SOURCES EXCLUDE REGEX "/src/platform/(http|data_folder_lock|os_open_url)\\.cpp$")
-file(GLOB JADE_WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
+include(${CMAKE_SOURCE_DIR}/cmake/targets.cmake)
 # The browser's versions leave some of the desktop versions' members unused.
+file(GLOB JADE_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/backends/web/*.cpp)
 set_source_files_properties(${JADE_WEB_SOURCES} PROPERTIES COMPILE_OPTIONS -Wno-unused-private-field)
-add_library(jade_engine STATIC ${JADE_ENGINE_SOURCES} ${JADE_WEB_SOURCES})
-target_include_directories(jade_engine PUBLIC src)
-target_link_libraries(jade_engine PUBLIC pugixml::pugixml)
-
-file(GLOB_RECURSE JADE_GAME_SOURCES CONFIGURE_DEPENDS
-     src/board/*.cpp src/anim/*.cpp src/audio/*.cpp src/text/*.cpp src/game/*.cpp
-     src/menus/*.cpp src/ads/*.cpp src/scenes/*.cpp)
-add_library(jade_game STATIC ${JADE_GAME_SOURCES})
-target_link_libraries(jade_game PUBLIC jade_engine)
-
-file(GLOB JADE_SDL_SOURCES CONFIGURE_DEPENDS src/platform/sdl/*.cpp)
-add_library(jade_sdl STATIC ${JADE_SDL_SOURCES})
-target_link_libraries(jade_sdl PUBLIC jade_engine SDL2::SDL2-static SDL2_image::SDL2_image-static
+# The SDL2 family from the cache, linked in whole.
+target_link_libraries(jade_sdl PUBLIC SDL2::SDL2-static SDL2_image::SDL2_image-static
                       SDL2_ttf::SDL2_ttf-static SDL2_mixer::SDL2_mixer-static)
 
 # The packaged assets: the native ones, with the music as Ogg Vorbis (a tenth of the WAV's bytes)
@@ -96,10 +83,7 @@ foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   list(APPEND JADE_WEB_FONT_ARGS --font "/usr/share/fonts/truetype/dejavu/${font}=${cut}")
 endforeach()
 
-file(GLOB JADE_APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
-add_executable(jade ${JADE_APP_SOURCES})
 set_target_properties(jade PROPERTIES SUFFIX ".js")
-target_link_libraries(jade PRIVATE jade_game jade_sdl)
 target_compile_definitions(jade PRIVATE JADE_DEFAULT_ASSETS="/assets" JADE_INSTALLED_ASSETS="assets")
 # SDL's audio on Web Audio calls these helpers of Emscripten's library from its JavaScript (a file,
 # as the names' dollar signs would not survive the shell).
@@ -110,13 +94,13 @@ target_link_options(jade PRIVATE
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS,ENV
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json")
 # The data folder's JavaScript half: mounted on IndexedDB and read in before main() runs
-# (src/platform/web/web_storage.h). Replies are never cached in IndexedDB, so the fetch library
+# (src/backends/web/web_storage.h). Replies are never cached in IndexedDB, so the fetch library
 # need not open a database of its own before the game starts.
-set(JADE_WEB_PRE_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_storage.js)
+set(JADE_WEB_PRE_JS ${CMAKE_SOURCE_DIR}/src/backends/web/web_storage.js)
 target_link_options(jade PRIVATE "SHELL:--pre-js ${JADE_WEB_PRE_JS}" -sFETCH_SUPPORT_INDEXEDDB=0)
 set_property(TARGET jade APPEND PROPERTY LINK_DEPENDS ${JADE_WEB_PRE_JS})
 # The assets' JavaScript half: the packs read in before main() runs and those fetched later.
-set(JADE_WEB_ASSETS_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_assets.js)
+set(JADE_WEB_ASSETS_JS ${CMAKE_SOURCE_DIR}/src/backends/web/web_assets.js)
 target_link_options(jade PRIVATE "SHELL:--pre-js ${JADE_WEB_ASSETS_JS}")
 set_property(TARGET jade APPEND PROPERTY LINK_DEPENDS ${JADE_WEB_ASSETS_JS})
 
