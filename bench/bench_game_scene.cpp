@@ -10,6 +10,7 @@
 #include "engine/resources.h"
 #include "engine/time.h"
 #include "scenes/scenes.h"
+#include "support/fresh_dir.h"
 
 using namespace jade;
 
@@ -19,7 +20,10 @@ namespace {
 // from the generated assets. Texture upload is the backend's and is not part of these figures.
 struct PlayScreen {
   HeadlessApp app{1280, 800};
-  std::filesystem::path prefs = std::filesystem::temp_directory_path() / "jade-bench-prefs.txt";
+  // A folder of its own: the saved game lands beside the preferences, and one left in a shared
+  // folder would make the next run resume it instead of dealing.
+  std::filesystem::path folder = jade::testing::FreshTempDir("jade-bench");
+  std::filesystem::path prefs = folder / "preferences.txt";
   DiscardLogSink sink;
 
   PlayScreen() {
@@ -31,7 +35,7 @@ struct PlayScreen {
   }
   ~PlayScreen() {
     Preferences::Close();
-    std::filesystem::remove(prefs);
+    std::filesystem::remove_all(folder);
   }
   GameScene* Game() { return app.engine().Find("GameScene")->GetComponent<GameScene>(); }
 };

@@ -12,16 +12,18 @@
 #include "services/preferences.h"
 #include "engine/resources.h"
 #include "backends/sdl/sdl_backend.h"
+#include "support/fresh_dir.h"
 
 namespace jade {
 
 struct SdlBenchSetup {
+  std::filesystem::path folder;  // of its own, as the saved game lands beside the preferences
   std::filesystem::path prefs;
   DiscardLogSink sink;
 
   // `shape`: the layout the play screen opens on; empty leaves the default.
   SdlBenchSetup(const std::string& name, const std::string& shape)
-      : prefs(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".txt")) {
+      : folder(jade::testing::FreshTempDir(name)), prefs(folder / "preferences.txt") {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
     Resources::SetRoot(JADE_TEST_ASSETS);
@@ -31,7 +33,7 @@ struct SdlBenchSetup {
   }
   ~SdlBenchSetup() {
     Preferences::Close();
-    std::filesystem::remove(prefs);
+    std::filesystem::remove_all(folder);
   }
   SdlBenchSetup(const SdlBenchSetup&) = delete;
   SdlBenchSetup& operator=(const SdlBenchSetup&) = delete;
