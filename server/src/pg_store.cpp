@@ -23,6 +23,12 @@ CREATE TABLE IF NOT EXISTS entries (
   PRIMARY KEY (day, player)
 );
 CREATE INDEX IF NOT EXISTS entries_by_time ON entries (day, time_ms, reached_us) INCLUDE (name);
+CREATE TABLE IF NOT EXISTS day_counts (
+  day    integer NOT NULL,
+  second integer NOT NULL,
+  n      bigint  NOT NULL,
+  PRIMARY KEY (day, second)
+);
 )";
 
 // Copies starting together would race on CREATE ... IF NOT EXISTS; they take turns instead.
@@ -33,7 +39,16 @@ std::unique_ptr<pqxx::connection> Connect(const std::string& url) {
   c->prepare("find", "SELECT name, time_ms, digest, answer_rank FROM entries WHERE day = $1 AND player = $2");
   c->prepare("find_locked",
              "SELECT time_ms, digest, answer_rank FROM entries WHERE day = $1 AND player = $2 FOR UPDATE");
-  c->prepare("rank", "SELECT count(*) FROM entries WHERE day = $1 AND time_ms < $2");
+  // Rank without counting every better entry of a day of millions: whole seconds from the
+  // per-second counts, then the entries of the entry's own second from the index.
+  c->prepare("rank",
+             "SELECT coalesce((SELECT sum(n) FROM day_counts WHERE day = $1 AND second < $2), 0) + "
+             "(SELECT count(*) FROM entries WHERE day = $1 AND time_ms >= $3 AND time_ms < $4)");
+  // A count row is locked until commit; a better time moves one down a second and up another,
+  // always the lower second first, so two posts never wait on each other in a circle.
+  c->prepare("bump",
+             "INSERT INTO day_counts (day, second, n) VALUES ($1, $2, $3) "
+             "ON CONFLICT (day, second) DO UPDATE SET n = day_counts.n + excluded.n");
   c->prepare("insert",
              "INSERT INTO entries (day, player, name, time_ms, reached_us, digest, answer_rank) "
              "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (day, player) DO NOTHING RETURNING day");
@@ -71,11 +86,14 @@ class PostgresStore final : public Store {
           if (stored <= s.timeMs) return SubmitAnswer{RankOf(w, s.date, stored), stored, false};
           const std::uint32_t rank = RankOf(w, s.date, s.timeMs);
           w.exec_prepared("update", s.date.days, s.player, s.name, s.timeMs, NowMicros(), s.digest, rank);
+          w.exec_prepared("bump", s.date.days, s.timeMs / 1000, 1);
+          w.exec_prepared("bump", s.date.days, stored / 1000, -1);
           w.commit();
           return SubmitAnswer{rank, s.timeMs, true};
         }
         const std::uint32_t rank = RankOf(w, s.date, s.timeMs);
         if (!w.exec_prepared("insert", s.date.days, s.player, s.name, s.timeMs, NowMicros(), s.digest, rank).empty()) {
+          w.exec_prepared("bump", s.date.days, s.timeMs / 1000, 1);
           w.commit();
           return SubmitAnswer{rank, s.timeMs, true};
         }
@@ -114,7 +132,7 @@ class PostgresStore final : public Store {
 
  private:
   static std::uint32_t RankOf(pqxx::work& w, Date date, std::uint32_t timeMs) {
-    return w.exec_prepared("rank", date.days, timeMs)[0][0].as<std::uint32_t>() + 1;
+    return w.exec_prepared("rank", date.days, timeMs / 1000, timeMs / 1000 * 1000, timeMs)[0][0].as<std::uint32_t>() + 1;
   }
 
   // One call on a pooled connection; a connection that broke is dropped, and every libpqxx

@@ -24,6 +24,12 @@ CREATE TABLE IF NOT EXISTS entries (
   PRIMARY KEY (day, player)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS entries_by_time ON entries (day, time_ms, reached_us, name);
+CREATE TABLE IF NOT EXISTS day_counts (
+  day    INTEGER NOT NULL,
+  second INTEGER NOT NULL,
+  n      INTEGER NOT NULL,
+  PRIMARY KEY (day, second)
+) WITHOUT ROWID;
 )";
 
 class Db {
@@ -107,7 +113,14 @@ class Db {
 };
 
 constexpr const char* kFind = "SELECT name, time_ms, digest, answer_rank FROM entries WHERE day = ?1 AND player = ?2";
-constexpr const char* kRank = "SELECT count(*) FROM entries WHERE day = ?1 AND time_ms < ?2";
+// Rank without counting every better entry of a day of millions: whole seconds from the
+// per-second counts, then the entries of the entry's own second from the index.
+constexpr const char* kRank =
+    "SELECT coalesce((SELECT sum(n) FROM day_counts WHERE day = ?1 AND second < ?2), 0) + "
+    "(SELECT count(*) FROM entries WHERE day = ?1 AND time_ms >= ?3 AND time_ms < ?4)";
+constexpr const char* kBump =
+    "INSERT INTO day_counts (day, second, n) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (day, second) DO UPDATE SET n = n + excluded.n";
 constexpr const char* kPut =
     "INSERT OR REPLACE INTO entries (day, player, name, time_ms, reached_us, digest, answer_rank) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
@@ -172,12 +185,19 @@ class SqliteStore final : public Store {
  private:
   static std::uint32_t RankOf(Db& db, Date date, std::uint32_t timeMs) {
     Db::Query q(db, kRank);
-    q.Bind(1, date.days).Bind(2, timeMs);
+    q.Bind(1, date.days).Bind(2, timeMs / 1000).Bind(3, timeMs / 1000 * 1000).Bind(4, timeMs);
     q.Step();
     return static_cast<std::uint32_t>(q.Int(0) + 1);
   }
 
+  static void Bump(Db& db, Date date, std::uint32_t timeMs, int by) {
+    Db::Query q(db, kBump);
+    q.Bind(1, date.days).Bind(2, timeMs / 1000).Bind(3, by);
+    q.Step();
+  }
+
   static SubmitAnswer SubmitIn(Db& db, const Submission& s) {
+    std::optional<std::uint32_t> replaced;
     {
       Db::Query q(db, kFind);
       q.Bind(1, s.date.days).Bind(2, s.player);
@@ -185,6 +205,7 @@ class SqliteStore final : public Store {
         const auto stored = static_cast<std::uint32_t>(q.Int(1));
         if (q.Text(2) == s.digest) return SubmitAnswer{static_cast<std::uint32_t>(q.Int(3)), stored, true};
         if (stored <= s.timeMs) return SubmitAnswer{RankOf(db, s.date, stored), stored, false};
+        replaced = stored;
       }
     }
     const std::uint32_t rank = RankOf(db, s.date, s.timeMs);
@@ -192,6 +213,8 @@ class SqliteStore final : public Store {
     put.Bind(1, s.date.days).Bind(2, s.player).Bind(3, s.name).Bind(4, s.timeMs).Bind(5, NowMicros());
     put.Bind(6, s.digest).Bind(7, rank);
     put.Step();
+    Bump(db, s.date, s.timeMs, 1);
+    if (replaced) Bump(db, s.date, *replaced, -1);
     return SubmitAnswer{rank, s.timeMs, true};
   }
 

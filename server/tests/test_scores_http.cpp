@@ -67,7 +67,8 @@ TEST_F(ScoresHttp, AcceptedPostsAnswerTheirRankAndTheTopListOrdersThem) {
     const char* name;
     std::uint32_t msPerPair;
     int rank;
-  } posts[] = {{"Ann", 1250, 1}, {"Bo", 1000, 1}, {"Cy", 1100, 2}, {"Di", 1100, 2}, {"Ed", 2000, 5}};
+  } posts[] = {{"Ann", 1250, 1}, {"Bo", 1000, 1}, {"Cy", 1100, 2}, {"Di", 1100, 2}, {"Ed", 2000, 5},
+               {"Fay", 1101, 4}};  // 79272 ms: in the second of Cy's and Di's 79200, behind them
   std::vector<std::string> secrets;
   for (unsigned i = 0; i < std::size(posts); ++i) {
     const Replay r = ClearingReplay(today, PlayerId(i), posts[i].msPerPair, posts[i].name);
@@ -83,7 +84,7 @@ TEST_F(ScoresHttp, AcceptedPostsAnswerTheirRankAndTheTopListOrdersThem) {
   }
   const json top = Top(c, today);
   using Ranked = std::vector<std::pair<std::string, int>>;
-  EXPECT_EQ(NamesAndRanks(top), (Ranked{{"Bo", 1}, {"Cy", 2}, {"Di", 2}, {"Ann", 4}, {"Ed", 5}}));
+  EXPECT_EQ(NamesAndRanks(top), (Ranked{{"Bo", 1}, {"Cy", 2}, {"Di", 2}, {"Fay", 4}, {"Ann", 5}, {"Ed", 6}}));
   EXPECT_EQ(top["entries"][0]["time_ms"], 72000);
   EXPECT_EQ(top["entries"][0].size(), 3u) << "rank, name and time only";
   EXPECT_EQ(NamesAndRanks(Top(c, today, 2)), (Ranked{{"Bo", 1}, {"Cy", 2}}));
@@ -113,11 +114,16 @@ TEST_F(ScoresHttp, ABetterTimeReplacesOnlyThatPlayersEntryAndAWorseOneKeepsIt) {
   ASSERT_EQ(worse->status, 201);
   EXPECT_EQ(json::parse(worse->body), (json{{"date", today.ToString()}, {"rank", 2}, {"time_ms", 72000}, {"new_best", false}}));
 
+  // Bo's old time no longer counts ahead of anyone.
+  auto third = Post(c, ClearingReplay(today, PlayerId(3), 1112, "Cy"));
+  ASSERT_EQ(third->status, 201);
+  EXPECT_EQ(json::parse(third->body)["rank"], 3);
+
   // Yesterday's deal is another board: its own entries.
   ASSERT_EQ(Post(c, ClearingReplay(Date{today.days - 1}, PlayerId(1), 1300, "Ann"))->status, 201);
 
   const json top = Top(c, today);
-  ASSERT_EQ(top["entries"].size(), 2u);
+  ASSERT_EQ(top["entries"].size(), 3u);
   EXPECT_EQ(top["entries"][0], (json{{"rank", 1}, {"name", "Bo2"}, {"time_ms", 64800}}));
   EXPECT_EQ(top["entries"][1], (json{{"rank", 2}, {"name", "Ann"}, {"time_ms", 72000}}));
   EXPECT_EQ(OpenTheStore()->Count(Date{today.days - 1}), 1u);
