@@ -38,21 +38,31 @@ admin="postgresql:///postgres?host=$sock&user=jade"
 url="postgresql:///bench?host=$sock&user=jade"
 psql -qX "$admin" -c "CREATE DATABASE bench"
 
-start_copy() {  # PORT DB FLAGS...
-  local port=$1 db=$2
-  shift 2
-  "$build/server/jade-scores" --db "$db" --listen "127.0.0.1:$port" --address-limit 0 "$@" \
-    >"$work/copy-$port.log" 2>&1 &
+copies=0
+start_copy() {  # DB FLAGS...; sets $port to where the copy listens
+  local db=$1 log=$work/copy-$copies.log
+  shift
+  copies=$((copies + 1))
+  "$build/server/jade-scores" --db "$db" --listen 127.0.0.1:0 --address-limit 0 "$@" >"$log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do grep -q listening "$work/copy-$port.log" && return; sleep 0.1; done
-  cat "$work/copy-$port.log"; exit 1
+  for _ in $(seq 100); do
+    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
+    [[ -n "$port" ]] && return
+    sleep 0.1
+  done
+  cat "$log"; exit 1
 }
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+free_port() {  # a port nothing answers on, for nginx
+  local p
+  for p in $(shuf -i 20000-60000 -n 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+  done
+  exit 1
+}
 
 upstreams=""
 for i in 1 2 3 4; do
-  port=$(free_port)
-  start_copy "$port" "$url" --threads 48 --db-connections 16 --trusted-proxy 127.0.0.1
+  start_copy "$url" --threads 48 --db-connections 16 --trusted-proxy 127.0.0.1
   upstreams+="    server 127.0.0.1:$port;"$'\n'
 done
 
@@ -79,6 +89,5 @@ wrk -t4 -c"$conns" -d"${seconds}s" --latency -s "$here/top.lua" "http://127.0.0.
 echo "results stored today: $(psql -qXtA "$url" -c "SELECT count(*) FROM entries WHERE day = $day") ($entries preloaded)"
 
 echo "== posts: one copy on SQLite (synchronous=FULL), ${seconds}s or $max answers a thread"
-port=$(free_port)
-start_copy "$port" "sqlite:$work/bench.db" --threads 48
+start_copy "sqlite:$work/bench.db" --threads 48
 wrk -t4 -c"$conns" -d"${seconds}s" --latency -s "$here/post.lua" "http://127.0.0.1:$port"
