@@ -146,6 +146,32 @@ TEST_F(ScoresHttp, TheSamePostTwiceIsStoredOnceAndAnsweredAsTheFirstTime) {
   EXPECT_EQ(OpenTheStore()->Count(today), 2u);
 }
 
+TEST_F(ScoresHttp, OnePlayersPostsAtOnceLeaveOneEntryWithTheBestTime) {
+  auto server = Start({"--id-limit", "0", "--address-limit", "0"});
+  const Date today = Today();
+  std::vector<std::thread> posters;
+  std::atomic<int> created{0};
+  for (unsigned t = 0; t < 8; ++t) {
+    posters.emplace_back([&, t] {
+      auto c = server->Client();
+      for (unsigned i = 0; i < 6; ++i) {
+        auto res = Post(c, ClearingReplay(today, PlayerId(1), 1000 + 10 * (t * 6 + i)));
+        created += res && res->status == 201;
+      }
+    });
+  }
+  for (auto& p : posters) p.join();
+  EXPECT_EQ(created, 48);
+  auto store = OpenTheStore();
+  EXPECT_EQ(store->Count(today), 1u);
+  EXPECT_EQ(store->Find(today, testing::TestPlayerHash(PlayerId(1)))->timeMs, 72000u);
+  // The day's counts hold that one entry once: a slower newcomer is second, not further down.
+  auto c = server->Client();
+  auto res = Post(c, ClearingReplay(today, PlayerId(2), 3000));
+  ASSERT_EQ(res->status, 201);
+  EXPECT_EQ(json::parse(res->body)["rank"], 2);
+}
+
 TEST_F(ScoresHttp, RefusesWithAReasonAndStoresNothing) {
   auto server = Start({"--id-limit", "0"});
   auto c = server->Client();
