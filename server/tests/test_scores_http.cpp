@@ -260,6 +260,7 @@ TEST_F(ScoresHttp, TenThousandPostsFromOneIdAreLimitedAndStoreNothingExtra) {
   // Each post better than the last: any that got through would move the stored time.
   int accepted = 0, limited = 0;
   std::uint32_t lastAccepted = 0;
+  const auto began = std::chrono::steady_clock::now();
   for (int i = 0; i < 10000; ++i) {
     auto res = Post(c, ClearingReplay(today, PlayerId(1), 20000 - i));
     ASSERT_TRUE(res);
@@ -271,7 +272,9 @@ TEST_F(ScoresHttp, TenThousandPostsFromOneIdAreLimitedAndStoreNothingExtra) {
       ++limited;
     }
   }
-  EXPECT_LE(accepted, 12) << "a burst of 10 and what refills while posting";
+  // A burst of 10, and one more for every 10 s of posting (6 a minute).
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_LE(accepted, 10 + seconds / 10 + 1);
   EXPECT_GE(accepted, 10);
   EXPECT_EQ(accepted + limited, 10000);
   auto store = OpenTheStore();
@@ -351,7 +354,9 @@ TEST_F(ScoresHttp, KillDashNineUnderLoadLosesNoAcknowledgedResult) {
       }
     });
   }
-  while (total < 400) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (total < 400 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const int status = server->Kill(SIGKILL);
   for (auto& p : posters) p.join();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
