@@ -6,7 +6,7 @@
 #  2. One copy on SQLite; wrk posts replays.
 # usage: server/bench/run.sh [BUILD_DIR]
 # env: SECONDS_EACH (default 10) and MAX_EACH (answers per wrk thread, default 200000) bound
-#      each run; ENTRIES (default 1000000) preloaded results; CONNECTIONS (default 64) for wrk.
+#      each run; ENTRIES (default 1000000) preloaded results; CONNECTIONS (default 16) for wrk.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -18,7 +18,7 @@ fi
 seconds=${SECONDS_EACH:-10}
 max=${MAX_EACH:-200000}
 entries=${ENTRIES:-1000000}
-conns=${CONNECTIONS:-64}
+conns=${CONNECTIONS:-16}
 sock=$JADE_SCORES_TEST_PG_SOCKET
 work=$(mktemp -d /tmp/jade-bench.XXXXXX)
 pids=()
