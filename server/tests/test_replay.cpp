@@ -1,4 +1,5 @@
-// The request reader on its own: what a client may send, and every way a body is refused.
+// The request reader and the rate limiter on their own: what a client may send, every way a body
+// is refused, and how the buckets refill and stay bounded.
 #include <gtest/gtest.h>
 
 #include "rate_limit.h"
