@@ -1,0 +1,141 @@
+// jade-scores: the best-times board of the daily deal. See docs/scores-server.md.
+#include <pthread.h>
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "scores_server.h"
+#include "secrets.h"
+#include "stand_in_rules.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: jade-scores [options]
+  --db URL              sqlite:PATH (default sqlite:jade-scores.db) or postgresql://...
+  --listen HOST:PORT    where to listen (default 127.0.0.1:8470; port 0: any free port)
+  --salt-file PATH      the player-id salt, made on first start (default jade-scores.salt);
+                        $JADE_SCORES_SALT (hex) is used instead when set
+  --threads N           request threads, one client connection each (default 32)
+  --db-connections N    database connections (default: SQLite the threads, PostgreSQL 8)
+  --id-limit N          posts per player id a minute (default 6; 0: no limit)
+  --id-burst N          posts per player id at once (default 10)
+  --address-limit N     requests per client address a minute (default 1200; 0: no limit)
+  --address-burst N     requests per client address at once (default 200)
+  --trusted-proxy ADDR  a peer whose X-Real-IP names the client (repeatable)
+)";
+
+bool Number(const char* text, double& out) {
+  const char* end = text + std::strlen(text);
+  const auto [p, ec] = std::from_chars(text, end, out);
+  return ec == std::errc() && p == end && out >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace jade::scores;
+  std::string db = "sqlite:jade-scores.db", listen = "127.0.0.1:8470", saltFile = "jade-scores.salt";
+  ServerConfig config;
+  double connections = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--help" || flag == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "jade-scores: %s needs a value\n%s", flag.c_str(), kUsage);
+      return 2;
+    }
+    const char* value = argv[++i];
+    double n = 0;
+    bool ok = true;
+    if (flag == "--db") {
+      db = value;
+    } else if (flag == "--listen") {
+      listen = value;
+    } else if (flag == "--salt-file") {
+      saltFile = value;
+    } else if (flag == "--trusted-proxy") {
+      config.trustedProxies.emplace_back(value);
+    } else if ((ok = Number(value, n))) {
+      if (flag == "--threads" && n >= 1)
+        config.threads = static_cast<int>(n);
+      else if (flag == "--db-connections" && n >= 1)
+        connections = n;
+      else if (flag == "--id-limit")
+        config.idPerMinute = n;
+      else if (flag == "--id-burst" && n >= 1)
+        config.idBurst = n;
+      else if (flag == "--address-limit")
+        config.addressPerMinute = n;
+      else if (flag == "--address-burst" && n >= 1)
+        config.addressBurst = n;
+      else
+        ok = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "jade-scores: bad option %s %s\n%s", flag.c_str(), value, kUsage);
+      return 2;
+    }
+  }
+
+  // HOST:PORT, the host of an IPv6 address in brackets.
+  const auto colon = listen.rfind(':');
+  int port = -1;
+  std::string host = colon == std::string::npos ? "" : listen.substr(0, colon);
+  if (colon != std::string::npos) {
+    const auto [p, ec] = std::from_chars(listen.data() + colon + 1, listen.data() + listen.size(), port);
+    if (ec != std::errc() || p != listen.data() + listen.size() || port > 65535) port = -1;
+  }
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty() || port < 0) {
+    std::fprintf(stderr, "jade-scores: --listen wants HOST:PORT, not %s\n", listen.c_str());
+    return 2;
+  }
+
+  // SIGINT and SIGTERM stop the server from a thread of their own, after the blocks below are
+  // inherited by every request thread.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  try {
+    const bool sqlite = db.rfind("sqlite:", 0) == 0;
+    const int pool = connections > 0 ? static_cast<int>(connections) : sqlite ? config.threads : 8;
+    auto store = OpenStore(db, pool);
+    const std::string salt = LoadSalt(saltFile);
+    // Stand-in until the board library's checker is built in: it checks pairs, undo, redo,
+    // restart and shuffle against a deal without board geometry.
+    StandInRules rules;
+    ScoresServer server(*store, rules, salt, config);
+    const int bound = server.Bind(host, port);
+    if (bound < 0) {
+      std::fprintf(stderr, "jade-scores: cannot listen on %s: %s\n", listen.c_str(), std::strerror(errno));
+      return 1;
+    }
+    std::thread stopper([&] {
+      int sig = 0;
+      sigwait(&stopSignals, &sig);
+      server.Stop();
+    });
+    stopper.detach();
+    // The line tests and scripts wait for; the store is named by kind only, as a URL may hold a
+    // password.
+    std::printf("jade-scores: listening on %s:%d (%s store; replays checked by the stand-in rules)\n",
+                host.find(':') != std::string::npos ? ("[" + host + "]").c_str() : host.c_str(), bound,
+                sqlite ? "SQLite" : "PostgreSQL");
+    std::fflush(stdout);
+    return server.Run() ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "jade-scores: %s\n", e.what());
+    return 1;
+  }
+}

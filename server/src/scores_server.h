@@ -1,0 +1,65 @@
+#pragma once
+// The HTTP face of the best-times board: the three /v1/daily routes, the server's own policy
+// (which dates, how fast a human can be, rate limits, the salted player hash) and the answers.
+// The game's rules come in through DailyRules and results go to a Store; the server keeps no
+// state between requests but its rate-limit buckets.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "daily_rules.h"
+#include "rate_limit.h"
+#include "store.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace jade::scores {
+
+struct ServerConfig {
+  int threads = 32;  // each keeps one client connection at a time
+  // Replays faster than a person can press are refused: the whole game may not average under
+  // kMinMsPerPair a pair, and no pair may come sooner than kMinMsBetweenPairs after the one
+  // before (the first after the board's first frame).
+  std::uint32_t minMsPerPair = 250;
+  std::uint32_t minMsBetweenPairs = 100;
+  // Posts per player id, and requests of any kind per client address; per minute, with a burst.
+  double idPerMinute = 6, idBurst = 10;
+  double addressPerMinute = 1200, addressBurst = 200;
+  std::size_t maxLimiterKeys = 200000;
+  // Peers (e.g. the nginx in front) whose X-Real-IP header names the client; no one else's is
+  // believed.
+  std::vector<std::string> trustedProxies;
+  std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+};
+
+class ScoresServer {
+ public:
+  ScoresServer(Store& store, const DailyRules& rules, std::string salt, ServerConfig config);
+  ~ScoresServer();
+  ScoresServer(const ScoresServer&) = delete;
+  ScoresServer& operator=(const ScoresServer&) = delete;
+
+  // Binds host:port (port 0: any free one) and returns the port, or -1.
+  int Bind(const std::string& host, int port);
+  // Serves until Stop(); false when the listener failed.
+  bool Run();
+  void Stop();
+
+ private:
+  class Http;
+  void Routes();
+
+  Store& store_;
+  const DailyRules& rules_;
+  std::string salt_;
+  ServerConfig config_;
+  RateLimiter byId_, byAddress_;
+  std::unique_ptr<Http> http_;
+};
+
+}  // namespace jade::scores

@@ -1,0 +1,382 @@
+// The server as a client meets it: the real binary on 127.0.0.1 over its real store (SQLite here,
+// PostgreSQL when with_postgres.sh runs the same tests).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "scores_fixture.h"
+#include "secrets.h"
+#include "store.h"
+
+namespace jade::scores {
+namespace {
+
+using json = nlohmann::json;
+using testing::ClearingReplay;
+using testing::PlayerId;
+using testing::ServerProcess;
+using testing::Today;
+
+class ScoresHttp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = jade::testing::FreshTempDir("jade-scores");
+    db_ = testing::FreshStoreUrl(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::unique_ptr<ServerProcess> Start(std::vector<std::string> flags = {}, bool envSalt = true) {
+    return std::make_unique<ServerProcess>(db_, dir_, std::move(flags), envSalt);
+  }
+  std::unique_ptr<Store> OpenTheStore() { return OpenStore(db_, 1); }
+
+  static std::string ResultsPath(Date d) { return "/v1/daily/" + d.ToString() + "/results"; }
+  static httplib::Result Post(httplib::Client& c, const Replay& r) {
+    return c.Post(ResultsPath(r.date).c_str(), WriteReplay(r), "application/json");
+  }
+  static json Top(httplib::Client& c, Date d, int n = 100) {
+    auto res = c.Get(("/v1/daily/" + d.ToString() + "/top?n=" + std::to_string(n)).c_str());
+    EXPECT_TRUE(res && res->status == 200);
+    return res ? json::parse(res->body) : json();
+  }
+  static std::vector<std::pair<std::string, int>> NamesAndRanks(const json& top) {
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& e : top["entries"]) out.emplace_back(e["name"], e["rank"]);
+    return out;
+  }
+
+  std::filesystem::path dir_;
+  std::string db_;
+};
+
+TEST_F(ScoresHttp, AcceptedPostsAnswerTheirRankAndTheTopListOrdersThem) {
+  auto server = Start();
+  auto c = server->Client();
+  const Date today = Today();
+
+  auto deal = c.Get(("/v1/daily/" + today.ToString()).c_str());
+  ASSERT_TRUE(deal && deal->status == 200);
+  const json info = json::parse(deal->body);
+  EXPECT_EQ(info["date"], today.ToString());
+  EXPECT_TRUE(info["layout"].is_string() && info["seed"].is_number_unsigned() && info["version"].is_number_integer());
+
+  // Posted in this order; the answer is the rank at the time of the post.
+  const struct {
+    const char* name;
+    std::uint32_t msPerPair;
+    int rank;
+  } posts[] = {{"Ann", 1250, 1}, {"Bo", 1000, 1}, {"Cy", 1100, 2}, {"Di", 1100, 2}, {"Ed", 2000, 5},
+               {"Fay", 1101, 4}};  // 79272 ms: in the second of Cy's and Di's 79200, behind them
+  std::vector<std::string> secrets;
+  for (unsigned i = 0; i < std::size(posts); ++i) {
+    const Replay r = ClearingReplay(today, PlayerId(i), posts[i].msPerPair, posts[i].name);
+    auto res = Post(c, r);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 201) << res->body;
+    const json answer = json::parse(res->body);
+    EXPECT_EQ(answer["rank"], posts[i].rank) << posts[i].name;
+    EXPECT_EQ(answer["time_ms"], 72 * posts[i].msPerPair);
+    EXPECT_EQ(answer["new_best"], true);
+    secrets.push_back(r.player);
+    secrets.push_back(testing::TestPlayerHash(r.player));
+  }
+  const json top = Top(c, today);
+  using Ranked = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(NamesAndRanks(top), (Ranked{{"Bo", 1}, {"Cy", 2}, {"Di", 2}, {"Fay", 4}, {"Ann", 5}, {"Ed", 6}}));
+  EXPECT_EQ(top["entries"][0]["time_ms"], 72000);
+  EXPECT_EQ(top["entries"][0].size(), 3u) << "rank, name and time only";
+  EXPECT_EQ(NamesAndRanks(Top(c, today, 2)), (Ranked{{"Bo", 1}, {"Cy", 2}}));
+  EXPECT_TRUE(Top(c, Date{today.days - 1})["entries"].empty());
+
+  // No answer carries an id or what is stored for it (the salt hash is the store's secret too;
+  // the salt in the test is known only so the test can look for it).
+  const std::string everything = top.dump() + deal->body;
+  for (const std::string& s : secrets) {
+    EXPECT_EQ(everything.find(s), std::string::npos);
+    EXPECT_EQ(everything.find(s.substr(0, 16)), std::string::npos);
+  }
+}
+
+TEST_F(ScoresHttp, ABetterTimeReplacesOnlyThatPlayersEntryAndAWorseOneKeepsIt) {
+  auto server = Start();
+  auto c = server->Client();
+  const Date today = Today();
+  ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(1), 1000, "Ann"))->status, 201);
+  ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(2), 1100, "Bo"))->status, 201);
+
+  auto better = Post(c, ClearingReplay(today, PlayerId(2), 900, "Bo2"));
+  ASSERT_EQ(better->status, 201);
+  EXPECT_EQ(json::parse(better->body), (json{{"date", today.ToString()}, {"rank", 1}, {"time_ms", 64800}, {"new_best", true}}));
+
+  auto worse = Post(c, ClearingReplay(today, PlayerId(1), 1500, "Ann"));
+  ASSERT_EQ(worse->status, 201);
+  EXPECT_EQ(json::parse(worse->body), (json{{"date", today.ToString()}, {"rank", 2}, {"time_ms", 72000}, {"new_best", false}}));
+
+  // Bo's old time no longer counts ahead of anyone.
+  auto third = Post(c, ClearingReplay(today, PlayerId(3), 1112, "Cy"));
+  ASSERT_EQ(third->status, 201);
+  EXPECT_EQ(json::parse(third->body)["rank"], 3);
+
+  // Yesterday's deal is another board: its own entries.
+  ASSERT_EQ(Post(c, ClearingReplay(Date{today.days - 1}, PlayerId(1), 1300, "Ann"))->status, 201);
+
+  const json top = Top(c, today);
+  ASSERT_EQ(top["entries"].size(), 3u);
+  EXPECT_EQ(top["entries"][0], (json{{"rank", 1}, {"name", "Bo2"}, {"time_ms", 64800}}));
+  EXPECT_EQ(top["entries"][1], (json{{"rank", 2}, {"name", "Ann"}, {"time_ms", 72000}}));
+  EXPECT_EQ(OpenTheStore()->Count(Date{today.days - 1}), 1u);
+}
+
+TEST_F(ScoresHttp, TheSamePostTwiceIsStoredOnceAndAnsweredAsTheFirstTime) {
+  auto server = Start();
+  auto c = server->Client();
+  const Date today = Today();
+  Replay mine = ClearingReplay(today, PlayerId(1), 1000, "Ann");
+  auto first = Post(c, mine);
+  ASSERT_EQ(first->status, 201);
+  ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(2), 900, "Bo"))->status, 201);  // now ahead of it
+
+  // Sent again as a client that never saw the answer would: same steps, other spacing.
+  json again = json::parse(WriteReplay(mine));
+  auto second = c.Post(ResultsPath(today).c_str(), again.dump(2), "application/json");
+  ASSERT_EQ(second->status, 201);
+  EXPECT_EQ(json::parse(second->body), json::parse(first->body));
+  EXPECT_EQ(OpenTheStore()->Count(today), 2u);
+}
+
+TEST_F(ScoresHttp, OnePlayersPostsAtOnceLeaveOneEntryWithTheBestTime) {
+  auto server = Start({"--id-limit", "0", "--address-limit", "0"});
+  const Date today = Today();
+  std::vector<std::thread> posters;
+  std::atomic<int> created{0};
+  for (unsigned t = 0; t < 8; ++t) {
+    posters.emplace_back([&, t] {
+      auto c = server->Client();
+      for (unsigned i = 0; i < 6; ++i) {
+        auto res = Post(c, ClearingReplay(today, PlayerId(1), 1000 + 10 * (t * 6 + i)));
+        created += res && res->status == 201;
+      }
+    });
+  }
+  for (auto& p : posters) p.join();
+  EXPECT_EQ(created, 48);
+  auto store = OpenTheStore();
+  EXPECT_EQ(store->Count(today), 1u);
+  EXPECT_EQ(store->Find(today, testing::TestPlayerHash(PlayerId(1)))->timeMs, 72000u);
+  // The day's counts hold that one entry once: a slower newcomer is second, not further down.
+  auto c = server->Client();
+  auto res = Post(c, ClearingReplay(today, PlayerId(2), 3000));
+  ASSERT_EQ(res->status, 201);
+  EXPECT_EQ(json::parse(res->body)["rank"], 2);
+}
+
+TEST_F(ScoresHttp, RefusesWithAReasonAndStoresNothing) {
+  auto server = Start({"--id-limit", "0"});
+  auto c = server->Client();
+  const Date today = Today();
+  const std::string id = PlayerId(9);
+  auto clearing = [&](Date d = Today(), std::uint32_t ms = 1000) { return ClearingReplay(d, id, ms); };
+
+  Replay tooClose = clearing();
+  tooClose.steps[5].t = tooClose.steps[4].t + 60;  // average still fine, one pair 60 ms after the last
+  Replay mismatch = clearing();
+  std::swap(mismatch.steps[0].b, mismatch.steps[1].b);
+  Replay twice = clearing();
+  twice.steps[1].a = twice.steps[0].a;
+  Replay unfinished = clearing();
+  unfinished.steps.pop_back();
+  Replay afterEnd = clearing();
+  afterEnd.steps.push_back(ReplayStep{ReplayStep::Kind::Undo, afterEnd.steps.back().t + 10, 0, 0, {}});
+  Replay badUndo = clearing();
+  badUndo.steps.insert(badUndo.steps.begin(), ReplayStep{ReplayStep::Kind::Undo, 0, 0, 0, {}});
+  Replay otherDeal = clearing(Date{today.days - 3});
+  otherDeal.date = today;  // yesterday-but-two's pairs sent as today's
+  Replay wrongDate = clearing();
+  wrongDate.date = Date{today.days - 1};
+
+  const std::string path = ResultsPath(today);
+  const struct {
+    std::string what, path, body;
+    int status;
+    const char* reason;
+  } cases[] = {
+      {"tomorrow", ResultsPath(Date{today.days + 1}), WriteReplay(clearing(Date{today.days + 1})), 422, "not started"},
+      {"two days ago", ResultsPath(Date{today.days - 2}), WriteReplay(clearing(Date{today.days - 2})), 422, "yesterday"},
+      {"too fast on average", path, WriteReplay(clearing(today, 240)), 422, "250 ms a pair"},
+      {"two pairs too close", path, WriteReplay(tooClose), 422, "closer together than 100 ms"},
+      {"tiles that do not match", path, WriteReplay(mismatch), 422, "do not match"},
+      {"a tile taken twice", path, WriteReplay(twice), 422, "already removed"},
+      {"board not cleared", path, WriteReplay(unfinished), 422, "not cleared"},
+      {"steps after the end", path, WriteReplay(afterEnd), 422, "after the board is cleared"},
+      {"undo at the start", path, WriteReplay(badUndo), 422, "nothing to undo"},
+      {"another date's deal", path, WriteReplay(otherDeal), 422, "does not clear"},
+      {"date unlike the address", path, WriteReplay(wrongDate), 400, "not the date of the address"},
+      {"malformed JSON", path, "{\"date\": \"" + today.ToString() + "\", \"steps\": [", 400, "not valid JSON"},
+      {"not a replay", path, "[]", 400, "JSON object"},
+      {"bad date in the address", "/v1/daily/2027-02-30/results", WriteReplay(clearing()), 400, "YYYY-MM-DD"},
+      {"oversized body", path, std::string(kMaxBodyBytes + 1, '['), 413, "larger than 262144"},
+      {"no such route", "/v1/daily/" + today.ToString() + "/other", "{}", 404, "no such"},
+  };
+  for (const auto& k : cases) {
+    auto res = c.Post(k.path.c_str(), k.body, "application/json");
+    ASSERT_TRUE(res) << k.what;
+    EXPECT_EQ(res->status, k.status) << k.what << ": " << res->body;
+    const json error = json::parse(res->body, nullptr, false);
+    ASSERT_TRUE(error.is_object() && error.contains("error")) << k.what << ": " << res->body;
+    EXPECT_NE(error["error"].get<std::string>().find(k.reason), std::string::npos) << k.what << ": " << res->body;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << k.what;
+  }
+  // Reads refuse their bad input the same way.
+  for (const char* target : {"/v1/daily/2027-1-1", "/v1/daily/2027-01-03/top?n=0", "/v1/daily/2027-01-03/top?n=101",
+                             "/v1/daily/2027-01-03/top?n=ten", "/v1/daily/2027-01-03/top?n=5%3B"}) {
+    auto res = c.Get(target);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << target;
+    EXPECT_TRUE(json::parse(res->body).contains("error")) << target;
+  }
+  auto store = OpenTheStore();
+  for (int d = -3; d <= 1; ++d) EXPECT_EQ(store->Count(Date{today.days + d}), 0u) << d;
+}
+
+TEST_F(ScoresHttp, SqlMetacharactersInNamesAreStoredAsText) {
+  auto server = Start();
+  auto c = server->Client();
+  const Date today = Today();
+  const std::vector<std::string> names = {"');DROP TABLE entries;--", "' OR '1'='1", "\"; SELECT 1; --",
+                                          "100% _done_ \\", "$1 $$x$$ ?2", "O'Neil"};
+  for (unsigned i = 0; i < names.size(); ++i)
+    ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(i), 1000 + 10 * i, names[i]))->status, 201) << names[i];
+  const json top = Top(c, today);
+  ASSERT_EQ(top["entries"].size(), names.size());
+  for (unsigned i = 0; i < names.size(); ++i) EXPECT_EQ(top["entries"][i]["name"], names[i]);
+}
+
+TEST_F(ScoresHttp, TenThousandPostsFromOneIdAreLimitedAndStoreNothingExtra) {
+  auto server = Start({"--address-limit", "0"});
+  auto c = server->Client();
+  const Date today = Today();
+  // Each post better than the last: any that got through would move the stored time.
+  int accepted = 0, limited = 0;
+  std::uint32_t lastAccepted = 0;
+  const auto began = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10000; ++i) {
+    auto res = Post(c, ClearingReplay(today, PlayerId(1), 20000 - i));
+    ASSERT_TRUE(res);
+    if (res->status == 201) {
+      ++accepted;
+      lastAccepted = 72 * static_cast<std::uint32_t>(20000 - i);
+    } else {
+      ASSERT_EQ(res->status, 429) << res->body;
+      ++limited;
+    }
+  }
+  // A burst of 10, and one more for every 10 s of posting (6 a minute).
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_LE(accepted, 10 + seconds / 10 + 1);
+  EXPECT_GE(accepted, 10);
+  EXPECT_EQ(accepted + limited, 10000);
+  auto store = OpenTheStore();
+  EXPECT_EQ(store->Count(today), 1u);
+  EXPECT_EQ(store->Find(today, testing::TestPlayerHash(PlayerId(1)))->timeMs, lastAccepted);
+  // Another player is not held back by that one.
+  EXPECT_EQ(Post(c, ClearingReplay(today, PlayerId(2), 1000))->status, 201);
+}
+
+TEST_F(ScoresHttp, OneAddressIsLimitedAcrossIdsAndOnlyATrustedProxyNamesAnother) {
+  const Date today = Today();
+  const struct {
+    std::vector<std::string> flags;
+    bool headerBelieved;
+  } cases[] = {{{"--address-limit", "1", "--address-burst", "20"}, false},
+               {{"--address-limit", "1", "--address-burst", "20", "--trusted-proxy", "127.0.0.1"}, true}};
+  for (const auto& k : cases) {
+    db_ = testing::FreshStoreUrl(dir_);
+    auto server = Start(k.flags);
+    auto c = server->Client();
+    int accepted = 0;
+    for (unsigned i = 0; i < 60; ++i) {
+      const Replay r = ClearingReplay(today, PlayerId(100 + i), 1000);
+      // Each post claims another client address.
+      const httplib::Headers claim = {{"X-Real-IP", "10.0.0." + std::to_string(i)}};
+      auto res = c.Post(ResultsPath(today).c_str(), claim, WriteReplay(r), "application/json");
+      ASSERT_TRUE(res);
+      ASSERT_TRUE(res->status == 201 || res->status == 429) << res->body;
+      accepted += res->status == 201;
+    }
+    EXPECT_EQ(accepted, k.headerBelieved ? 60 : 20);
+    EXPECT_EQ(OpenTheStore()->Count(today), static_cast<std::uint64_t>(accepted));
+  }
+}
+
+TEST_F(ScoresHttp, TheSaltFileMadeOnFirstStartKeepsPlayersTheirEntries) {
+  const Date today = Today();
+  {
+    auto server = Start({}, false);
+    auto c = server->Client();
+    ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(1), 1200, "Ann"))->status, 201);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "jade-scores.salt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto server = Start({}, false);
+  auto c = server->Client();
+  auto res = Post(c, ClearingReplay(today, PlayerId(1), 1100, "Ann"));
+  ASSERT_EQ(res->status, 201);
+  EXPECT_EQ(json::parse(res->body)["new_best"], true);
+  EXPECT_EQ(OpenTheStore()->Count(today), 1u) << "the same id after a restart is the same entry";
+}
+
+TEST_F(ScoresHttp, KillDashNineUnderLoadLosesNoAcknowledgedResult) {
+  const std::vector<std::string> open = {"--address-limit", "0", "--id-limit", "0"};
+  auto server = Start(open);
+  const Date today = Today();
+  struct Acked {
+    std::string player;
+    std::uint32_t timeMs;
+  };
+  constexpr int kThreads = 4;
+  std::vector<std::vector<Acked>> acked(kThreads);
+  std::atomic<int> total{0};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([&, t] {
+      auto c = server->Client();
+      for (unsigned i = 0;; ++i) {
+        const Replay r = ClearingReplay(today, PlayerId(static_cast<unsigned>(t) * 1000000 + i), 1000 + i % 500);
+        auto res = Post(c, r);
+        if (!res) return;  // the server is gone
+        if (res->status == 201) {
+          acked[static_cast<std::size_t>(t)].push_back({r.player, r.FinishMs()});
+          ++total;
+        }
+      }
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (total < 400 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int status = server->Kill(SIGKILL);
+  for (auto& p : posters) p.join();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  // The store as a restarted server finds it: every acknowledged result is there.
+  server = Start(open);
+  auto store = OpenTheStore();
+  std::size_t checked = 0;
+  for (const auto& list : acked)
+    for (const Acked& a : list) {
+      const auto entry = store->Find(today, testing::TestPlayerHash(a.player));
+      ASSERT_TRUE(entry) << "acknowledged result " << checked << " is lost";
+      EXPECT_EQ(entry->timeMs, a.timeMs);
+      ++checked;
+    }
+  EXPECT_GE(checked, 400u);
+  EXPECT_GE(store->Count(today), checked);
+  auto c = server->Client();
+  EXPECT_EQ(Post(c, ClearingReplay(today, PlayerId(5000000), 1000))->status, 201) << "the store works after the kill";
+}
+
+}  // namespace
+}  // namespace jade::scores
