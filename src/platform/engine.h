@@ -42,7 +42,6 @@ class Engine {
   static Engine& Current();
   static bool Exists();
 
-  void SetBackend(Backend* backend) { backend_ = backend; }
   Backend* backend() const { return backend_; }
 
   // Screen size in pixels (the window's drawable size).

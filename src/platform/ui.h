@@ -193,7 +193,6 @@ class ParticleSystem : public Component {
   void Play();
   void Stop();
   bool isPlaying() const { return playing_; }
-  int playCount() const { return playCount_; }
   const std::vector<Particle>& particles() const { return particles_; }
   void Update() override;
   double QuietUntil() const override { return particles_.empty() ? kNever : 0; }
@@ -202,7 +201,6 @@ class ParticleSystem : public Component {
   void Burst();
   std::vector<Particle> particles_;
   bool playing_ = false;
-  int playCount_ = 0;
   unsigned seed_ = 12345;
 };
 

@@ -103,7 +103,6 @@ class SdlBackend : public Backend {
   // The mixer device (installed as the process's AudioDevice while the backend lives).
   SdlAudio* audio() const { return audio_.get(); }
   const std::string& rendererName() const { return rendererName_; }
-  bool vsyncActive() const { return vsync_; }
   int drawableWidth() const { return drawW_; }
   int drawableHeight() const { return drawH_; }
   SDL_Window* window() const { return window_; }
