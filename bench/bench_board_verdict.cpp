@@ -23,8 +23,8 @@
 #include "game/board_status.h"
 #include "game/board_tiles.h"
 #include "game/board_verdict.h"
-#include "platform/headless/headless_app.h"
-#include "platform/log.h"
+#include "backends/headless/headless_app.h"
+#include "engine/log.h"
 #include "scenes/tile_template.h"
 #include "support/random_play.h"
 

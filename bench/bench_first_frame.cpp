@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/sdl/sdl_backend.h"
+#include "engine/engine.h"
+#include "backends/sdl/sdl_backend.h"
 #include "scenes/scenes.h"
 #include "sdl_bench_setup.h"
 

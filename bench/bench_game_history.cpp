@@ -8,11 +8,11 @@
 #include "game/demo_driver.h"
 #include "game/game_record.h"
 #include "game/game_scene.h"
-#include "platform/atomic_file.h"
-#include "platform/headless/headless_app.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
+#include "services/atomic_file.h"
+#include "backends/headless/headless_app.h"
+#include "engine/log.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
 #include "scenes/scenes.h"
 
 using namespace jade;

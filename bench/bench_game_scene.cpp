@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "game/game_scene.h"
-#include "platform/draw_list.h"
-#include "platform/headless/headless_app.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "platform/time.h"
+#include "engine/draw_list.h"
+#include "backends/headless/headless_app.h"
+#include "engine/log.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
+#include "engine/time.h"
 #include "scenes/scenes.h"
 
 using namespace jade;

@@ -5,7 +5,7 @@
 #include "anim/ui_helpers.h"
 #include "board/free_rules.h"
 #include "board_bench_fixture.h"
-#include "platform/log.h"
+#include "engine/log.h"
 
 using namespace jade;
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "game/game_scene.h"
-#include "platform/engine.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_scaled_pictures.h"
+#include "engine/engine.h"
+#include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_scaled_pictures.h"
 #include "scenes/scenes.h"
 #include "sdl_bench_setup.h"
 

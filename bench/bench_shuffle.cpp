@@ -17,7 +17,7 @@
 #include "board_bench_fixture.h"
 #include "game/board_tiles.h"
 #include "game/board_verdict.h"
-#include "platform/log.h"
+#include "engine/log.h"
 #include "support/random_play.h"
 
 using namespace jade;

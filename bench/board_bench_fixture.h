@@ -7,7 +7,7 @@
 #include "board/layout_file.h"
 #include "board/tile.h"
 #include "game/board_tiles.h"
-#include "platform/headless/headless_app.h"
+#include "backends/headless/headless_app.h"
 #include "scenes/tile_template.h"
 
 namespace jade::bench {

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "platform/sdl/sdl_backend.h"
+#include "engine/log.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
+#include "backends/sdl/sdl_backend.h"
 
 namespace jade {
 

@@ -1,5 +1,5 @@
 # The web build (Emscripten, see cmake/web.cmake): the engine, the game and the app from the same
-# sources as the desktop, the platform parts a browser lacks swapped for those in src/platform/web,
+# sources as the desktop, the platform parts a browser lacks swapped for those in src/backends/web,
 # and the assets the native build generated, in packs. Output: jade.js and jade.wasm in the build
 # folder, and the site, site/: only the page's files, named by content and precompressed
 # (web/build_site.py), which any static server or CDN can serve.
@@ -33,14 +33,14 @@ find_package(SDL2_mixer CONFIG REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
 
 # Found before libc++'s headers: the <coroutine> shim.
-include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/src/platform/web/include)
+include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/src/backends/web/include)
 # Exceptions stay off as Emscripten builds by default (no thread can fail to start: none is).
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
-file(GLOB JADE_ENGINE_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/headless/*.cpp)
-# Desktop-only: libcurl, flock, the desktop's URL opener. Their browser versions are in web/.
-list(FILTER JADE_ENGINE_SOURCES EXCLUDE REGEX "/src/platform/(http|data_folder_lock|os_open_url)\\.cpp$")
-file(GLOB JADE_WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
+# The desktop's libcurl, flock and URL opener (backends/posix) have their browser versions in web/.
+file(GLOB JADE_ENGINE_SOURCES CONFIGURE_DEPENDS src/engine/*.cpp src/ui/*.cpp src/services/*.cpp
+     src/backends/headless/*.cpp)
+file(GLOB JADE_WEB_SOURCES CONFIGURE_DEPENDS src/backends/web/*.cpp)
 # The browser's versions leave some of the desktop versions' members unused.
 set_source_files_properties(${JADE_WEB_SOURCES} PROPERTIES COMPILE_OPTIONS -Wno-unused-private-field)
 add_library(jade_engine STATIC ${JADE_ENGINE_SOURCES} ${JADE_WEB_SOURCES})
@@ -53,7 +53,7 @@ file(GLOB_RECURSE JADE_GAME_SOURCES CONFIGURE_DEPENDS
 add_library(jade_game STATIC ${JADE_GAME_SOURCES})
 target_link_libraries(jade_game PUBLIC jade_engine)
 
-file(GLOB JADE_SDL_SOURCES CONFIGURE_DEPENDS src/platform/sdl/*.cpp)
+file(GLOB JADE_SDL_SOURCES CONFIGURE_DEPENDS src/backends/sdl/*.cpp)
 add_library(jade_sdl STATIC ${JADE_SDL_SOURCES})
 target_link_libraries(jade_sdl PUBLIC jade_engine SDL2::SDL2-static SDL2_image::SDL2_image-static
                       SDL2_ttf::SDL2_ttf-static SDL2_mixer::SDL2_mixer-static)
@@ -110,13 +110,13 @@ target_link_options(jade PRIVATE
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS,ENV
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json")
 # The data folder's JavaScript half: mounted on IndexedDB and read in before main() runs
-# (src/platform/web/web_storage.h). Replies are never cached in IndexedDB, so the fetch library
+# (src/backends/web/web_storage.h). Replies are never cached in IndexedDB, so the fetch library
 # need not open a database of its own before the game starts.
-set(JADE_WEB_PRE_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_storage.js)
+set(JADE_WEB_PRE_JS ${CMAKE_SOURCE_DIR}/src/backends/web/web_storage.js)
 target_link_options(jade PRIVATE "SHELL:--pre-js ${JADE_WEB_PRE_JS}" -sFETCH_SUPPORT_INDEXEDDB=0)
 set_property(TARGET jade APPEND PROPERTY LINK_DEPENDS ${JADE_WEB_PRE_JS})
 # The assets' JavaScript half: the packs read in before main() runs and those fetched later.
-set(JADE_WEB_ASSETS_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_assets.js)
+set(JADE_WEB_ASSETS_JS ${CMAKE_SOURCE_DIR}/src/backends/web/web_assets.js)
 target_link_options(jade PRIVATE "SHELL:--pre-js ${JADE_WEB_ASSETS_JS}")
 set_property(TARGET jade APPEND PROPERTY LINK_DEPENDS ${JADE_WEB_ASSETS_JS})
 

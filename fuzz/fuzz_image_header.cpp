@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/http.h"
-#include "platform/image_header.h"
+#include "services/http.h"
+#include "services/image_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const unsigned char> bytes(data, size);

@@ -14,8 +14,8 @@
 #include <string>
 #include <variant>
 
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "engine/log.h"
+#include "services/preferences.h"
 
 #include "fuzz_folder.h"
 

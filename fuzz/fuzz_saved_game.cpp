@@ -15,9 +15,9 @@
 #include "board/tile.h"
 #include "game/game_record.h"
 #include "game/saved_game.h"
-#include "platform/atomic_file.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "services/atomic_file.h"
+#include "engine/log.h"
+#include "services/preferences.h"
 
 #include "fuzz_folder.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/log.h"
+#include "engine/log.h"
 #include "text/strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

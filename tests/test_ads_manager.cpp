@@ -10,14 +10,14 @@
 #include <functional>
 #include <thread>
 
-#include "game_fixture.h"
-#include "http_test_server.h"
-#include "platform/ads_sdk_house.h"
-#include "platform/headless/headless_app.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "platform/ui.h"
+#include "support/game_fixture.h"
+#include "support/http_test_server.h"
+#include "ads/ads_sdk_house.h"
+#include "backends/headless/headless_app.h"
+#include "engine/log.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
+#include "ui/ui.h"
 #include "scenes/services.h"
 #include "support/fake_ads_sdk.h"
 #include "text/settings.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/analytics.h"
-#include "platform/log.h"
-#include "platform/os.h"
-#include "platform/preferences.h"
+#include "services/analytics.h"
+#include "engine/log.h"
+#include "services/os.h"
+#include "services/preferences.h"
 #include "support/fake_analytics.h"
 
 using namespace jade;

@@ -2,9 +2,9 @@
 
 #include "anim/bezier.h"
 #include "anim/ui_helpers.h"
-#include "platform/engine.h"
-#include "platform/headless/headless_app.h"
-#include "platform/time.h"
+#include "engine/engine.h"
+#include "backends/headless/headless_app.h"
+#include "engine/time.h"
 
 using namespace jade;
 

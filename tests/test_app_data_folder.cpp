@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/preferences.h"
+#include "services/preferences.h"
 #include "support/fresh_dir.h"
 
 extern char** environ;

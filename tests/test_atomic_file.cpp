@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/preferences.h"
+#include "services/atomic_file.h"
+#include "services/preferences.h"
 #include "support/fresh_dir.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "board/free_rules.h"
 #include "board/layout_file.h"
-#include "board_fixture.h"
+#include "support/board_fixture.h"
 #include "game/board_tiles.h"
-#include "platform/log.h"
+#include "engine/log.h"
 
 using namespace jade;
 using jade::testing::BoardFixture;

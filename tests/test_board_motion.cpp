@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 namespace jade::testing {
 namespace {

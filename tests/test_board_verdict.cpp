@@ -16,7 +16,7 @@
 
 #include "board/free_rules.h"
 #include "board/layout_file.h"
-#include "board_fixture.h"
+#include "support/board_fixture.h"
 #include "game/board_status.h"
 #include "game/board_tiles.h"
 #include "game/board_verdict.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/promo_feed.h"
-#include "cross_promo_fixture.h"
-#include "platform/time.h"
+#include "support/cross_promo_fixture.h"
+#include "engine/time.h"
 #include "text/settings.h"
 
 namespace jade::testing {

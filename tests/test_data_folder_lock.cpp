@@ -1,6 +1,6 @@
 // The lock on real folders. flock belongs to an open file, so two locks in one process exclude
 // each other as two processes would, and threads can start many copies at the same instant.
-#include "platform/data_folder_lock.h"
+#include "services/data_folder_lock.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw_damage.h"
-#include "platform/draw_list.h"
+#include "engine/draw_damage.h"
+#include "engine/draw_list.h"
 
 namespace jade {
 namespace {

@@ -11,14 +11,14 @@
 #include <unistd.h>
 
 #include "game/game_scene.h"
-#include "platform/camera.h"
-#include "platform/draw_list.h"
-#include "platform/headless/headless_app.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "platform/sprite.h"
-#include "platform/ui.h"
-#include "platform/ui_scroll.h"
+#include "engine/camera.h"
+#include "engine/draw_list.h"
+#include "backends/headless/headless_app.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
+#include "engine/sprite.h"
+#include "ui/ui.h"
+#include "ui/ui_scroll.h"
 #include "scenes/scenes.h"
 #include "text/strings.h"
 

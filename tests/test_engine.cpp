@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/headless/headless_app.h"
-#include "platform/input.h"
-#include "platform/sprite.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "backends/headless/headless_app.h"
+#include "engine/input.h"
+#include "engine/sprite.h"
+#include "ui/ui.h"
 
 using namespace jade;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/headless/headless_app.h"
-#include "platform/time.h"
+#include "engine/engine.h"
+#include "backends/headless/headless_app.h"
+#include "engine/time.h"
 
 using namespace jade;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "board/free_rules.h"
-#include "board_fixture.h"
-#include "platform/log.h"
+#include "support/board_fixture.h"
+#include "engine/log.h"
 
 using namespace jade;
 using jade::testing::BoardFixture;

@@ -9,9 +9,9 @@
 
 #include "audio/event_manager.h"
 #include "game/saved_game.h"
-#include "game_fixture.h"
-#include "platform/log.h"
-#include "platform/time.h"
+#include "support/game_fixture.h"
+#include "engine/log.h"
+#include "engine/time.h"
 
 namespace jade::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "game/play_fit.h"
-#include "game_fixture.h"
-#include "platform/input.h"
-#include "platform/time.h"
+#include "support/game_fixture.h"
+#include "engine/input.h"
+#include "engine/time.h"
 
 namespace jade::testing {
 namespace {

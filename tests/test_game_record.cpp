@@ -9,8 +9,8 @@
 #include "board/tile.h"
 #include "game/game_record.h"
 #include "game/saved_game.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "engine/log.h"
+#include "services/preferences.h"
 #include "support/fresh_dir.h"
 
 namespace jade {

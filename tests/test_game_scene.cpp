@@ -14,11 +14,11 @@
 #include "board/layout_solver.h"
 #include "game/board_verdict.h"
 #include "game/play_fit.h"
-#include "game_fixture.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/time.h"
-#include "scoped_env.h"
+#include "support/game_fixture.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/time.h"
+#include "support/scoped_env.h"
 
 namespace jade::testing {
 namespace {

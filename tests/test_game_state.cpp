@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/free_rules.h"
-#include "board_fixture.h"
+#include "support/board_fixture.h"
 #include "game/game_scene.h"
 
 namespace jade {

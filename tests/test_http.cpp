@@ -1,4 +1,4 @@
-#include "platform/http.h"
+#include "services/http.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <optional>
 #include <thread>
 
-#include "http_test_server.h"
-#include "platform/frame_task.h"
-#include "platform/image_header.h"
-#include "platform/headless/headless_app.h"
-#include "platform/time.h"
+#include "support/http_test_server.h"
+#include "engine/frame_task.h"
+#include "services/image_header.h"
+#include "backends/headless/headless_app.h"
+#include "engine/time.h"
 
 namespace jade::testing {
 namespace {

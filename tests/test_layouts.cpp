@@ -15,7 +15,7 @@
 
 #include "board/layout_file.h"
 #include "board/layout_solver.h"
-#include "board_fixture.h"
+#include "support/board_fixture.h"
 #include "support/fresh_dir.h"
 
 using namespace jade;

@@ -1,5 +1,5 @@
-#include "scoped_env.h"
-#include "platform/os.h"
+#include "support/scoped_env.h"
+#include "services/os.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -20,9 +20,9 @@
 #include <string_view>
 #include <thread>
 
-#include "http_test_server.h"
-#include "platform/http.h"
-#include "platform/log.h"
+#include "support/http_test_server.h"
+#include "services/http.h"
+#include "engine/log.h"
 #include "text/settings.h"
 
 namespace jade {

@@ -1,4 +1,4 @@
-#include "platform/preferences.h"
+#include "services/preferences.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/log.h"
+#include "engine/log.h"
 #include "support/fresh_dir.h"
 
 namespace jade {

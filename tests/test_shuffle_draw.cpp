@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/free_rules.h"
-#include "board_fixture.h"
+#include "support/board_fixture.h"
 
 using namespace jade;
 using jade::testing::BoardFixture;

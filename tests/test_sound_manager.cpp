@@ -7,11 +7,11 @@
 
 #include "audio/event_manager.h"
 #include "audio/sound_manager.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/headless/headless_app.h"
-#include "platform/log.h"
-#include "platform/resources.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "backends/headless/headless_app.h"
+#include "engine/log.h"
+#include "engine/resources.h"
 #include "scenes/sound_manager_builder.h"
 #include "support/fake_audio_device.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/startup_trace.h"
+#include "engine/log.h"
+#include "services/startup_trace.h"
 
 namespace jade {
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/log.h"
-#include "platform/os.h"
-#include "platform/resources.h"
+#include "engine/log.h"
+#include "services/os.h"
+#include "engine/resources.h"
 #include "text/strings.h"
 
 namespace jade {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/log.h"
-#include "platform/os.h"
-#include "platform/resources.h"
+#include "engine/log.h"
+#include "services/os.h"
+#include "engine/resources.h"
 
 namespace jade {
 namespace {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "board/tile.h"
-#include "board_fixture.h"
+#include "support/board_fixture.h"
 
 using namespace jade;
 

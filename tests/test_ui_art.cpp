@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/resources.h"
+#include "engine/resources.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/headless/headless_app.h"
-#include "platform/input.h"
-#include "platform/ui.h"
-#include "platform/ui_scroll.h"
+#include "engine/engine.h"
+#include "backends/headless/headless_app.h"
+#include "engine/input.h"
+#include "ui/ui.h"
+#include "ui/ui_scroll.h"
 
 using namespace jade;
 

@@ -3,9 +3,9 @@
 #include <climits>
 
 #include "ads/cross_promo.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "services/preferences.h"
 #include "text/pref_keys.h"
 #include "text/settings.h"
 

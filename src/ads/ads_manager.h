@@ -3,8 +3,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/ads_sdk.h"
-#include "platform/node.h"
+#include "services/ads_sdk.h"
+#include "engine/node.h"
 
 namespace jade {
 

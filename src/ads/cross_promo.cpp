@@ -7,12 +7,12 @@
 #include <map>
 
 #include "ads/promo_feed.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/os.h"
-#include "platform/preferences.h"
-#include "platform/time.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "services/os.h"
+#include "services/preferences.h"
+#include "engine/time.h"
 #include "text/pref_keys.h"
 
 namespace jade {

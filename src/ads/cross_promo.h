@@ -2,10 +2,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/http.h"
-#include "platform/node.h"
-#include "platform/resources.h"
-#include "platform/ui.h"
+#include "services/http.h"
+#include "engine/node.h"
+#include "engine/resources.h"
+#include "ui/ui.h"
 
 namespace jade {
 

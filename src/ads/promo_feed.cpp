@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/xml.h"
+#include "engine/xml.h"
 
 namespace jade {
 

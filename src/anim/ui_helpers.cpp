@@ -1,7 +1,7 @@
 #include "anim/ui_helpers.h"
 
-#include "platform/engine.h"
-#include "platform/time.h"
+#include "engine/engine.h"
+#include "engine/time.h"
 
 namespace jade {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame_task.h"
-#include "platform/math.h"
-#include "platform/node.h"
-#include "platform/ui.h"
+#include "engine/frame_task.h"
+#include "engine/math.h"
+#include "engine/node.h"
+#include "ui/ui.h"
 
 namespace jade {
 

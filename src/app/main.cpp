@@ -12,17 +12,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ads_sdk.h"
-#include "platform/app_identity.h"
-#include "platform/data_folder_lock.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/os.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_image_decoder.h"
-#include "platform/startup_trace.h"
+#include "services/ads_sdk.h"
+#include "services/app_identity.h"
+#include "services/data_folder_lock.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "services/os.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
+#include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_image_decoder.h"
+#include "services/startup_trace.h"
 #include "scenes/app_options.h"
 #include "scenes/scenes.h"
 #include "scenes/services.h"
@@ -31,8 +31,8 @@
 #include "text/strings.h"
 
 #ifdef __EMSCRIPTEN__
-#include "platform/web/web_assets.h"
-#include "platform/web/web_frame_loop.h"
+#include "backends/web/web_assets.h"
+#include "backends/web/web_frame_loop.h"
 #endif
 
 namespace {

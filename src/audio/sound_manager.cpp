@@ -1,7 +1,7 @@
 #include "audio/sound_manager.h"
 
 #include "audio/event_manager.h"
-#include "platform/log.h"
+#include "engine/log.h"
 
 namespace jade {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/audio.h"
-#include "platform/node.h"
+#include "engine/audio.h"
+#include "engine/node.h"
 
 namespace jade {
 

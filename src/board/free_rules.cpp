@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/log.h"
+#include "engine/log.h"
 
 namespace jade::rules {
 

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "board/tile.h"
-#include "platform/atomic_file.h"
-#include "platform/xml.h"
+#include "services/atomic_file.h"
+#include "engine/xml.h"
 
 namespace jade {
 

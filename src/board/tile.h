@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/frame_task.h"
-#include "platform/math.h"
-#include "platform/node.h"
-#include "platform/sprite.h"
+#include "engine/frame_task.h"
+#include "engine/math.h"
+#include "engine/node.h"
+#include "engine/sprite.h"
 
 namespace jade {
 

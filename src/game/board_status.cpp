@@ -5,9 +5,9 @@
 #include "audio/event_manager.h"
 #include "game/game_scene.h"
 #include "game/script_lines.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/time.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/time.h"
 
 namespace jade {
 

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "game/board_verdict.h"
-#include "platform/node.h"
-#include "platform/ui.h"
+#include "engine/node.h"
+#include "ui/ui.h"
 
 namespace jade {
 

@@ -1,6 +1,6 @@
 #include "game/board_tiles.h"
 
-#include "platform/sprite.h"
+#include "engine/sprite.h"
 
 namespace jade {
 

@@ -5,7 +5,7 @@
 
 #include "board/layout_file.h"
 #include "board/tile.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace jade {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board/free_rules.h"
-#include "platform/log.h"
+#include "engine/log.h"
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 #define JADE_NO_THREADS 1

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "game/game_scene.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/os.h"
-#include "platform/time.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "services/os.h"
+#include "engine/time.h"
+#include "ui/ui.h"
 
 namespace jade {
 

@@ -2,8 +2,8 @@
 #include <optional>
 
 #include "board/tile.h"
-#include "platform/math.h"
-#include "platform/node.h"
+#include "engine/math.h"
+#include "engine/node.h"
 
 namespace jade {
 

@@ -5,10 +5,10 @@
 #include "game/play_fit.h"
 #include "game/game_scene.h"
 #include "game/script_lines.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/time.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/time.h"
 
 namespace jade {
 

@@ -2,7 +2,7 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "game/game_scene.h"
-#include "platform/time.h"
+#include "engine/time.h"
 
 namespace jade {
 

@@ -7,8 +7,8 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "game/game_scene.h"
-#include "platform/engine.h"
-#include "platform/time.h"
+#include "engine/engine.h"
+#include "engine/time.h"
 #include "text/strings.h"
 
 namespace jade {

@@ -6,11 +6,11 @@
 #include "game/board_tiles.h"
 #include "game/game_scene.h"
 #include "game/saved_game.h"
-#include "platform/atomic_file.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/time.h"
+#include "services/atomic_file.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "services/preferences.h"
+#include "engine/time.h"
 #include "text/pref_keys.h"
 
 namespace jade {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "game/game_scene.h"
-#include "platform/input.h"
+#include "engine/input.h"
 
 namespace jade {
 

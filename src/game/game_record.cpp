@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "board/tile.h"
-#include "platform/atomic_file.h"
-#include "platform/number_text.h"
+#include "services/atomic_file.h"
+#include "engine/number_text.h"
 
 // File format, one field per line, every line ending in '\n':
 //   jade-game 1                        (2 when the oldest steps were dropped: the three lines below)

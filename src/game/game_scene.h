@@ -10,11 +10,11 @@
 #include "board/free_rules.h"
 #include "board/tile.h"
 #include "game/game_record.h"
-#include "platform/camera.h"
-#include "platform/frame_task.h"
-#include "platform/node.h"
-#include "platform/resources.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/frame_task.h"
+#include "engine/node.h"
+#include "engine/resources.h"
+#include "ui/ui.h"
 
 namespace jade {
 

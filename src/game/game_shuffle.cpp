@@ -6,7 +6,7 @@
 #include "board/free_rules.h"
 #include "game/board_verdict.h"
 #include "game/game_scene.h"
-#include "platform/time.h"
+#include "engine/time.h"
 
 namespace jade {
 

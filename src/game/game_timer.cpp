@@ -3,9 +3,9 @@
 #include "ads/ads_manager.h"
 #include "anim/ui_helpers.h"
 #include "game/game_scene.h"
-#include "platform/engine.h"
-#include "platform/preferences.h"
-#include "platform/time.h"
+#include "engine/engine.h"
+#include "services/preferences.h"
+#include "engine/time.h"
 #include "text/pref_keys.h"
 #include "text/strings.h"
 

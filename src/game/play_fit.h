@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "board/tile.h"
-#include "platform/math.h"
-#include "platform/ui.h"
+#include "engine/math.h"
+#include "ui/ui.h"
 
 namespace jade {
 

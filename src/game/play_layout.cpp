@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "game/game_scene.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/sprite.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/sprite.h"
 
 namespace jade {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "game/play_fit.h"
-#include "platform/node.h"
-#include "platform/ui.h"
+#include "engine/node.h"
+#include "ui/ui.h"
 
 namespace jade {
 

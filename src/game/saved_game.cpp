@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/atomic_file.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "services/atomic_file.h"
+#include "engine/log.h"
+#include "services/preferences.h"
 
 namespace jade {
 

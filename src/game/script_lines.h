@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "ui/ui.h"
 
 namespace jade {
 
 // A debug aid of the play screen for scripts that drive the game from outside (the end-to-end
-// tests), on with JADE_LOG_BUTTONS as the button rectangles are (platform/sdl/sdl_screen_watch.h):
+// tests), on with JADE_LOG_BUTTONS as the button rectangles are (backends/sdl/sdl_screen_watch.h):
 //   "Hint at: X,Y X,Y"        where to press the two hinted tiles
 //   "Board: N tiles, M steps made, timer at X,Y,W,H"
 //                             on every change of the board list, as the HUD sees it

@@ -3,9 +3,9 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "menus/menu_common.h"
-#include "platform/engine.h"
-#include "platform/os.h"
-#include "platform/preferences.h"
+#include "engine/engine.h"
+#include "services/os.h"
+#include "services/preferences.h"
 #include "text/pref_keys.h"
 #include "text/strings.h"
 

@@ -1,7 +1,7 @@
 #include "menus/menu_common.h"
 
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "engine/log.h"
+#include "services/preferences.h"
 #include "text/pref_keys.h"
 
 namespace jade::menus {

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/frame_task.h"
-#include "platform/input.h"
-#include "platform/resources.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/frame_task.h"
+#include "engine/input.h"
+#include "engine/resources.h"
+#include "ui/ui.h"
 
 namespace jade::menus {
 

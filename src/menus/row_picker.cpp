@@ -3,8 +3,8 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "menus/menu_common.h"
-#include "platform/engine.h"
-#include "platform/preferences.h"
+#include "engine/engine.h"
+#include "services/preferences.h"
 #include "text/strings.h"
 
 namespace jade {

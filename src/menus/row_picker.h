@@ -3,10 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/frame_task.h"
-#include "platform/input.h"
-#include "platform/node.h"
-#include "platform/ui.h"
+#include "engine/frame_task.h"
+#include "engine/input.h"
+#include "engine/node.h"
+#include "ui/ui.h"
 
 namespace jade {
 

@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
-#include "platform/frame_task.h"
-#include "platform/input.h"
-#include "platform/node.h"
-#include "platform/ui.h"
-#include "platform/ui_scroll.h"
+#include "engine/frame_task.h"
+#include "engine/input.h"
+#include "engine/node.h"
+#include "ui/ui.h"
+#include "ui/ui_scroll.h"
 
 namespace jade {
 

@@ -3,8 +3,8 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "menus/menu_common.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
 #include "text/pref_keys.h"
 
 namespace jade {

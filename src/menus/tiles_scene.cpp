@@ -4,9 +4,9 @@
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
-#include "platform/analytics.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
+#include "services/analytics.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
 #include "text/pref_keys.h"
 
 namespace jade {

@@ -1,6 +1,6 @@
 #include "ads/cross_promo.h"
-#include "platform/resources.h"
-#include "platform/ui.h"
+#include "engine/resources.h"
+#include "ui/ui.h"
 #include "scenes/services.h"
 
 namespace jade {

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine.h"
-#include "platform/preferences.h"
+#include "engine/engine.h"
+#include "services/preferences.h"
 #include "scenes/game_scene_builder.h"
 #include "scenes/menu_builders.h"
 #include "scenes/tile_template.h"

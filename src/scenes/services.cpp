@@ -2,11 +2,11 @@
 
 #include "ads/ads_manager.h"
 #include "game/script_lines.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "platform/time.h"
-#include "platform/ui.h"
+#include "engine/log.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
+#include "engine/time.h"
+#include "ui/ui.h"
 #include "text/strings.h"
 
 namespace jade {

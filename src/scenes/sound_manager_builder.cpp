@@ -1,8 +1,8 @@
 #include "scenes/sound_manager_builder.h"
 
 #include "audio/sound_manager.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
 #include "text/pref_keys.h"
 
 namespace jade {

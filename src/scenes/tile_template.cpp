@@ -1,6 +1,6 @@
 #include "scenes/tile_template.h"
 
-#include "platform/sprite.h"
+#include "engine/sprite.h"
 
 namespace jade {
 

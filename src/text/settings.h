@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/os.h"
+#include "services/os.h"
 
 namespace jade {
 

@@ -2,10 +2,10 @@
 
 #include <pugixml.hpp>
 
-#include "platform/log.h"
-#include "platform/os.h"
-#include "platform/resources.h"
-#include "platform/xml.h"
+#include "engine/log.h"
+#include "services/os.h"
+#include "engine/resources.h"
+#include "engine/xml.h"
 
 namespace jade {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/os.h"
+#include "services/os.h"
 
 namespace jade {
 

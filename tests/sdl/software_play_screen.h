@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "board/tile.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "platform/sdl/sdl_backend.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
+#include "backends/sdl/sdl_backend.h"
 #include "support/fresh_dir.h"
 
 namespace jade::testing {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/sdl/sdl_backend.h"
+#include "engine/input.h"
+#include "backends/sdl/sdl_backend.h"
 
 namespace jade {
 namespace {

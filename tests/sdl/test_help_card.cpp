@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "game/game_scene.h"
-#include "platform/engine.h"
-#include "platform/os.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "platform/headless/headless_app.h"
+#include "engine/engine.h"
+#include "services/os.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
+#include "backends/headless/headless_app.h"
 #include "scenes/scenes.h"
 #include "text/strings.h"
 

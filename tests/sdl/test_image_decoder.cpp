@@ -1,6 +1,6 @@
 // Pictures from the network and house adverts decoded by the SDL backend's decoder, as the app
 // installs it: the bounded libpng and libjpeg readers on the desktop, held against SDL2_image.
-#include "platform/sdl/sdl_image_decoder.h"
+#include "backends/sdl/sdl_image_decoder.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -15,10 +15,10 @@
 #include <functional>
 #include <mutex>
 
-#include "../cross_promo_fixture.h"
-#include "platform/ads_sdk_house.h"
-#include "platform/image_check.h"
-#include "platform/image_header.h"
+#include "support/cross_promo_fixture.h"
+#include "ads/ads_sdk_house.h"
+#include "services/image_check.h"
+#include "services/image_header.h"
 
 namespace jade::testing {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "game/game_scene.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "platform/sdl/sdl_backend.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
+#include "backends/sdl/sdl_backend.h"
 #include "scenes/scenes.h"
 #include "software_play_screen.h"
 

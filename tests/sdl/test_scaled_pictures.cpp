@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "game/game_scene.h"
-#include "platform/draw_list.h"
-#include "platform/engine.h"
-#include "platform/os.h"
-#include "platform/preferences.h"
-#include "platform/resources.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_scaled_pictures.h"
+#include "engine/draw_list.h"
+#include "engine/engine.h"
+#include "services/os.h"
+#include "services/preferences.h"
+#include "engine/resources.h"
+#include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_scaled_pictures.h"
 #include "scenes/scenes.h"
 #include "software_play_screen.h"
 

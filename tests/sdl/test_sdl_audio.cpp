@@ -11,12 +11,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/audio.h"
-#include "platform/headless/headless_app.h"
-#include "platform/log.h"
-#include "platform/resources.h"
-#include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/sdl_backend.h"
+#include "engine/audio.h"
+#include "backends/headless/headless_app.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "backends/sdl/sdl_audio.h"
+#include "backends/sdl/sdl_backend.h"
 
 namespace jade {
 namespace {

@@ -13,16 +13,16 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/os.h"
-#include "platform/resources.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_image_decoder.h"
-#include "platform/sprite.h"
-#include "platform/ui.h"
-#include "platform/ui_scroll.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "services/os.h"
+#include "engine/resources.h"
+#include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_image_decoder.h"
+#include "engine/sprite.h"
+#include "ui/ui.h"
+#include "ui/ui_scroll.h"
 
 namespace jade {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/sdl/sdl_backend.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "backends/sdl/sdl_backend.h"
 
 namespace jade {
 namespace {

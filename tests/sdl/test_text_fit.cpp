@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/headless/headless_app.h"
-#include "platform/os.h"
-#include "platform/resources.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "backends/headless/headless_app.h"
+#include "services/os.h"
+#include "engine/resources.h"
+#include "ui/ui.h"
 #include "scenes/scenes.h"
 #include "text/strings.h"
 

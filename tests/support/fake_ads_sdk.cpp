@@ -1,6 +1,6 @@
 #include "support/fake_ads_sdk.h"
 
-#include "platform/log.h"
+#include "engine/log.h"
 
 namespace jade::ads {
 

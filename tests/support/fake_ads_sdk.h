@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ads_sdk.h"
+#include "services/ads_sdk.h"
 
 namespace jade::ads {
 

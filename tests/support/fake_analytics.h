@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/analytics.h"
+#include "services/analytics.h"
 
 namespace jade {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
+#include "engine/audio.h"
 
 namespace jade {
 

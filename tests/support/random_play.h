@@ -15,7 +15,7 @@
 #include "board/tile.h"
 #include "game/board_tiles.h"
 #include "game/board_verdict.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace jade::testing {
 

@@ -20,7 +20,7 @@
 
 #include "board/free_rules.h"
 #include "board/tile.h"
-#include "platform/headless/headless_app.h"
+#include "backends/headless/headless_app.h"
 #include "scenes/tile_template.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "board/layout_file.h"
 #include "board/layout_solver.h"
 #include "game/play_fit.h"
-#include "platform/headless/headless_app.h"
+#include "backends/headless/headless_app.h"
 
 namespace jade {
 

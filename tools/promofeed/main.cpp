@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/preferences.h"
+#include "services/preferences.h"
 #include "text/pref_keys.h"
 #include "text/settings.h"
 

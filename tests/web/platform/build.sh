@@ -8,10 +8,10 @@ mkdir -p "$out/obj"
 # emcc's JavaScript passes need Debian's node modules (acorn).
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 flags=(-std=c++20 -O1 -Wall -Wextra -Werror -Wno-deprecated-experimental-coroutine
-       -isystem "$root/src/platform/web/include" -I "$root/src")
+       -isystem "$root/src/backends/web/include" -I "$root/src")
 link=(-O1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0)
-src=$root/src/platform
-# Sources to objects in $objects, each rebuilt when it or a header of src/platform is newer.
+src=$root/src
+# Sources to objects in $objects, each rebuilt when it or a header of src is newer.
 objs() {
   objects=()
   local f o
@@ -24,16 +24,16 @@ objs() {
   done
 }
 
-objs "$root/tests/web/platform/http_probe.cpp" "$src/web/web_http.cpp" "$src/http_image.cpp" \
-  "$src/image_header.cpp" "$src/engine.cpp" "$src/web/web_wake.cpp"
+objs "$root/tests/web/platform/http_probe.cpp" "$src/services/http.cpp" "$src/backends/web/web_http.cpp" \
+  "$src/services/http_image.cpp" "$src/services/image_header.cpp" "$src/engine/engine.cpp" "$src/backends/web/web_wake.cpp"
 em++ "${link[@]}" -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 "${objects[@]}" -o "$out/http_probe.js"
 
-objs "$root/tests/web/platform/storage_probe.cpp" "$src/web/web_storage.cpp" \
-  "$src/web/web_data_folder_lock.cpp" "$src/atomic_file.cpp" "$src/log.cpp"
-em++ "${link[@]}" -lidbfs.js --pre-js "$src/web/web_storage.js" "${objects[@]}" -o "$out/storage_probe.js"
+objs "$root/tests/web/platform/storage_probe.cpp" "$src/backends/web/web_storage.cpp" \
+  "$src/backends/web/web_data_folder_lock.cpp" "$src/services/atomic_file.cpp" "$src/engine/log.cpp"
+em++ "${link[@]}" -lidbfs.js --pre-js "$src/backends/web/web_storage.js" "${objects[@]}" -o "$out/storage_probe.js"
 
-objs "$root/tests/web/platform/url_probe.cpp" "$src/web/web_url_opener.cpp" "$src/os.cpp" \
-  "$src/log.cpp"
+objs "$root/tests/web/platform/url_probe.cpp" "$src/backends/web/web_url_opener.cpp" "$src/services/os.cpp" \
+  "$src/engine/log.cpp"
 em++ "${link[@]}" "${objects[@]}" -o "$out/url_probe.js"
 
 cp "$root/tests/web/platform/probe.html" "$out/"

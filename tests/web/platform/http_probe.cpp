@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/http.h"
-#include "platform/web/web_wake.h"
+#include "services/http.h"
+#include "backends/web/web_wake.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/atomic_file.h"
-#include "platform/data_folder_lock.h"
-#include "platform/web/web_storage.h"
+#include "services/atomic_file.h"
+#include "services/data_folder_lock.h"
+#include "backends/web/web_storage.h"
 
 namespace {
 

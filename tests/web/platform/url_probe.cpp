@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/os.h"
+#include "engine/log.h"
+#include "services/os.h"
 
 int main() {
   jade::CapturingLogSink log;

@@ -1,0 +1,219 @@
+// The SDL backend's drawing: a draw list turned into renderer calls, and the textures behind it.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "engine/draw_damage.h"
+#include "engine/draw_list.h"
+#include "engine/log.h"
+#include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_scaled_pictures.h"
+#include "backends/sdl/sdl_text.h"
+
+namespace jade {
+
+namespace {
+
+std::string FontDir() {
+  if (const char* dir = std::getenv("JADE_FONT_DIR"); dir && *dir) return dir;
+  return "/usr/share/fonts/truetype/dejavu";
+}
+
+int TtfAlign(TextAlign align) {
+  return align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+         : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                     : TTF_WRAPPED_ALIGN_CENTER;
+}
+
+}  // namespace
+
+void SdlBackend::CreateDrawingResources() {
+  white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+  if (white_) {
+    Uint32 pixel = 0xFFFFFFFFu;
+    SDL_UpdateTexture(white_, nullptr, &pixel, 4);
+    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+  }
+  text_ = std::make_unique<TextCache>(renderer_, FontDir());
+  // Other renderers scale on the GPU for nothing.
+  scaled_ = std::make_unique<ScaledPictures>(renderer_, textures_, rendererName_ == "software");
+}
+
+void SdlBackend::SetScaledPictureBudget(size_t bytes) {
+  if (scaled_) scaled_->SetBudget(bytes);
+}
+
+size_t SdlBackend::scaledPictureBytes() const { return scaled_ ? scaled_->bytes() : 0; }
+
+void SdlBackend::DropTextures() {
+  for (auto& weak : textures_)
+    if (auto t = weak.lock()) {
+      t->DropScaled();
+      if (t->texture) SDL_DestroyTexture(t->texture);
+      t->texture = nullptr;
+      t->owner = nullptr;  // loads again on next use
+    }
+  textures_.clear();
+}
+
+void SdlBackend::ResetTextures() {
+  DropTextures();
+  text_ = std::make_unique<TextCache>(renderer_, FontDir());
+}
+
+SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
+  if (auto held = std::static_pointer_cast<SdlTexture>(sprite.backendData); held && held->owner == this)
+    return {held->texture, held->opaque, held.get()};  // null when it failed to load: logged once
+  auto held = std::make_shared<SdlTexture>();
+  held->owner = this;
+  const bool decoded = sprite.rgba && sprite.width > 0 && sprite.height > 0 &&
+                       sprite.rgba->size() == static_cast<size_t>(sprite.width) * sprite.height * 4;
+  if (decoded) {  // decoded off the frame thread already
+    held->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, sprite.width,
+                                      sprite.height);
+    if (held->texture && (SDL_UpdateTexture(held->texture, nullptr, sprite.rgba->data(), sprite.width * 4) != 0 ||
+                          SDL_SetTextureBlendMode(held->texture, SDL_BLENDMODE_BLEND) != 0)) {
+      SDL_DestroyTexture(held->texture);
+      held->texture = nullptr;
+    }
+  } else if (sprite.encoded && !sprite.encoded->empty())  // a downloaded picture
+    held->texture = IMG_LoadTexture_RW(
+        renderer_, SDL_RWFromConstMem(sprite.encoded->data(), static_cast<int>(sprite.encoded->size())), 1);
+  else
+    held->texture = IMG_LoadTexture(renderer_, sprite.file.c_str());
+  if (held->texture) {
+    Uint32 format = 0;
+    SDL_QueryTexture(held->texture, &format, nullptr, &held->width, &held->height);
+    held->opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
+    if (decoded) {  // a picture without transparency draws without blending, as from a file
+      held->opaque = true;
+      for (size_t i = 3; i < sprite.rgba->size() && held->opaque; i += 4) held->opaque = (*sprite.rgba)[i] == 255;
+    }
+    SDL_SetTextureScaleMode(held->texture, SDL_ScaleModeLinear);
+  } else {
+    Log::Write("Texture unavailable: " + (sprite.file.empty() ? sprite.name : sprite.file.string()) + ": " +
+               IMG_GetError());
+  }
+  sprite.backendData = held;
+  textures_.push_back(held);
+  return {held->texture, held->opaque, held.get()};
+}
+
+void SdlBackend::Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX,
+                      bool flipY, Tint tint) {
+  if (!texture.texture || dst.w == 0 || dst.h == 0) return;
+  SDL_SetTextureColorMod(texture.texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(texture.texture, tint.a);
+  // Opaque art copies straight: the software renderer blends several times slower.
+  SDL_SetTextureBlendMode(texture.texture,
+                          texture.opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  if (clockwiseDegrees == 0 && flip == SDL_FLIP_NONE)
+    SDL_RenderCopyF(renderer_, texture.texture, nullptr, &dst);
+  else
+    SDL_RenderCopyExF(renderer_, texture.texture, nullptr, &dst, clockwiseDegrees, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+}
+
+std::pair<int, int> SdlBackend::TextSize(const TextRun& t) {
+  if (!text_) return {0, 0};
+  const TextCache::Rendered r = text_->Get(t.text, t.pixelSize, t.bold, TtfAlign(t.align), t.wrapWidth);
+  return r.texture ? std::pair{r.width, r.height} : std::pair{0, 0};
+}
+
+void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
+  // A region is drawn on a picture of its own size, then copied in. The software renderer scales
+  // a picture that reaches past the edge of what it draws on as a whole and then cuts it, but one
+  // cut by a clip rectangle from a rounded part of its source: only the first gives the pixels of
+  // the whole frame.
+  SDL_Texture* target = region ? RegionTarget(region->w, region->h) : nullptr;
+  if (region && (!target || SDL_SetRenderTarget(renderer_, target) != 0)) {
+    Execute(list);
+    return;
+  }
+  const int ox = region ? region->x : 0, oy = region ? region->y : 0;
+  const Tint bg = list.background();
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(renderer_);
+  // An item wholly outside the region is not even looked at.
+  auto outside = [&](const PixelRect& box) { return region && CutRect(box, *region).empty(); };
+  // The renderer truncates positions to whole pixels; shifted after that, they land as before.
+  auto place = [&](float x, float y, float w, float h) {
+    return region ? SDL_FRect{std::trunc(x) - static_cast<float>(ox), std::trunc(y) - static_cast<float>(oy), w, h}
+                  : SDL_FRect{x, y, w, h};
+  };
+  bool hidden = false;  // under an empty clip
+  for (const DrawItem& item : list.items()) {
+    std::visit(
+        [&](const auto& what) {
+          using T = std::decay_t<decltype(what)>;
+          if constexpr (std::is_same_v<T, Clip>) {
+            std::optional<PixelRect> clip = what.active;
+            if (clip && region) clip = CutRect(*clip, *region);
+            hidden = clip && clip->empty();
+            if (clip && !hidden) {
+              const SDL_Rect r{clip->x - ox, clip->y - oy, clip->w, clip->h};
+              SDL_RenderSetClipRect(renderer_, &r);
+            } else {
+              SDL_RenderSetClipRect(renderer_, nullptr);
+            }
+          } else if constexpr (std::is_same_v<T, Quad>) {
+            if (hidden || outside(QuadBox(what))) return;
+            TextureRef texture = what.sprite ? TextureOf(*what.sprite) : White();
+            SDL_FRect dst{what.x, what.y, what.w, what.h};
+            Tint tint = what.tint;
+            const bool onScreen = dst.x < static_cast<float>(drawW_) && dst.y < static_cast<float>(drawH_) &&
+                                  dst.x + dst.w > 0 && dst.y + dst.h > 0;
+            if (texture.picture && onScreen && what.angle == 0 && !what.flipX && !what.flipY) {
+              // The renderer draws at whole pixels, cutting the fractions off; a copy of that
+              // size is then drawn at the same pixels unscaled.
+              const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+              const bool tintInCopy = what.tint.a == 255;
+              const Tint in = tintInCopy ? what.tint : Tint{};
+              if (SDL_Texture* copy = scaled_->Get(*texture.picture, w, h, in.r, in.g, in.b)) {
+                texture.texture = copy;
+                dst.w = static_cast<float>(w);
+                dst.h = static_cast<float>(h);
+                if (tintInCopy) tint = Tint{};
+              }
+            }
+            Copy(texture, place(dst.x, dst.y, dst.w, dst.h), what.angle, what.flipX, what.flipY, tint);
+          } else {
+            if (hidden || !text_) return;
+            TextCache::Rendered r =
+                text_->Get(what.text, what.pixelSize, what.bold, TtfAlign(what.align), what.wrapWidth);
+            if (!r.texture || outside(TextBox(what, r.width, r.height))) return;
+            const float w = static_cast<float>(r.width), h = static_cast<float>(r.height);
+            const auto [x, y] = TextTopLeft(what, w, h);
+            Copy({r.texture, false}, place(x, y, w, h), what.angle, false, false, what.tint);
+          }
+        },
+        item.what);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (region) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    const SDL_Rect to{region->x, region->y, region->w, region->h};
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, target, nullptr, &to);
+  }
+}
+
+SDL_Texture* SdlBackend::RegionTarget(int w, int h) {
+  if (regionTarget_) {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(regionTarget_, nullptr, nullptr, &tw, &th);
+    if (tw == w && th == h) return regionTarget_;
+    SDL_DestroyTexture(regionTarget_);
+  }
+  // The window's own format, so blending gives what it gives on the window.
+  regionTarget_ = SDL_CreateTexture(renderer_, SDL_GetWindowPixelFormat(window_), SDL_TEXTUREACCESS_TARGET, w, h);
+  return regionTarget_;
+}
+
+}  // namespace jade

@@ -1,0 +1,94 @@
+#include "backends/sdl/sdl_text.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace jade {
+
+TextCache::TextCache(SDL_Renderer* renderer, std::string fontDir)
+    : renderer_(renderer), fontDir_(std::move(fontDir)) {}
+
+TextCache::~TextCache() {
+  for (auto& [key, e] : entries_)
+    if (e.rendered.texture) SDL_DestroyTexture(e.rendered.texture);
+  for (auto& [key, f] : fonts_)
+    if (f.font) TTF_CloseFont(f.font);
+}
+
+TTF_Font* TextCache::Font(int pixelSize, bool bold) {
+  auto key = std::make_pair(pixelSize, bold);
+  if (auto it = fonts_.find(key); it != fonts_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.font;
+  }
+  if (fonts_.size() >= kMaxFonts) {
+    // Sizes change while a label is scaled by a tween; keep only the recent ones open.
+    auto oldest = std::min_element(fonts_.begin(), fonts_.end(), [](const auto& a, const auto& b) {
+      return a.second.lastUsed < b.second.lastUsed;
+    });
+    if (oldest->second.font) TTF_CloseFont(oldest->second.font);
+    fonts_.erase(oldest);
+  }
+  std::string file = fontDir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+  TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+  if (!font && !warned_[bold]) {
+    warned_[bold] = true;
+    Log::Write("Font unavailable: " + file + ": " + TTF_GetError());
+  }
+  fonts_[key] = {font, frame_};
+  return font;
+}
+
+TextCache::Rendered TextCache::Get(const std::string& text, int pixelSize, bool bold, int align,
+                                   int wrapWidth) {
+  if (text.empty() || pixelSize <= 0) return {};
+  Key key{text, pixelSize, bold, align, wrapWidth};
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.rendered;
+  }
+  Rendered r;
+  if (TTF_Font* font = Font(pixelSize, bold)) {
+    TTF_SetFontWrappedAlign(font, align);
+    SDL_Surface* surface =
+        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, wrapWidth);
+    if (surface) {
+      r.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+      if (r.texture) {
+        SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
+        r.width = surface->w;
+        r.height = surface->h;
+      }
+      SDL_FreeSurface(surface);
+    }
+  }
+  // A failure is kept too, so it is not retried every frame.
+  entries_[key] = {r, frame_};
+  return r;
+}
+
+void TextCache::EndFrame() {
+  ++frame_;
+  if (entries_.size() <= 32 && frame_ % 60 != 0) return;
+  std::vector<std::pair<long, Key>> byAge;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (frame_ - it->second.lastUsed > kKeepFrames) {
+      if (it->second.rendered.texture) SDL_DestroyTexture(it->second.rendered.texture);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (entries_.size() <= kMaxEntries) return;
+  for (auto& [key, e] : entries_) byAge.emplace_back(e.lastUsed, key);
+  std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; entries_.size() > kMaxEntries && i < byAge.size(); ++i) {
+    auto it = entries_.find(byAge[i].second);
+    if (it->second.rendered.texture) SDL_DestroyTexture(it->second.rendered.texture);
+    entries_.erase(it);
+  }
+}
+
+}  // namespace jade
