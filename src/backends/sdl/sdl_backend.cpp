@@ -337,7 +337,6 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
         firstFrameTold_ = true;
         StartupTrace::FirstFrame(engine.activeScene());
       }
-      lastActivity_ = SDL_GetPerformanceCounter();
       redraw_ = false;
       shown_ = list;
       // Only drawn frames age the text cache: a still screen keeps its labels rendered.

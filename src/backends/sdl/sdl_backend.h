@@ -121,15 +121,11 @@ class SdlBackend : public Backend {
   void ForceRedraw() { redraw_ = true; }
   // The last captured frame, ARGB8888 rows top-down.
   const std::vector<std::uint32_t>& capturedPixels() const { return captured_; }
-  // Seconds the last frame's pacing slept beyond a frame period because nothing moved; the app
-  // lets the next frame step be that much longer than its usual limit, so game time keeps up.
+  // Seconds the last frame's rest waited for input because nothing could change; the app lets
+  // the next frame step be that much longer than its usual limit, so game time keeps up.
   double idleWaitSeconds() const { return idleWait_; }
 
-  // With a frame cap, the pacing sleeps up to kIdleWaitMs at a time (an event wakes it at once)
-  // once nothing was drawn and no event arrived for kIdleAfterMs while no task is alive: a menu
-  // left alone then costs a few frames a second instead of sixty.
-  static constexpr Uint32 kIdleAfterMs = 1500;
-  static constexpr Uint32 kIdleWaitMs = 250;
+  // The longest single rest: a screen that only input can change still runs a frame a second.
   static constexpr Uint32 kRestMs = 1000;
 
  private:
@@ -218,7 +214,6 @@ class SdlBackend : public Backend {
 
   std::uint64_t nextFrameAt_ = 0;
   long drawCount_ = 0;
-  std::uint64_t lastActivity_ = 0;  // performance counter at the last present or event
   double idleWait_ = 0;
   std::uint64_t frameStart_ = 0;  // performance counter when the frame's input was read
 
