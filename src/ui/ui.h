@@ -20,7 +20,7 @@ struct Rect {
 // floor of 40, or the platform's minimum touch target where that is larger.
 float MinTouchTarget();
 // The platform's minimum touch target in window pixels, 0 where the screen takes no touch. The
-// backend sets it (and again when the pixel density changes).
+// backend tells it with its screen (engine/backend.h), again when the pixel density changes.
 void SetTouchScreenTarget(float windowPixels);
 float TouchScreenTarget();
 // How far a press may move, in window pixels, and still be a press rather than a drag: `floor`,

@@ -39,7 +39,6 @@ TEST(SdlRest, ASecondClickHeldForTheNextFrameIsNotWaitedFor) {
   SdlBackend backend(options);
   ASSERT_TRUE(backend.ok()) << backend.error();
   Engine engine(&backend);
-  backend.Attach(engine);
   engine.Frame(1.0f / 60);
   EXPECT_GT(backend.idleWaitSeconds(), 0) << "an empty scene waits for input";
 
@@ -68,7 +67,6 @@ TEST(SdlRest, AFrameTheEngineAsksForIsNeverSleptThroughOnAStillPicture) {
   SdlBackend backend(Windowed());
   ASSERT_TRUE(backend.ok()) << backend.error();
   Engine engine(&backend);
-  backend.Attach(engine);
   auto* stepper = engine.CreateNode("stepper")->AddComponent<Stepper>();
   // Longer than any "nothing was drawn for a while" a backend might count on its own.
   const auto start = std::chrono::steady_clock::now();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "services/app_identity.h"
-#include "engine/engine.h"
+#include "engine/backend.h"
 #include "engine/math.h"
 #include "engine/window_state.h"
 
@@ -59,14 +59,14 @@ class SdlBackend : public Backend {
   bool ok() const { return renderer_ != nullptr; }
   const std::string& error() const { return error_; }
 
-  // Hands the drawable size to the engine, so a scene built before the first frame lays out
-  // against the real window.
-  void Attach(Engine& engine);
-
   void PollInput() override;
+  // The drawable's size as last read (at start, and with every PollInput and full-screen switch).
+  ScreenState screen() const override { return screen_; }
+  // The screen watch reports the buttons on screen (sdl_screen_watch.h).
+  bool WantsButtons() const override;
   // Draws and presents the list unless it equals the frame on screen (a still scene), so an
   // idle game costs next to nothing; then paces the frame.
-  void Draw(Engine& engine, const DrawList& list) override;
+  void Draw(const DrawList& list, const DrawnScene& scene) override;
   // With a frame cap, waits for input until the engine's next change (at most kRestMs), when
   // that is more than a frame away: a screen whose clock ticks once a second draws once a second.
   // In a browser it asks the frame loop for no animation frame until then (web::RestAfterFrame).
@@ -74,9 +74,9 @@ class SdlBackend : public Backend {
 
   // The next Draw keeps a copy of its pixels (read before they are presented).
   void CaptureNextFrame() { captureNext_ = true; }
-  // Writes the captured frame as PNG; without one, draws the attached engine's current state
-  // again and writes that.
-  bool SaveScreenshot(const std::string& pngPath);
+  // Writes the captured frame as PNG; without one, draws `current` (the scene as it stands now)
+  // and writes that. False when neither is there or the file could not be written.
+  bool SaveScreenshot(const std::string& pngPath, const DrawList* current = nullptr);
   struct Pixel {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
     bool operator==(const Pixel&) const = default;
@@ -183,6 +183,7 @@ class SdlBackend : public Backend {
   std::string rendererName_;
   bool vsync_ = false;
   int drawW_ = 0, drawH_ = 0;
+  ScreenState screen_;  // what the engine takes
 
   std::vector<std::weak_ptr<SdlTexture>> textures_;
   std::unique_ptr<TextCache> text_;
