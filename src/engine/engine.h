@@ -36,7 +36,6 @@ class Engine {
   // the drawable is denser than the window's coordinates, as in a browser at a device pixel ratio
   // above 1 (window coordinates are then CSS pixels). Input arrives in window coordinates.
   Vec2 windowScale() const { return windowScale_; }
-  void SetWindowScale(Vec2 scale) { windowScale_ = scale; }
 
   // Nodes.
   NodePtr CreateNode(std::string name, Node* parent = nullptr);
