@@ -41,7 +41,6 @@ void BM_FirstFrame(benchmark::State& state) {
     state.PauseTiming();
     auto backend = std::make_unique<SdlBackend>(FreshStart::Options());
     auto engine = std::make_unique<Engine>(backend.get());
-    backend->Attach(*engine);
     RegisterScenes(*engine);
     state.ResumeTiming();
     engine->LoadSceneNow(scene);

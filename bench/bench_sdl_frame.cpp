@@ -26,7 +26,6 @@ struct SdlPlayScreen {
     backend = std::make_unique<SdlBackend>(SdlBenchSetup::Options());
     if (!backend->ok()) return;
     engine = std::make_unique<Engine>(backend.get());
-    backend->Attach(*engine);
     RegisterScenes(*engine);
   }
   ~SdlPlayScreen() {

@@ -187,6 +187,79 @@ TEST(Engine, CameraMapsScreenToWorldAndBack) {
   EXPECT_NEAR(cam->VisibleBounds().Size().x, 5, kEps);
 }
 
+// A backend that reports a screen of its choosing and keeps what each draw was handed.
+struct ScriptedBackend : Backend {
+  ScreenState reported;
+  bool wantsButtons = false;
+  struct Drawn {
+    std::string scene;
+    int loads = 0;
+    std::vector<ScreenButton> buttons;
+  };
+  std::vector<Drawn> drawn;
+  ScreenState screen() const override { return reported; }
+  bool WantsButtons() const override { return wantsButtons; }
+  void Draw(const DrawList&, const DrawnScene& s) override {
+    drawn.push_back({std::string(s.name), s.loads, s.buttons});
+  }
+};
+
+// Everything a backend learns of the engine arrives through this seam, and the engine learns the
+// screen from the backend: at creation, and in every frame after the backend read its input.
+TEST(Engine, ABackendIsHandedTheSceneAndAsksForTheButtonsAndTheEngineTakesItsScreen) {
+  ScriptedBackend backend;
+  backend.reported = {640, 960, {0.5f, 0.5f}, 0.0f};
+  Engine engine(&backend);
+  EXPECT_EQ(engine.screenWidth(), 640);
+  EXPECT_EQ(engine.screenHeight(), 960);
+  EXPECT_EQ(engine.windowScale(), Vec2(0.5f, 0.5f));
+  EXPECT_EQ(Input::deviceOrientation(), Orientation::Portrait);
+
+  RectTransform* play = nullptr;
+  engine.RegisterScene("Menu", [&](Engine& e) {
+    NodePtr canvas = e.CreateNode("Canvas");
+    canvas->AddComponent<Canvas>();
+    for (const char* name : {"Play", "Greyed"}) {
+      NodePtr n = e.CreateNode(name, canvas.get());
+      auto* rt = n->AddComponent<RectTransform>();
+      rt->Anchor({0, 0}, {0.5f, 0.5f}, {100, 50});
+      rt->SetAnchoredPosition({200, 300});
+      n->AddComponent<Image>();
+      n->AddComponent<Button>()->interactable = std::string(name) == "Play";
+      if (n->name == "Play") play = rt;
+    }
+  });
+  engine.LoadSceneNow("Menu");
+  engine.Frame(1.0f / 60);
+  ASSERT_EQ(backend.drawn.size(), 1u);
+  EXPECT_EQ(backend.drawn[0].scene, "Menu");
+  EXPECT_EQ(backend.drawn[0].loads, 1);
+  EXPECT_TRUE(backend.drawn[0].buttons.empty()) << "no UI walk for a backend that does not ask";
+
+  backend.wantsButtons = true;
+  engine.LoadSceneNow("Menu");
+  engine.Frame(1.0f / 60);
+  EXPECT_EQ(backend.drawn.back().loads, 2) << "the same scene again is a new load";
+  ASSERT_EQ(backend.drawn.back().buttons.size(), 1u) << "only the button that can be pressed";
+  const ScreenButton& b = backend.drawn.back().buttons[0];
+  const Rect r = play->WorldRect();
+  EXPECT_EQ(b.name, "Play");
+  EXPECT_FLOAT_EQ(b.left, r.x);
+  EXPECT_FLOAT_EQ(b.bottom, r.y);
+  EXPECT_FLOAT_EQ(b.right, r.x + r.width);
+  EXPECT_FLOAT_EQ(b.top, r.y + r.height);
+
+  // The window turned; a backend that lost its drawable's size leaves the engine's as it was.
+  backend.reported.width = 1000;
+  backend.reported.height = 500;
+  engine.Frame(1.0f / 60);
+  EXPECT_EQ(engine.screenWidth(), 1000);
+  EXPECT_EQ(Input::deviceOrientation(), Orientation::Landscape);
+  backend.reported.width = 0;
+  engine.Frame(1.0f / 60);
+  EXPECT_EQ(engine.screenWidth(), 1000);
+}
+
 struct UiFixture : ::testing::Test {
   HeadlessApp app{800, 600};
   NodePtr canvas = app.engine().CreateNode("Canvas");

@@ -206,6 +206,13 @@ void StoreWindow(const jade::WindowState& s) {
   Preferences::SetInt(keys::WINDOW_FULLSCREEN, s.fullscreen ? 1 : 0);
 }
 
+// The frame captured for it, or else the scene as it stands after the last frame.
+bool SaveScreenshot(jade::SdlBackend& backend, jade::Engine& engine, const std::string& path) {
+  jade::DrawList now;
+  jade::BuildDrawList(engine, now);
+  return backend.SaveScreenshot(path, &now);
+}
+
 // Why the game does not start: on stderr, and in a message box when there is a display to show
 // one on.
 void TellNotStarting(const std::string& text, Uint32 kind) {
@@ -292,7 +299,6 @@ int Run(const Flags& flags, const fs::path& data) {
   int rc = 0;
   {
     Engine engine(&backend);
-    backend.Attach(engine);
     RegisterScenes(engine);
     std::string first = flags.shape >= 0 ? "GameScene" : FirstScene();
     if (!engine.HasScene(first)) {
@@ -339,7 +345,7 @@ int Run(const Flags& flags, const fs::path& data) {
       engine.Frame(dt);
       if (flags.frames > 0 && ++frames >= flags.frames) break;
     }
-    if (!flags.screenshot.empty() && !backend.SaveScreenshot(flags.screenshot)) {
+    if (!flags.screenshot.empty() && !SaveScreenshot(backend, engine, flags.screenshot)) {
       std::fprintf(stderr, "jade: screenshot not saved to %s\n", flags.screenshot.c_str());
       rc = 1;
     }

@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/time.h"
+#include "ui/screen_buttons.h"
 #include "ui/ui.h"
 
 namespace jade {
@@ -20,6 +21,7 @@ Engine::Engine(Backend* backend) : backend_(backend) {
   gCurrent = this;
   Time::Reset();
   Input::Reset();
+  if (backend_) TakeScreen(true);
 }
 
 Engine::~Engine() {
@@ -35,6 +37,17 @@ void Engine::SetScreenSize(int w, int h) {
   screenWidth_ = std::max(1, w);
   screenHeight_ = std::max(1, h);
   Input::SetOrientation(screenHeight_ > screenWidth_ ? Orientation::Portrait : Orientation::Landscape);
+}
+
+void Engine::TakeScreen(bool always) {
+  const ScreenState s = backend_->screen();
+  if (s.touchTarget) SetTouchScreenTarget(*s.touchTarget);
+  if (s.width <= 0 || s.height <= 0) {
+    if (always) windowScale_ = s.windowScale;
+    return;
+  }
+  if (always || s.width != screenWidth_ || s.height != screenHeight_) SetScreenSize(s.width, s.height);
+  windowScale_ = s.windowScale;
 }
 
 NodePtr Engine::CreateNode(std::string name, Node* parent) {
@@ -205,14 +218,20 @@ void Engine::RunDestroys() {
 
 void Engine::Draw() {
   BuildDrawList(*this, drawList_);
-  if (backend_) backend_->Draw(*this, drawList_);
+  if (!backend_) return;
+  DrawnScene scene{activeScene_, sceneLoads_, {}};
+  if (backend_->WantsButtons()) scene.buttons = PressableButtons(*this);
+  backend_->Draw(drawList_, scene);
 }
 
 void Engine::Frame(float deltaSeconds) {
   inFrame_ = true;
   Time::Advance(deltaSeconds);
   const long frame = Time::frameCount();
-  if (backend_) backend_->PollInput();
+  if (backend_) {
+    backend_->PollInput();
+    TakeScreen(false);
+  }
   Input::ApplyInjected();
 
   RunUiPass(*this);

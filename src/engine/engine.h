@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backend.h"
 #include "engine/draw_list.h"
 #include "engine/input.h"
 #include "engine/node.h"
@@ -13,28 +14,13 @@
 namespace jade {
 
 class Camera;
-class Engine;
-
-// What a drawing/windowing backend does for the engine. The headless backend draws nothing; the
-// SDL one owns the window.
-class Backend {
- public:
-  virtual ~Backend() = default;
-  // Collect this frame's input into Input (called at the start of every frame).
-  virtual void PollInput() {}
-  // Shows the frame's draw list (called in the draw phase of every frame).
-  virtual void Draw(Engine&, const DrawList&) {}
-  // Called at the end of every frame with the real seconds, counted from the frame's start, in
-  // which no frame can change anything unless input arrives (0 when the next frame is needed;
-  // infinite when only input can). A backend may wait that long for input instead of running
-  // frames; the next frame step then covers the time it waited.
-  virtual void Rest(double /*seconds*/) {}
-};
 
 // The small engine: scene graph roots, component lifecycle, frame loop, scenes and templates.
 // One engine exists at a time; Engine::Current() reaches it.
 class Engine {
  public:
+  // Takes the backend's screen at once, so a scene built before the first frame lays out against
+  // the real window.
   explicit Engine(Backend* backend = nullptr);
   ~Engine();
   Engine(const Engine&) = delete;
@@ -42,10 +28,7 @@ class Engine {
   static Engine& Current();
   static bool Exists();
 
-  void SetBackend(Backend* backend) { backend_ = backend; }
-  Backend* backend() const { return backend_; }
-
-  // Screen size in pixels (the window's drawable size).
+  // Screen size in pixels (the window's drawable size, as the backend tells it).
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void SetScreenSize(int w, int h);
@@ -53,7 +36,6 @@ class Engine {
   // the drawable is denser than the window's coordinates, as in a browser at a device pixel ratio
   // above 1 (window coordinates are then CSS pixels). Input arrives in window coordinates.
   Vec2 windowScale() const { return windowScale_; }
-  void SetWindowScale(Vec2 scale) { windowScale_ = scale; }
 
   // Nodes.
   NodePtr CreateNode(std::string name, Node* parent = nullptr);
@@ -120,6 +102,9 @@ class Engine {
 
  private:
   void Draw();
+  // The backend's screen size, window scale and press target size; `always` sets the size even
+  // when it did not change.
+  void TakeScreen(bool always);
   void RunDestroys();
   void DoLoadScene(const std::string& name);
   void DestroyAll(bool keepSurvivors);

@@ -140,23 +140,6 @@ void Node::SetParent(Node* newParent, bool keepWorld) {
   PropagateActive(wasActive);
 }
 
-int Node::SiblingIndex() const {
-  const auto& sib = parent_ ? parent_->children_ : engine_->roots();
-  for (size_t i = 0; i < sib.size(); ++i)
-    if (sib[i].get() == this) return static_cast<int>(i);
-  return -1;
-}
-
-void Node::SetAsLastSibling() {
-  if (!parent_) return;
-  auto& sib = parent_->children_;
-  auto it = std::find_if(sib.begin(), sib.end(), [&](const NodePtr& n) { return n.get() == this; });
-  if (it == sib.end()) return;
-  NodePtr self = *it;
-  sib.erase(it);
-  sib.push_back(self);
-}
-
 bool Node::activeInHierarchy() const {
   for (const Node* n = this; n; n = n->parent_)
     if (!n->active_) return false;

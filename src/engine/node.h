@@ -25,7 +25,6 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   Node& node() const { return *node_; }
-  Node* nodePtr() const { return node_; }
   TaskRunner& tasks() { return tasks_; }
   TaskHandle StartTask(FrameTask task) { return tasks_.Start(std::move(task)); }
 
@@ -77,7 +76,6 @@ class Node : public std::enable_shared_from_this<Node> {
 
   // Local transform: position, rotation about z in degrees, scale.
   Vec3 localPosition() const { return localPosition_; }
-  float localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
   void SetLocalPosition(Vec3 p);
   void SetLocalRotation(float degrees);
@@ -96,8 +94,6 @@ class Node : public std::enable_shared_from_this<Node> {
   const std::vector<NodePtr>& children() const { return children_; }
   // Keeps the world placement when keepWorld is set.
   void SetParent(Node* newParent, bool keepWorld = true);
-  int SiblingIndex() const;
-  void SetAsLastSibling();
 
   bool activeSelf() const { return active_; }
   bool activeInHierarchy() const;

@@ -48,11 +48,6 @@ void Resources::SetRoot(std::filesystem::path root) {
 
 const std::filesystem::path& Resources::Root() { return RootRef(); }
 
-std::filesystem::path Resources::RootFromEnvironment(const std::filesystem::path& fallback) {
-  if (const char* env = std::getenv("JADE_ASSETS"); env && *env) return env;
-  return fallback;
-}
-
 Resources::AssetState Resources::Fetch(std::string_view path) {
   const Fetcher& fetcher = FetcherRef();
   return fetcher ? fetcher(path) : AssetState::Ready;

@@ -34,8 +34,6 @@ class Resources {
  public:
   static void SetRoot(std::filesystem::path root);
   static const std::filesystem::path& Root();
-  // The folder named by JADE_ASSETS, else `fallback`.
-  static std::filesystem::path RootFromEnvironment(const std::filesystem::path& fallback);
 
   // Whether the assets at `path` (a folder, or a picture without its extension) are at hand.
   // The desktop has every asset in its folder. The web build starts with what the first screen

@@ -1,12 +1,29 @@
-// The request layer every transport shares: the address check, the bounds and the request's end.
-// The transfer is the backend's (backends/posix: libcurl; backends/web: the browser's fetch).
+// The request layer every platform shares: the address check, the bounds, the error texts, the
+// list of requests in flight and the poll once per frame. Only the transfer is the platform's
+// (http_transport.h: libcurl in backends/posix, the browser's fetch in backends/web).
 #include "services/http.h"
 
+#include <algorithm>
 #include <string_view>
+
+#include "engine/engine.h"
+#include "engine/time.h"
+#include "services/http_transport.h"
 
 namespace jade {
 
 namespace {
+
+struct RequestState {
+  std::vector<HttpRequest*> active;  // exactly the requests holding a transfer
+  long lastPollFrame = -1;
+  HttpLimits limits;
+};
+
+RequestState& State() {
+  static RequestState state;
+  return state;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -18,12 +35,16 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-HttpLimits& SharedLimits() {
-  static HttpLimits limits;
-  return limits;
-}
-
 }  // namespace
+
+HttpRequest::HttpRequest(std::string url) : url_(std::move(url)) {}
+
+HttpRequest::~HttpRequest() {
+  if (transfer_) {
+    transfer_.reset();
+    std::erase(State().active, this);
+  }
+}
 
 bool HttpRequest::Done() {
   if (!done_) Http::Poll();
@@ -36,16 +57,61 @@ void HttpRequest::Fail(std::string message) {
   done_ = true;
 }
 
-HttpRequestPtr Http::Get(std::string url) { return Get(std::move(url), Limits()); }
-
-bool Http::Fetchable(HttpRequest& request) {
-  const std::string& u = request.url_;
-  if (StartsWithNoCase(u, "http://") || StartsWithNoCase(u, "https://")) return true;
-  request.Fail(u.empty() ? "No address given" : "Only http and https addresses are fetched: " + u);
-  return false;
+void HttpRequest::Finish() {
+  HttpOutcome outcome = transfer_->Outcome();
+  transfer_.reset();
+  std::erase(State().active, this);
+  status_ = outcome.status;
+  if (outcome.tooLarge || outcome.body.size() > maxBody_) {
+    Fail("Reply larger than " + std::to_string(maxBody_) + " bytes");
+  } else if (!outcome.failure.empty()) {
+    Fail(std::move(outcome.failure));
+  } else if (status_ >= 400) {
+    // In libcurl's words, which a transport that fails on such replies itself reports as they are.
+    Fail("The requested URL returned error: " + std::to_string(status_));
+  } else if (status_ < 200 || status_ > 299) {
+    Fail("The requested URL returned status " + std::to_string(status_));
+  } else {
+    body_ = std::move(outcome.body);
+  }
+  done_ = true;
 }
 
-const HttpLimits& Http::Limits() { return SharedLimits(); }
-void Http::SetLimits(const HttpLimits& limits) { SharedLimits() = limits; }
+HttpRequestPtr Http::Get(std::string url) { return Get(std::move(url), Limits()); }
+
+HttpRequestPtr Http::Get(std::string url, const HttpLimits& limits) {
+  HttpRequestPtr request(new HttpRequest(std::move(url)));
+  const std::string& u = request->url_;
+  if (!StartsWithNoCase(u, "http://") && !StartsWithNoCase(u, "https://")) {
+    request->Fail(u.empty() ? "No address given" : "Only http and https addresses are fetched: " + u);
+    return request;
+  }
+  request->maxBody_ = limits.maxBodyBytes;
+  request->transfer_ = PlatformHttpTransport().Start(u, limits);
+  if (!request->transfer_) {
+    request->Fail("HTTP client unavailable");
+    return request;
+  }
+  State().active.push_back(request.get());
+  return request;
+}
+
+const HttpLimits& Http::Limits() { return State().limits; }
+void Http::SetLimits(const HttpLimits& limits) { State().limits = limits; }
+
+int Http::ActiveCount() { return static_cast<int>(State().active.size()); }
+
+void Http::Poll() {
+  RequestState& s = State();
+  if (s.active.empty()) return;
+  const long frame = Time::frameCount();
+  if (Engine::Exists() && frame == s.lastPollFrame) return;
+  s.lastPollFrame = frame;
+  PlatformHttpTransport().Poll();
+  // Finish takes a request off the list: walk a copy.
+  const std::vector<HttpRequest*> active = s.active;
+  for (HttpRequest* request : active)
+    if (request->transfer_->Ended()) request->Finish();
+}
 
 }  // namespace jade

@@ -38,9 +38,11 @@ class ImageDecoding {
 };
 using ImageDecodingPtr = std::shared_ptr<ImageDecoding>;
 
-// One GET request on libcurl's multi interface. Nothing runs in the background of our own: the
-// transfer advances when someone polls, which the waiting FrameTask does through Done() (at most
-// one curl_multi_perform per frame for all requests together).
+class HttpTransfer;
+
+// One GET request. Nothing runs in the background of our own: the transfer advances when someone
+// polls, which the waiting FrameTask does through Done() (at most one poll of the platform's
+// transport per frame for all requests together; http_transport.h).
 //
 //   auto request = Http::Get(url);
 //   co_await WaitUntil([&] { return request->Done(); });
@@ -67,9 +69,9 @@ class HttpRequest {
 
  private:
   friend class Http;
-  struct Impl;
   explicit HttpRequest(std::string url);
-  void Finish(int curlCode);
+  // Takes the ended transfer's outcome and lets the transfer go.
+  void Finish();
   void Fail(std::string message);
 
   std::string url_;
@@ -77,10 +79,9 @@ class HttpRequest {
   std::string error_;
   long status_ = 0;
   bool done_ = false;
-  bool tooLarge_ = false;
   std::size_t maxBody_ = 0;
   ImageDecodingPtr decoding_;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<HttpTransfer> transfer_;
 };
 using HttpRequestPtr = std::shared_ptr<HttpRequest>;
 
@@ -95,8 +96,8 @@ class Http {
   static const HttpLimits& Limits();
   static void SetLimits(const HttpLimits& limits);
 
-  // One curl_multi_perform plus the completions it produced. Within an engine frame only the first
-  // call does work, so any number of waiting tasks cost one perform per frame.
+  // One poll of the transport plus the ends it produced. Within an engine frame only the first
+  // call does work, so any number of waiting tasks cost one poll per frame.
   static void Poll();
   // Transfers started and not yet ended.
   static int ActiveCount();
@@ -117,12 +118,6 @@ class Http {
   // Accepts a well-formed PNG header within the image budget and returns a sprite of its size
   // holding the bytes in `encoded`; refuses anything else. Nothing is decoded.
   static SpritePtr DecodePng(const std::vector<unsigned char>& bytes);
-
- private:
-  // The address check every transport makes first: false (and the request failed) unless it is
-  // an http or https address.
-  static bool Fetchable(HttpRequest& request);
-  static std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user);
 };
 
 }  // namespace jade

@@ -46,16 +46,6 @@ int Os::RandomInt(int lo, int hiExclusive) {
   return std::uniform_int_distribution<int>(lo, hiExclusive - 1)(Random());
 }
 
-std::uint32_t Os::SeedFromClock() {
-  auto ticks = static_cast<std::uint64_t>(
-      std::chrono::high_resolution_clock::now().time_since_epoch().count());
-  // Fold the fast-moving low bits into all 32 so two seeds taken close together differ widely.
-  ticks ^= ticks >> 33;
-  ticks *= 0xff51afd7ed558ccdull;
-  ticks ^= ticks >> 33;
-  return static_cast<std::uint32_t>(ticks);
-}
-
 double Os::WallClockSeconds() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();

@@ -15,8 +15,6 @@ class Os {
   static std::mt19937& Random();
   // Uniform in [lo, hiExclusive); lo when the range is empty.
   static int RandomInt(int lo, int hiExclusive);
-  // A seed from the high-resolution clock, for the short-lived generators of single routines.
-  static std::uint32_t SeedFromClock();
 
   // Seconds since the Unix epoch.
   static double WallClockSeconds();

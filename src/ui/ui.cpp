@@ -181,7 +181,6 @@ float Slider::normalizedValue() const {
 
 void ParticleSystem::Play() {
   playing_ = true;
-  ++playCount_;
   Burst();
 }
 

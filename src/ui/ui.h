@@ -20,7 +20,7 @@ struct Rect {
 // floor of 40, or the platform's minimum touch target where that is larger.
 float MinTouchTarget();
 // The platform's minimum touch target in window pixels, 0 where the screen takes no touch. The
-// backend sets it (and again when the pixel density changes).
+// backend tells it with its screen (engine/backend.h), again when the pixel density changes.
 void SetTouchScreenTarget(float windowPixels);
 float TouchScreenTarget();
 // How far a press may move, in window pixels, and still be a press rather than a drag: `floor`,
@@ -193,7 +193,6 @@ class ParticleSystem : public Component {
   void Play();
   void Stop();
   bool isPlaying() const { return playing_; }
-  int playCount() const { return playCount_; }
   const std::vector<Particle>& particles() const { return particles_; }
   void Update() override;
   double QuietUntil() const override { return particles_.empty() ? kNever : 0; }
@@ -202,7 +201,6 @@ class ParticleSystem : public Component {
   void Burst();
   std::vector<Particle> particles_;
   bool playing_ = false;
-  int playCount_ = 0;
   unsigned seed_ = 12345;
 };
 

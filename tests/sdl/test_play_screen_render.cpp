@@ -36,7 +36,6 @@ TEST(PlayScreenRender, TilesAreDrawnWhereTheCameraSays) {
   ASSERT_TRUE(backend.ok()) << backend.error();
   {
     Engine engine(&backend);
-    backend.Attach(engine);
     RegisterScenes(engine);
     engine.LoadSceneNow("GameScene");
     for (int i = 0; i < 180; ++i) engine.Frame(1.0f / 60);  // dealt and settled

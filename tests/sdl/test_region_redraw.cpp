@@ -35,7 +35,7 @@ class RegionRedraw : public testing::SoftwarePlayScreenTest {
     const std::vector<std::uint32_t> drawn = backend.capturedPixels();
     backend.ForceRedraw();
     backend.CaptureNextFrame();
-    backend.Draw(engine, engine.drawList());
+    backend.Draw(engine.drawList(), {engine.activeScene(), engine.sceneLoads(), {}});
     EXPECT_EQ(backend.regionFrames(), before + (region ? 1 : 0)) << "a forced redraw is drawn whole";
     const std::vector<std::uint32_t>& whole = backend.capturedPixels();
     if (drawn.size() != whole.size()) return -1;
@@ -52,7 +52,6 @@ TEST_F(RegionRedraw, ChangedPartsDrawnAloneMatchTheWholeFrame) {
   ASSERT_EQ(backend.rendererName(), "software");
   {
     Engine engine(&backend);
-    backend.Attach(engine);
     RegisterScenes(engine);
     engine.LoadSceneNow("GameScene");
     for (int i = 0; i < 180; ++i) engine.Frame(1.0f / 60);  // dealt and settled

@@ -37,7 +37,6 @@ class ScaledPicturesTest : public testing::SoftwarePlayScreenTest {
     backend_ = std::make_unique<SdlBackend>(WindowOptions());
     ASSERT_TRUE(backend_->ok()) << backend_->error();
     engine_ = std::make_unique<Engine>(backend_.get());
-    backend_->Attach(*engine_);
     RegisterScenes(*engine_);
     engine_->LoadSceneNow("GameScene");
   }
@@ -57,7 +56,7 @@ class ScaledPicturesTest : public testing::SoftwarePlayScreenTest {
     const DrawList list = engine_->drawList();
     backend_->CaptureNextFrame();
     backend_->ForceRedraw();  // the whole list, not just what changed since the last frame
-    backend_->Draw(*engine_, list);
+    backend_->Draw(list, {engine_->activeScene(), engine_->sceneLoads(), {}});
     Picture p{backend_->capturedWidth(), backend_->capturedHeight(), {}};
     p.pixels.reserve(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
     for (int y = 0; y < p.height; ++y)

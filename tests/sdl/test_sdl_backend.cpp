@@ -65,7 +65,6 @@ class SdlBackendTest : public ::testing::Test {
     backend_ = std::make_unique<SdlBackend>(options);
     ASSERT_TRUE(backend_->ok()) << backend_->error();
     engine_ = std::make_unique<Engine>(backend_.get());
-    backend_->Attach(*engine_);
     Resources::SetRoot(dir_);
   }
   void TearDown() override {
@@ -411,7 +410,7 @@ TEST_F(SdlBackendTest, ScreenshotIsAPngOfTheWindowSize) {
   fs::create_directories(JADE_TEST_OUTPUT);
   std::string file = std::string(JADE_TEST_OUTPUT) + "/sdl_backend.png";
   fs::remove(file);
-  ASSERT_TRUE(backend_->SaveScreenshot(file));
+  ASSERT_TRUE(backend_->SaveScreenshot(file, &engine_->drawList()));
   SDL_Surface* png = IMG_Load(file.c_str());
   ASSERT_NE(png, nullptr) << IMG_GetError();
   EXPECT_EQ(png->w, kW);
@@ -558,12 +557,15 @@ TEST_F(SdlBackendTest, KeysWheelResizeAndClose) {
   EXPECT_EQ(engine_->screenWidth(), kW);
   SDL_SetWindowSize(backend_->window(), 200, 300);
   backend_->PollInput();
+  EXPECT_EQ(backend_->screen().width, 200);
+  EXPECT_EQ(backend_->screen().height, 300);
+  Input::EndFrame();
+  // The next frame lays out and draws at the new size.
+  MakeCamera();
+  DrawFrame();
   EXPECT_EQ(engine_->screenWidth(), 200);
   EXPECT_EQ(engine_->screenHeight(), 300);
   EXPECT_EQ(Input::deviceOrientation(), Orientation::Portrait);
-  // The next frame draws at the new size.
-  MakeCamera();
-  DrawFrame();
   EXPECT_EQ(backend_->capturedWidth(), 200);
   EXPECT_EQ(backend_->capturedHeight(), 300);
 

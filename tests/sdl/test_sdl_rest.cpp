@@ -1,7 +1,9 @@
-// The SDL backend waits for input while nothing can change, and input already read but held over
-// for the next frame is not waited for.
+// The SDL backend waits for input while nothing can change, and only then: input already read but
+// held over for the next frame is not waited for, and a frame the engine asks for is never held back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "engine/engine.h"
@@ -21,18 +23,22 @@ void PushButton(Uint32 type, int x, int y) {
   SDL_PushEvent(&e);
 }
 
-TEST(SdlRest, ASecondClickHeldForTheNextFrameIsNotWaitedFor) {
+SdlOptions Windowed() {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_RENDER_DRIVER", "software", 0);
   SdlOptions options;
   options.width = 200;
   options.height = 200;
   options.audio = false;
+  return options;
+}
+
+TEST(SdlRest, ASecondClickHeldForTheNextFrameIsNotWaitedFor) {
+  SdlOptions options = Windowed();
   ASSERT_TRUE(options.rest && options.frameCap > 0);
   SdlBackend backend(options);
   ASSERT_TRUE(backend.ok()) << backend.error();
   Engine engine(&backend);
-  backend.Attach(engine);
   engine.Frame(1.0f / 60);
   EXPECT_GT(backend.idleWaitSeconds(), 0) << "an empty scene waits for input";
 
@@ -49,6 +55,31 @@ TEST(SdlRest, ASecondClickHeldForTheNextFrameIsNotWaitedFor) {
   EXPECT_TRUE(Input::GetMouseButtonDown());
   EXPECT_EQ(Input::mousePosition(), Vec2(50, 200 - 1 - 50));
   Input::EndFrame();
+}
+
+// Steps every frame and draws nothing new: the picture stays, yet the component wants each frame.
+struct Stepper : Component {
+  int steps = 0;
+  void Update() override { ++steps; }
+};
+
+TEST(SdlRest, AFrameTheEngineAsksForIsNeverSleptThroughOnAStillPicture) {
+  SdlBackend backend(Windowed());
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  Engine engine(&backend);
+  auto* stepper = engine.CreateNode("stepper")->AddComponent<Stepper>();
+  // Longer than any "nothing was drawn for a while" a backend might count on its own.
+  const auto start = std::chrono::steady_clock::now();
+  double longestWait = 0;
+  int frames = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1800)) {
+    engine.Frame(1.0f / 60);
+    longestWait = std::max(longestWait, backend.idleWaitSeconds());
+    ++frames;
+  }
+  EXPECT_EQ(longestWait, 0) << "the engine needed every frame";
+  EXPECT_EQ(stepper->steps, frames);
+  EXPECT_EQ(backend.presentedFrames(), 1) << "a still picture is drawn once";
 }
 
 }  // namespace

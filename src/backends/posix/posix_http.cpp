@@ -1,6 +1,5 @@
-// The desktop's HTTP transport: libcurl's multi interface, opened on the first request.
-#include "services/http.h"
-
+// The desktop's HTTP transport: libcurl's multi interface, opened on the first request. Nothing
+// runs on a thread of ours: the transfers move when the request layer polls (services/http.cpp).
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -8,31 +7,14 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
+#include <vector>
 
 #include "services/app_identity.h"
-#include "engine/engine.h"
-#include "engine/time.h"
+#include "services/http_transport.h"
 
 namespace jade {
 
-struct HttpRequest::Impl {
-  CURL* easy = nullptr;
-  std::array<char, CURL_ERROR_SIZE> errorBuffer{};
-};
-
 namespace {
-
-struct MultiState {
-  CURLM* multi = nullptr;
-  std::vector<HttpRequest*> active;
-  long lastPollFrame = -1;
-};
-
-MultiState& State() {
-  static MultiState state;
-  return state;
-}
 
 // libcurl and the two dozen libraries behind it (TLS, Kerberos, LDAP...) cost megabytes of
 // memory and milliseconds at every start, while most runs fetch nothing: it is opened on the
@@ -69,17 +51,10 @@ struct CurlApi {
   }
 };
 
-// Only reached once a request has a handle, so the library is open by then.
+// Opened on the first request.
 const CurlApi& Curl() {
   static const CurlApi api;
   return api;
-}
-
-CURLM* Multi() {
-  if (!Curl().ok) return nullptr;
-  MultiState& s = State();
-  if (!s.multi) s.multi = Curl().multi_init();
-  return s.multi;
 }
 
 // Sockets of ours never reach a program the game starts (7.88 opens them without the flag).
@@ -88,71 +63,87 @@ curl_socket_t OpenSocketCloseOnExec(void*, curlsocktype, curl_sockaddr* address)
   return fd < 0 ? CURL_SOCKET_BAD : fd;
 }
 
-}  // namespace
+class CurlTransport;
 
-HttpRequest::HttpRequest(std::string url) : url_(std::move(url)), impl_(std::make_unique<Impl>()) {}
+class CurlTransfer final : public HttpTransfer {
+ public:
+  CurlTransfer(CurlTransport& transport, CURL* easy, std::size_t maxBody)
+      : transport_(transport), easy_(easy), maxBody_(maxBody) {}
+  ~CurlTransfer() override { Release(); }
 
-HttpRequest::~HttpRequest() {
-  if (impl_->easy) {
-    MultiState& s = State();
-    Curl().multi_remove_handle(s.multi, impl_->easy);
-    Curl().easy_cleanup(impl_->easy);
-    impl_->easy = nullptr;
-    std::erase(s.active, this);
-  }
+  bool Ended() const override { return ended_; }
+  HttpOutcome Outcome() override { return std::move(outcome_); }
+
+  // The transfer's end as the multi handle reported it.
+  void End(CURLcode result);
+  static std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user);
+
+  char* errorBuffer() { return errorBuffer_.data(); }
+
+ private:
+  // Takes the handle out of the multi handle and frees it.
+  void Release();
+
+  CurlTransport& transport_;
+  CURL* easy_;
+  std::size_t maxBody_;
+  std::array<char, CURL_ERROR_SIZE> errorBuffer_{};
+  bool ended_ = false;
+  HttpOutcome outcome_;
+};
+
+class CurlTransport final : public HttpTransport {
+ public:
+  std::unique_ptr<HttpTransfer> Start(const std::string& url, const HttpLimits& limits) override;
+  void Poll() override;
+
+ private:
+  friend class CurlTransfer;
+  CURLM* multi_ = nullptr;
+  std::vector<CurlTransfer*> live_;  // exactly the transfers whose handle is in multi_
+};
+
+void CurlTransfer::Release() {
+  if (!easy_) return;
+  Curl().multi_remove_handle(transport_.multi_, easy_);
+  Curl().easy_cleanup(easy_);
+  easy_ = nullptr;
+  std::erase(transport_.live_, this);
 }
 
-void HttpRequest::Finish(int code) {
-  CURL* easy = impl_->easy;
-  Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status_);
-  const auto result = static_cast<CURLcode>(code);
-  if (tooLarge_) {
-    Fail("Reply larger than " + std::to_string(maxBody_) + " bytes");
-  } else if (result != CURLE_OK) {
-    Fail(impl_->errorBuffer[0] ? std::string(impl_->errorBuffer.data()) : Curl().easy_strerror(result));
-  } else if (status_ < 200 || status_ > 299) {
-    // FAILONERROR covers 4xx and 5xx; anything else that is not a success is no reply either.
-    Fail("The requested URL returned status " + std::to_string(status_));
-  }
-  done_ = true;
-  MultiState& s = State();
-  Curl().multi_remove_handle(s.multi, easy);
-  Curl().easy_cleanup(easy);
-  impl_->easy = nullptr;
-  std::erase(s.active, this);
+void CurlTransfer::End(CURLcode result) {
+  Curl().easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &outcome_.status);
+  // FAILONERROR makes 4xx and 5xx failures in libcurl's words; a body cut at the limit is one too.
+  if (!outcome_.tooLarge && result != CURLE_OK)
+    outcome_.failure = errorBuffer_[0] ? std::string(errorBuffer_.data()) : Curl().easy_strerror(result);
+  ended_ = true;
+  Release();
 }
 
-size_t Http::WriteBody(char* data, size_t size, size_t count, void* user) {
-  auto& request = *static_cast<HttpRequest*>(user);
-  const size_t bytes = size * count;
+std::size_t CurlTransfer::WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<CurlTransfer*>(user);
+  const std::size_t bytes = size * count;
   // The declared length is checked by CURLOPT_MAXFILESIZE; this catches replies without one.
-  if (request.body_.size() + bytes > request.maxBody_) {
-    request.tooLarge_ = true;
+  if (transfer.outcome_.body.size() + bytes > transfer.maxBody_) {
+    transfer.outcome_.tooLarge = true;
     return 0;
   }
-  request.body_.append(data, bytes);
+  transfer.outcome_.body.append(data, bytes);
   return bytes;
 }
 
-HttpRequestPtr Http::Get(std::string url, const HttpLimits& limits) {
-  HttpRequestPtr request(new HttpRequest(std::move(url)));
-  if (!Fetchable(*request)) return request;
-  const std::string& u = request->url_;
-  CURLM* multi = Multi();
-  CURL* easy = multi ? Curl().easy_init() : nullptr;
-  if (!multi || !easy) {
-    if (easy) Curl().easy_cleanup(easy);
-    request->Fail("HTTP client unavailable");
-    return request;
-  }
-  request->maxBody_ = limits.maxBodyBytes;
-  request->impl_->easy = easy;
-  Curl().easy_setopt(easy, CURLOPT_URL, u.c_str());
+std::unique_ptr<HttpTransfer> CurlTransport::Start(const std::string& url, const HttpLimits& limits) {
+  if (!Curl().ok) return nullptr;
+  if (!multi_) multi_ = Curl().multi_init();
+  CURL* easy = multi_ ? Curl().easy_init() : nullptr;
+  if (!easy) return nullptr;
+  auto transfer = std::make_unique<CurlTransfer>(*this, easy, limits.maxBodyBytes);
+  Curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
   Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  Curl().easy_setopt(easy, CURLOPT_PRIVATE, request.get());
-  Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, request->impl_->errorBuffer.data());
-  Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
-  Curl().easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+  Curl().easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+  Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer());
+  Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::WriteBody);
+  Curl().easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
   Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   Curl().easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenSocketCloseOnExec);
   Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -166,35 +157,29 @@ HttpRequestPtr Http::Get(std::string url, const HttpLimits& limits) {
   // A proxy inherited from the environment must never be asked for this machine's own services.
   Curl().easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
   Curl().easy_setopt(easy, CURLOPT_USERAGENT, AppIdentity::kUserAgent);
-  if (Curl().multi_add_handle(multi, easy) != CURLM_OK) {
-    Curl().easy_cleanup(easy);
-    request->impl_->easy = nullptr;
-    request->Fail("HTTP client unavailable");
-    return request;
-  }
-  State().active.push_back(request.get());
-  return request;
+  if (Curl().multi_add_handle(multi_, easy) != CURLM_OK) return nullptr;  // the transfer frees the handle
+  live_.push_back(transfer.get());
+  return transfer;
 }
 
-int Http::ActiveCount() { return static_cast<int>(State().active.size()); }
-
-void Http::Poll() {
-  MultiState& s = State();
-  if (s.active.empty()) return;
-  const long frame = Time::frameCount();
-  if (Engine::Exists() && frame == s.lastPollFrame) return;
-  s.lastPollFrame = frame;
+void CurlTransport::Poll() {
+  if (live_.empty()) return;
   int running = 0;
-  Curl().multi_perform(s.multi, &running);
+  Curl().multi_perform(multi_, &running);
   int left = 0;
-  while (CURLMsg* msg = Curl().multi_info_read(s.multi, &left)) {
+  while (CURLMsg* msg = Curl().multi_info_read(multi_, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
-    HttpRequest* request = nullptr;
-    Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &request);
-    // A request is in `active` exactly while its handle is in the multi handle.
-    if (request && std::find(s.active.begin(), s.active.end(), request) != s.active.end())
-      request->Finish(msg->data.result);
+    CurlTransfer* transfer = nullptr;
+    Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &transfer);
+    if (transfer && std::find(live_.begin(), live_.end(), transfer) != live_.end()) transfer->End(msg->data.result);
   }
+}
+
+}  // namespace
+
+HttpTransport& PlatformHttpTransport() {
+  static CurlTransport transport;
+  return transport;
 }
 
 }  // namespace jade

@@ -16,7 +16,6 @@
 
 #include "engine/draw_damage.h"
 #include "engine/log.h"
-#include "ui/ui.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_scaled_pictures.h"
 #include "backends/sdl/sdl_screen_watch.h"
@@ -33,8 +32,6 @@ namespace {
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
 [[maybe_unused]] constexpr float kTouchTargetCss = 44;
-
-Engine* CurrentEngine() { return Engine::Exists() ? &Engine::Current() : nullptr; }
 
 // Mesa's CPU rasterisers behind an OpenGL renderer (Xvfb, a machine without a GPU driver) cost
 // several times what SDL's own software renderer needs for the same 2D frame.
@@ -211,11 +208,7 @@ bool SdlBackend::audioAvailable() const { return audio_ && audio_->available(); 
 
 size_t SdlBackend::cachedTextCount() const { return text_ ? text_->size() : 0; }
 
-void SdlBackend::Attach(Engine& engine) {
-  UpdateDrawableSize();
-  if (drawW_ > 0 && drawH_ > 0) engine.SetScreenSize(drawW_, drawH_);
-  engine.SetWindowScale(WindowScale());
-}
+bool SdlBackend::WantsButtons() const { return watch_ != nullptr; }
 
 Vec2 SdlBackend::WindowScale() const {
   int winW = 0, winH = 0;
@@ -239,12 +232,12 @@ void SdlBackend::UpdateDrawableSize() {
   }) != 0;
   int winW = 0, winH = 0;
   SDL_GetWindowSize(window_, &winW, &winH);
-  SetTouchScreenTarget(touchScreen && winW > 0 ? kTouchTargetCss * static_cast<float>(w) / static_cast<float>(winW) : 0);
+  screen_.touchTarget =
+      touchScreen && winW > 0 ? kTouchTargetCss * static_cast<float>(w) / static_cast<float>(winW) : 0;
 #endif
-  Engine* e = CurrentEngine();
-  if (!e) return;
-  if (e->screenWidth() != w || e->screenHeight() != h) e->SetScreenSize(w, h);
-  e->SetWindowScale(WindowScale());
+  screen_.width = w;
+  screen_.height = h;
+  screen_.windowScale = WindowScale();
 }
 
 bool SdlBackend::fullscreen() const {
@@ -286,7 +279,7 @@ void SdlBackend::TrackWindowState() {
   if (onState_) onState_(state_);
 }
 
-void SdlBackend::Draw(Engine& engine, const DrawList& list) {
+void SdlBackend::Draw(const DrawList& list, const DrawnScene& scene) {
   if (!renderer_) return;
   // The rest of the first frame is drawing (textures made on first use) and presenting.
   if (!StartupTrace::Done()) StartupTrace::Mark("first frame stepped");
@@ -296,13 +289,13 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
     SDL_GetWindowSize(window_, &winW, &winH);
     const float toWindowX = drawW_ > 0 ? static_cast<float>(winW) / drawW_ : 1.0f;
     const float toWindowY = drawH_ > 0 ? static_cast<float>(winH) / drawH_ : 1.0f;
-    shot = watch_->Check(engine, SDL_GetTicks64(), toWindowX, toWindowY, drawH_);
+    shot = watch_->Check(scene, SDL_GetTicks64(), toWindowX, toWindowY, drawH_);
   }
   bool hidden = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
   if (!hidden || captureNext_ || shot) {
     if (redraw_ || captureNext_ || shot || !(list == shown_)) {
-      if (engine.activeScene() != scene_) {  // the pictures kept scaled were the last scene's
-        scene_ = engine.activeScene();
+      if (scene.name != scene_) {  // the pictures kept scaled were the last scene's
+        scene_ = scene.name;
         scaled_->Clear();
       }
       Damage damage = Damage::Full();
@@ -333,11 +326,10 @@ void SdlBackend::Draw(Engine& engine, const DrawList& list) {
       }
       ++presented_;
       // The first frame of a scene: one drawn while the first scene waits for its assets is none.
-      if (!firstFrameTold_ && !engine.activeScene().empty()) {
+      if (!firstFrameTold_ && !scene.name.empty()) {
         firstFrameTold_ = true;
-        StartupTrace::FirstFrame(engine.activeScene());
+        StartupTrace::FirstFrame(scene.name);
       }
-      lastActivity_ = SDL_GetPerformanceCounter();
       redraw_ = false;
       shown_ = list;
       // Only drawn frames age the text cache: a still screen keeps its labels rendered.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "services/app_identity.h"
-#include "engine/engine.h"
+#include "engine/backend.h"
 #include "engine/math.h"
 #include "engine/window_state.h"
 
@@ -59,14 +59,14 @@ class SdlBackend : public Backend {
   bool ok() const { return renderer_ != nullptr; }
   const std::string& error() const { return error_; }
 
-  // Hands the drawable size to the engine, so a scene built before the first frame lays out
-  // against the real window.
-  void Attach(Engine& engine);
-
   void PollInput() override;
+  // The drawable's size as last read (at start, and with every PollInput and full-screen switch).
+  ScreenState screen() const override { return screen_; }
+  // The screen watch reports the buttons on screen (sdl_screen_watch.h).
+  bool WantsButtons() const override;
   // Draws and presents the list unless it equals the frame on screen (a still scene), so an
   // idle game costs next to nothing; then paces the frame.
-  void Draw(Engine& engine, const DrawList& list) override;
+  void Draw(const DrawList& list, const DrawnScene& scene) override;
   // With a frame cap, waits for input until the engine's next change (at most kRestMs), when
   // that is more than a frame away: a screen whose clock ticks once a second draws once a second.
   // In a browser it asks the frame loop for no animation frame until then (web::RestAfterFrame).
@@ -74,9 +74,9 @@ class SdlBackend : public Backend {
 
   // The next Draw keeps a copy of its pixels (read before they are presented).
   void CaptureNextFrame() { captureNext_ = true; }
-  // Writes the captured frame as PNG; without one, draws the attached engine's current state
-  // again and writes that.
-  bool SaveScreenshot(const std::string& pngPath);
+  // Writes the captured frame as PNG; without one, draws `current` (the scene as it stands now)
+  // and writes that. False when neither is there or the file could not be written.
+  bool SaveScreenshot(const std::string& pngPath, const DrawList* current = nullptr);
   struct Pixel {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
     bool operator==(const Pixel&) const = default;
@@ -103,7 +103,6 @@ class SdlBackend : public Backend {
   // The mixer device (installed as the process's AudioDevice while the backend lives).
   SdlAudio* audio() const { return audio_.get(); }
   const std::string& rendererName() const { return rendererName_; }
-  bool vsyncActive() const { return vsync_; }
   int drawableWidth() const { return drawW_; }
   int drawableHeight() const { return drawH_; }
   SDL_Window* window() const { return window_; }
@@ -122,15 +121,11 @@ class SdlBackend : public Backend {
   void ForceRedraw() { redraw_ = true; }
   // The last captured frame, ARGB8888 rows top-down.
   const std::vector<std::uint32_t>& capturedPixels() const { return captured_; }
-  // Seconds the last frame's pacing slept beyond a frame period because nothing moved; the app
-  // lets the next frame step be that much longer than its usual limit, so game time keeps up.
+  // Seconds the last frame's rest waited for input because nothing could change; the app lets
+  // the next frame step be that much longer than its usual limit, so game time keeps up.
   double idleWaitSeconds() const { return idleWait_; }
 
-  // With a frame cap, the pacing sleeps up to kIdleWaitMs at a time (an event wakes it at once)
-  // once nothing was drawn and no event arrived for kIdleAfterMs while no task is alive: a menu
-  // left alone then costs a few frames a second instead of sixty.
-  static constexpr Uint32 kIdleAfterMs = 1500;
-  static constexpr Uint32 kIdleWaitMs = 250;
+  // The longest single rest: a screen that only input can change still runs a frame a second.
   static constexpr Uint32 kRestMs = 1000;
 
  private:
@@ -188,6 +183,7 @@ class SdlBackend : public Backend {
   std::string rendererName_;
   bool vsync_ = false;
   int drawW_ = 0, drawH_ = 0;
+  ScreenState screen_;  // what the engine takes
 
   std::vector<std::weak_ptr<SdlTexture>> textures_;
   std::unique_ptr<TextCache> text_;
@@ -219,7 +215,6 @@ class SdlBackend : public Backend {
 
   std::uint64_t nextFrameAt_ = 0;
   long drawCount_ = 0;
-  std::uint64_t lastActivity_ = 0;  // performance counter at the last present or event
   double idleWait_ = 0;
   std::uint64_t frameStart_ = 0;  // performance counter when the frame's input was read
 

@@ -62,12 +62,7 @@ Vec2 SdlBackend::WindowToScreen(float x, float y) const {
 void SdlBackend::PollInput() {
   frameStart_ = SDL_GetPerformanceCounter();
   SDL_Event e;
-  bool any = false;
-  while (SDL_PollEvent(&e)) {
-    HandleEvent(e);
-    any = true;
-  }
-  if (any) lastActivity_ = SDL_GetPerformanceCounter();
+  while (SDL_PollEvent(&e)) HandleEvent(e);
   UpdateDrawableSize();
   ApplyPointerEvents();
 }

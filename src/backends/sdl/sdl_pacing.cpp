@@ -1,11 +1,11 @@
-// The SDL backend's frame pacing: a frame cap, and long sleeps while nothing moves.
+// The SDL backend's frame pacing: a frame cap, and waits for input while the engine says nothing
+// can change before a known time.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "engine/frame_task.h"
 #include "backends/sdl/sdl_backend.h"
 #include "backends/sdl/sdl_screen_watch.h"
 
@@ -15,6 +15,7 @@
 
 namespace jade {
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // A wait leaves SDL's end-of-poll mark ahead of the event that ended it, and the next poll would
@@ -26,25 +27,14 @@ void DropPollMark() {
 }
 
 }  // namespace
+#endif
 
 void SdlBackend::Pace() {
   idleWait_ = 0;
   if (options_.frameCap <= 0) return;
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 period = freq / static_cast<Uint64>(options_.frameCap);
-  Uint64 now = SDL_GetPerformanceCounter();
-  // A task may wait on game time, which only frames advance: no long sleep while any is alive.
-  if (lastActivity_ != 0 && now - lastActivity_ >= freq * kIdleAfterMs / 1000 &&
-      TaskScheduler::Instance().Size() == 0) {
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(kIdleWaitMs));  // leaves the event queued
-    DropPollMark();
-    const Uint64 woke = SDL_GetPerformanceCounter();
-    idleWait_ = std::max(0.0, static_cast<double>(woke - now) / static_cast<double>(freq) -
-                                  1.0 / static_cast<double>(options_.frameCap));
-    // The next frame runs at once; the cadence starts again from it.
-    nextFrameAt_ = woke + period;
-    return;
-  }
+  const Uint64 now = SDL_GetPerformanceCounter();
   // Deadlines follow each other by one period, so the rate holds on average although SDL_Delay
   // sleeps whole milliseconds; more than a frame late starts the count again rather than rushing.
   if (nextFrameAt_ == 0 || now > nextFrameAt_ + period) {

@@ -6,10 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/engine.h"
 #include "engine/log.h"
-#include "ui/ui.h"
-#include "ui/ui_scroll.h"
 
 namespace jade {
 
@@ -30,27 +27,16 @@ std::unique_ptr<ScreenWatch> ScreenWatch::FromEnvironment() {
 ScreenWatch::ScreenWatch(bool logButtons, std::string screenshotDir)
     : logButtons_(logButtons), screenshotDir_(std::move(screenshotDir)) {}
 
-std::vector<ScreenWatch::Entry> ScreenWatch::Buttons(Engine& engine, float toWindowX, float toWindowY,
-                                                     int drawableHeight) {
+std::vector<ScreenWatch::Entry> ScreenWatch::InWindow(const std::vector<ScreenButton>& buttons, float toWindowX,
+                                                      float toWindowY, int drawableHeight) {
   std::vector<Entry> out;
-  const Rect screen{0, 0, static_cast<float>(engine.screenWidth()), static_cast<float>(engine.screenHeight())};
-  for (Node* n : UiDrawOrder(engine)) {
-    auto* button = n->GetComponent<Button>();
-    auto* rt = n->GetComponent<RectTransform>();
-    if (!button || !rt || !button->enabled() || !button->interactable || !n->activeInHierarchy()) continue;
-    Rect r = PressTarget(rt->WorldRect());
-    Rect clip = UiClipRect(*n).value_or(screen);
-    const float left = std::max({r.x, clip.x, screen.x});
-    const float bottom = std::max({r.y, clip.y, screen.y});
-    const float right = std::min({r.x + r.width, clip.x + clip.width, screen.x + screen.width});
-    const float top = std::min({r.y + r.height, clip.y + clip.height, screen.y + screen.height});
-    if (right - left < 1 || top - bottom < 1) continue;
+  for (const ScreenButton& b : buttons) {
     Entry e;
-    e.name = n->name;
-    e.x = static_cast<int>(std::lround(left * toWindowX));
-    e.y = static_cast<int>(std::lround((static_cast<float>(drawableHeight) - top) * toWindowY));
-    e.w = static_cast<int>(std::lround((right - left) * toWindowX));
-    e.h = static_cast<int>(std::lround((top - bottom) * toWindowY));
+    e.name = b.name;
+    e.x = static_cast<int>(std::lround(b.left * toWindowX));
+    e.y = static_cast<int>(std::lround((static_cast<float>(drawableHeight) - b.top) * toWindowY));
+    e.w = static_cast<int>(std::lround((b.right - b.left) * toWindowX));
+    e.h = static_cast<int>(std::lround((b.top - b.bottom) * toWindowY));
     out.push_back(std::move(e));
   }
   return out;
@@ -61,14 +47,14 @@ std::optional<std::uint64_t> ScreenWatch::DueAtMs() const {
   return std::max(currentSince_ + kSettleMs, sceneAt_ + kSceneMs);
 }
 
-std::optional<std::string> ScreenWatch::Check(Engine& engine, std::uint64_t nowMs, float toWindowX, float toWindowY,
-                                              int drawableHeight) {
-  if (engine.sceneLoads() != sceneLoads_) {
-    sceneLoads_ = engine.sceneLoads();
+std::optional<std::string> ScreenWatch::Check(const DrawnScene& scene, std::uint64_t nowMs, float toWindowX,
+                                              float toWindowY, int drawableHeight) {
+  if (scene.loads != sceneLoads_) {
+    sceneLoads_ = scene.loads;
     sceneAt_ = nowMs;
     reported_.reset();
   }
-  std::vector<Entry> buttons = Buttons(engine, toWindowX, toWindowY, drawableHeight);
+  std::vector<Entry> buttons = InWindow(scene.buttons, toWindowX, toWindowY, drawableHeight);
   if (buttons != current_) {
     current_ = std::move(buttons);
     currentSince_ = nowMs;
@@ -77,9 +63,9 @@ std::optional<std::string> ScreenWatch::Check(Engine& engine, std::uint64_t nowM
   if (reported_ == current_ || nowMs - currentSince_ < kSettleMs || nowMs - sceneAt_ < kSceneMs) return std::nullopt;
   reported_ = current_;
 
-  const std::string& scene = engine.activeScene();
+  const std::string name(scene.name);
   if (logButtons_) {
-    std::string line = "Buttons (" + scene + "):";
+    std::string line = "Buttons (" + name + "):";
     for (const Entry& e : current_)
       line += " " + e.name + "=" + std::to_string(e.x) + "," + std::to_string(e.y) + "," + std::to_string(e.w) + "," +
               std::to_string(e.h);
@@ -88,7 +74,7 @@ std::optional<std::string> ScreenWatch::Check(Engine& engine, std::uint64_t nowM
   if (screenshotDir_.empty()) return std::nullopt;
   char number[16];
   std::snprintf(number, sizeof number, "%02d", ++shots_);
-  return (std::filesystem::path(screenshotDir_) / (std::string(number) + "-" + scene + ".png")).string();
+  return (std::filesystem::path(screenshotDir_) / (std::string(number) + "-" + name + ".png")).string();
 }
 
 }  // namespace jade

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace jade {
+#include "engine/backend.h"
 
-class Engine;
+namespace jade {
 
 // Debug aids for scripts that drive the app from outside (the end-to-end tests), each off unless
 // its environment variable is set:
@@ -27,9 +27,10 @@ class ScreenWatch {
   static std::unique_ptr<ScreenWatch> FromEnvironment();
   ScreenWatch(bool logButtons, std::string screenshotDir);
 
-  // Once per frame before it is drawn. `toWindow` turns drawable pixels into window
-  // coordinates. Returns the PNG path this frame is to be saved to, if any.
-  std::optional<std::string> Check(Engine& engine, std::uint64_t nowMs, float toWindowX, float toWindowY,
+  // Once per frame before it is drawn, with the scene's pressable buttons. `toWindow` turns
+  // drawable pixels into window coordinates. Returns the PNG path this frame is to be saved to,
+  // if any.
+  std::optional<std::string> Check(const DrawnScene& scene, std::uint64_t nowMs, float toWindowX, float toWindowY,
                                    int drawableHeight);
 
   // When a frame must next be checked for a report to come out on time (SDL ticks); none while
@@ -41,8 +42,9 @@ class ScreenWatch {
     int x = 0, y = 0, w = 0, h = 0;
     bool operator==(const Entry&) const = default;
   };
-  // The interactable buttons with a visible part, in drawing order, in window coordinates.
-  static std::vector<Entry> Buttons(Engine& engine, float toWindowX, float toWindowY, int drawableHeight);
+  // The buttons in window coordinates, rounded to whole ones.
+  static std::vector<Entry> InWindow(const std::vector<ScreenButton>& buttons, float toWindowX, float toWindowY,
+                                     int drawableHeight);
 
  private:
   bool logButtons_;

@@ -34,13 +34,11 @@ SdlBackend::Pixel SdlBackend::CapturedPixel(int x, int y) const {
           static_cast<std::uint8_t>(v >> 24)};
 }
 
-bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
+bool SdlBackend::SaveScreenshot(const std::string& pngPath, const DrawList* current) {
   if (!renderer_) return false;
   if (captured_.empty()) {
-    if (!Engine::Exists()) return false;
-    DrawList list;
-    BuildDrawList(Engine::Current(), list);
-    Execute(list);
+    if (!current) return false;
+    Execute(*current);
     redraw_ = true;  // the window's surface no longer holds the frame last shown
     if (!ReadFrame()) return false;
   }
