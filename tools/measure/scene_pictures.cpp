@@ -192,7 +192,6 @@ std::vector<std::uint32_t> Render(const Scene& scene, int width, int height, con
       std::fprintf(stderr, "scene_pictures: %s\n", backend.error().c_str());
     } else {
       Engine engine(&backend);
-      backend.Attach(engine);
       RegisterScenes(engine);
       // As the app starts: the services first, then the first scene.
       CreateSoundManager(engine);
