@@ -77,7 +77,7 @@ BENCHMARK(BM_FogPass)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 void BM_IsOpenIndexed(benchmark::State& state) {
   bench::TiledBoard b(static_cast<int>(state.range(1)));
   if (!Ready(state, b)) return;
-  const rules::BoardIndex index(b.tiles, b.tileSize);
+  const rules::TileIndex index(b.tiles, b.tileSize);
   auto sink = MaybeSink(state);
   size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(index.IsOpen(*b.tiles[i++ % b.tiles.size()]));
@@ -88,7 +88,7 @@ void BM_SearchOpenPairNoPairIndexed(benchmark::State& state) {
   bench::TiledBoard b(static_cast<int>(state.range(1)));
   if (!Ready(state, b)) return;
   WithoutFreePair(b);
-  const rules::BoardIndex index(b.tiles, b.tileSize);
+  const rules::TileIndex index(b.tiles, b.tileSize);
   if (!index.SearchOpenPair().empty()) state.SkipWithError("board has a free pair");
   auto sink = MaybeSink(state);
   for (auto _ : state) benchmark::DoNotOptimize(index.SearchOpenPair());
@@ -98,7 +98,7 @@ BENCHMARK(BM_SearchOpenPairNoPairIndexed)->Apply(Sizes)->Unit(benchmark::kMicros
 void BM_FogPassIndexed(benchmark::State& state) {
   bench::TiledBoard b(static_cast<int>(state.range(1)));
   if (!Ready(state, b)) return;
-  const rules::BoardIndex index(b.tiles, b.tileSize);
+  const rules::TileIndex index(b.tiles, b.tileSize);
   auto sink = MaybeSink(state);
   const Color tint{0.7f, 0.85f, 0.7f, 1};
   for (auto _ : state) index.Fog(true, tint, tint);
@@ -109,7 +109,7 @@ BENCHMARK(BM_FogPassIndexed)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 void BM_IndexRebuild(benchmark::State& state) {
   bench::TiledBoard b(static_cast<int>(state.range(0)));
   if (static_cast<int64_t>(b.tiles.size()) != state.range(0)) return state.SkipWithError("no layout");
-  rules::BoardIndex index;
+  rules::TileIndex index;
   for (auto _ : state) index.Rebuild(b.tiles, b.tileSize);
 }
 BENCHMARK(BM_IndexRebuild)->Arg(72)->Arg(144)->Arg(288)->Arg(576)->ArgName("tiles")->Unit(benchmark::kMicrosecond);
@@ -117,7 +117,7 @@ BENCHMARK(BM_IndexRebuild)->Arg(72)->Arg(144)->Arg(288)->Arg(576)->ArgName("tile
 void BM_IndexRemovePair(benchmark::State& state) {
   bench::TiledBoard b(static_cast<int>(state.range(0)));
   if (static_cast<int64_t>(b.tiles.size()) != state.range(0)) return state.SkipWithError("no layout");
-  rules::BoardIndex index(b.tiles, b.tileSize);
+  rules::TileIndex index(b.tiles, b.tileSize);
   size_t i = 0;
   for (auto _ : state) {
     const Tile& a = *b.tiles[i++ % b.tiles.size()];

@@ -84,7 +84,7 @@ std::vector<std::string> Logged(F f) {
 
 // Compares every answer of the index with the plain walk over `board`; `gone` are tiles that
 // left the board, whose verdicts against it are asked too.
-void ExpectSame(const rules::BoardIndex& index, const TileList& board, const TileList& gone, Vec2 size,
+void ExpectSame(const rules::TileIndex& index, const TileList& board, const TileList& gone, Vec2 size,
                 const std::string& where) {
   SCOPED_TRACE(where);
   for (const TileList* list : {&board, &gone})
@@ -144,7 +144,7 @@ std::vector<std::string> ShippedLayoutFiles() {
 // places every few moves or when no pair is left, as the shuffle does.
 void PlayDown(TileList board, Vec2 size, std::mt19937& rng, const std::string& name) {
   SortBoardOrder(board);
-  rules::BoardIndex index(board, size);
+  rules::TileIndex index(board, size);
   TileList gone;
   for (int move = 0; !board.empty() && move < 400; ++move) {
     // Checking every position of every layout costs seconds; every third one finds the same.
@@ -252,7 +252,7 @@ TEST(BoardIndex, AnswersAsThePlainWalkOnRandomBoardsAsTilesLeaveAndComeBack) {
 
     const TileList all = b.tiles;
     TileList board = all;
-    rules::BoardIndex index(board, b.tileSize);
+    rules::TileIndex index(board, b.tileSize);
     const std::string name = "round " + std::to_string(round);
     ExpectSame(index, board, {}, b.tileSize, name);
     if (HasFatalFailure()) return;
@@ -277,7 +277,7 @@ TEST(BoardIndex, FollowsItsListOnlyOnceToldOrSynced) {
   TilePtr me = b.Add({0, 0, 0});
   TilePtr right = b.Add({0.82f, 0, 0});
   b.Add({-0.82f, 0, 0});
-  rules::BoardIndex index(b.tiles, b.tileSize);
+  rules::TileIndex index(b.tiles, b.tileSize);
   EXPECT_FALSE(index.stale());
   EXPECT_FALSE(index.IsOpen(*me));
   index.Remove(*right);

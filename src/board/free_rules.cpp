@@ -27,13 +27,6 @@ Verdict JudgeWith(const Tile& tile, const Bounds& box, Vec2 tileSize, Covered co
   return !blocked(-d) || !blocked(d) ? Verdict::Open : Verdict::ClosedSide;
 }
 
-void LogVerdict(Verdict v) {
-  if (v == Verdict::ClosedAbove)
-    Log::Write("Closed above");
-  else if (v == Verdict::ClosedSide)
-    Log::Write("Closed at side");
-}
-
 bool IsFlower(const Tile& t) { return t.group && *t.group == "flower"; }
 bool IsSeason(const Tile& t) { return t.group && *t.group == "season"; }
 
@@ -110,7 +103,7 @@ bool HoldsMatchingPair(const TileList& tiles, const std::vector<size_t>* only) {
 
 // ---- The index ----
 
-void BoardIndex::Rebuild(const TileList& tiles, Vec2 tileSize) {
+void TileIndex::Rebuild(const TileList& tiles, Vec2 tileSize) {
   tileSize_ = tileSize;
   stale_ = false;
   entries_.clear();
@@ -224,13 +217,13 @@ void BoardIndex::Rebuild(const TileList& tiles, Vec2 tileSize) {
   }
 }
 
-void BoardIndex::SetPresent(const Tile& tile, bool present) {
+void TileIndex::SetPresent(const Tile& tile, bool present) {
   // Every copy: the list's erase takes every copy too.
   for (Entry& e : entries_)
     if (e.tile.get() == &tile) e.present = present;
 }
 
-const BoardIndex::Grid* BoardIndex::GridOf(int layer) const {
+const TileIndex::Grid* TileIndex::GridOf(int layer) const {
   auto it = std::lower_bound(grids_.begin(), grids_.end(), layer,
                              [](const Grid& g, int l) { return g.layer < l; });
   return it != grids_.end() && it->layer == layer ? &*it : nullptr;
@@ -240,7 +233,7 @@ const BoardIndex::Grid* BoardIndex::GridOf(int layer) const {
 // of no size) and for the layer's loose ones, until it returns true. An entry filed in several of
 // those cells may be visited more than once.
 template <class Visit>
-bool BoardIndex::AnyNear(const Grid& g, const Bounds& box, Visit visit) const {
+bool TileIndex::AnyNear(const Grid& g, const Bounds& box, Visit visit) const {
   for (uint32_t e : g.loose)
     if (entries_[e].present && visit(entries_[e])) return true;
   // The same arithmetic that filed the boxes: it keeps order, so a box or point that meets a
@@ -267,7 +260,7 @@ bool BoardIndex::AnyNear(const Grid& g, const Bounds& box, Visit visit) const {
   return false;
 }
 
-Verdict BoardIndex::Judge(const Tile& tile, const Bounds& box) const {
+Verdict TileIndex::Judge(const Tile& tile, const Bounds& box) const {
   const Grid* above = GridOf(tile.layer + 1);
   const Grid* own = GridOf(tile.layer);
   return JudgeWith(
@@ -281,13 +274,13 @@ Verdict BoardIndex::Judge(const Tile& tile, const Bounds& box) const {
       });
 }
 
-bool BoardIndex::IsOpen(const Tile& tile) const {
+bool TileIndex::IsOpen(const Tile& tile) const {
   const Verdict v = Judge(tile, tile.restBox());
   LogVerdict(v);
   return v == Verdict::Open;
 }
 
-TileList BoardIndex::SearchOpenPair() const {
+TileList TileIndex::SearchOpenPair() const {
   // Every tile is judged at most once; the log still gets a line each time the search meets a
   // closed tile, as often as the plain walk over the list would meet it.
   const bool logging = Log::Enabled();
@@ -330,7 +323,7 @@ TileList BoardIndex::SearchOpenPair() const {
   return {};
 }
 
-void BoardIndex::Fog(bool fogging, Color selectedColor, Color hintColor) const {
+void TileIndex::Fog(bool fogging, Color selectedColor, Color hintColor) const {
   if (!fogging) {
     for (const Entry& e : entries_)
       if (e.present) e.tile->SetColor(Color::White());
@@ -359,7 +352,7 @@ void BoardIndex::Fog(bool fogging, Color selectedColor, Color hintColor) const {
   }
 }
 
-std::vector<size_t> BoardIndex::FreeIndices() const {
+std::vector<size_t> TileIndex::FreeIndices() const {
   const bool logging = Log::Enabled();
   std::vector<size_t> free;
   size_t k = 0;  // the position in the board list, which holds the present entries only
@@ -418,7 +411,7 @@ bool IsOpen(const Tile& tile, const TileList& tiles, Vec2 tileSize) {
 }
 
 TileList SearchOpenPair(const TileList& tiles, Vec2 tileSize) {
-  return BoardIndex(tiles, tileSize).SearchOpenPair();
+  return TileIndex(tiles, tileSize).SearchOpenPair();
 }
 
 void Fog(const TileList& tiles, bool fogging, Color selectedColor, Color hintColor, Vec2 tileSize) {
@@ -426,11 +419,11 @@ void Fog(const TileList& tiles, bool fogging, Color selectedColor, Color hintCol
     for (const TilePtr& t : tiles) t->SetColor(Color::White());
     return;
   }
-  BoardIndex(tiles, tileSize).Fog(fogging, selectedColor, hintColor);
+  TileIndex(tiles, tileSize).Fog(fogging, selectedColor, hintColor);
 }
 
 std::vector<size_t> FreeIndices(const TileList& tiles, Vec2 tileSize) {
-  return BoardIndex(tiles, tileSize).FreeIndices();
+  return TileIndex(tiles, tileSize).FreeIndices();
 }
 
 bool DrawPasses(const TileList& draw, const std::vector<size_t>& freePlaces) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "board/free_rule.h"
 #include "board/tile.h"
 
 namespace jade {
@@ -12,23 +13,16 @@ namespace jade {
 // these, so a layout is proven winnable by the rules the game uses.
 namespace rules {
 
-inline constexpr float kSideProbe = 0.6f;       // times the tile width
-inline constexpr float kVerticalProbe = 0.3f;   // above and below the centre
-inline constexpr Color kFogColor{0.7f, 0.7f, 0.7f, 1};
-
-// What the free test finds about a tile; each closed verdict has its log line.
-enum class Verdict : uint8_t { Open, ClosedAbove, ClosedSide };
-
 // A board list filed by layer and grid cell at the tiles' rest boxes, so that a free test looks
 // at a tile's few neighbours instead of the whole list. It answers exactly as the board list it
 // was built from would, in that list's order, as long as its owner keeps it in step: Remove when
 // a tile leaves the list, Restore when it comes back to the place it was filed at (the rest of
 // the list keeping its order), Invalidate when tiles get new places, layers or faces, or the list
 // is replaced; Sync then rebuilds it before the next question.
-class BoardIndex {
+class TileIndex {
  public:
-  BoardIndex() = default;
-  BoardIndex(const TileList& tiles, Vec2 tileSize) { Rebuild(tiles, tileSize); }
+  TileIndex() = default;
+  TileIndex(const TileList& tiles, Vec2 tileSize) { Rebuild(tiles, tileSize); }
 
   void Rebuild(const TileList& tiles, Vec2 tileSize);
   void Invalidate() { stale_ = true; }
@@ -113,7 +107,6 @@ bool DrawPasses(const TileList& draw, const std::vector<size_t>& freePlaces);
 bool DrawCanPass(const TileList& tiles, const std::vector<size_t>& freePlaces);
 // What a chooser of draws says of a draw that passes: it stands, the next one is asked, or no
 // more are asked.
-enum class DrawChoice { Take, Next, Stop };
 // Re-deals `tiles` over its own places at most `maxDraws` times and returns the number of draws
 // made. Without `choose`, drawing stops at the first draw that passes; with it, every draw that
 // passes is put to it (as the list the draw makes: tile k takes place k) until it takes one, and

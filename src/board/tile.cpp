@@ -40,15 +40,6 @@ TilePtr DetachedCopy(const Tile& tile) {
   return copy;
 }
 
-bool IsFaceName(std::string_view name) {
-  return std::find(kFaceNames.begin(), kFaceNames.end(), name) != kFaceNames.end();
-}
-
-std::string GroupOf(std::string_view faceName) {
-  auto cut = faceName.rfind('_');
-  return std::string(cut == std::string_view::npos ? faceName : faceName.substr(0, cut));
-}
-
 bool TilesMatch(const Tile& a, const Tile& b) {
   if (a.type == b.type) return true;
   if (!a.group || !b.group) return false;
@@ -60,37 +51,6 @@ int CompareTiles(const Tile& a, const Tile& b) { return (b.layer > a.layer) - (b
 void SortBoardOrder(TileList& tiles) {
   std::sort(tiles.begin(), tiles.end(),
             [](const TilePtr& a, const TilePtr& b) { return CompareTiles(*a, *b) < 0; });
-}
-
-namespace {
-// Two calls in the same clock tick must still differ.
-std::atomic<uint32_t> salt{0};
-std::atomic<bool> seedsFixed{false};
-std::atomic<uint32_t> fixedBase{0};
-}  // namespace
-
-uint32_t ShuffleSeed() {
-  const uint32_t step = salt.fetch_add(0x9e3779b9u);
-  if (seedsFixed.load()) return fixedBase.load() ^ step;
-  auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-  return static_cast<uint32_t>(ticks) ^ static_cast<uint32_t>(ticks >> 32) ^ step;
-}
-
-void FixShuffleSeeds(std::optional<uint32_t> base) {
-  salt.store(0);
-  fixedBase.store(base.value_or(0));
-  seedsFixed.store(base.has_value());
-}
-
-std::map<std::string, std::string> ChangeTypes() {
-  std::map<std::string, std::string> map;
-  for (auto name : kFaceNames) map.emplace(std::string(name), std::string(name));
-  std::vector<std::string> values;
-  for (auto& [k, v] : map) values.push_back(v);
-  values = ShuffleList(values);
-  size_t k = 0;
-  for (auto& [key, value] : map) value = values[k++];
-  return map;
 }
 
 }  // namespace jade

@@ -92,12 +92,6 @@ bool ParseList(std::string_view text, std::vector<Number>& out, unsigned limit) 
   return true;
 }
 
-bool FacesMatch(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  const std::string ga = GroupOf(a), gb = GroupOf(b);
-  return ga == gb && (ga == "flower" || ga == "season");
-}
-
 int FaceIndex(std::string_view name) {
   auto it = std::find(kFaceNames.begin(), kFaceNames.end(), name);
   return it == kFaceNames.end() ? -1 : static_cast<int>(it - kFaceNames.begin());

@@ -3,7 +3,7 @@
 
 namespace jade {
 
-const rules::BoardIndex& GameScene::Board() const {
+const rules::TileIndex& GameScene::Board() const {
   boardIndex.Sync(tiles, tileSize);
   return boardIndex;
 }

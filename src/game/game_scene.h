@@ -227,8 +227,8 @@ class GameScene : public Component {
   TileList tiles;
   // `tiles` filed for the rules. What changes the list or its tiles' places keeps it in step:
   // Remove or Restore for a tile that leaves or comes back, Invalidate for anything else.
-  mutable rules::BoardIndex boardIndex;
-  const rules::BoardIndex& Board() const;
+  mutable rules::TileIndex boardIndex;
+  const rules::TileIndex& Board() const;
   std::map<std::string, SpritePtr> sprites;
   Vec2 tileSize{0.82f, 1.0f};
   TileList collected_tiles;
