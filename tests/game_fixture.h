@@ -13,7 +13,7 @@
 #include "support/fresh_dir.h"
 #include "ads/ads_manager.h"
 #include "audio/event_manager.h"
-#include "board/free_rules.h"
+#include "board/free_rule.h"
 #include "game/game_scene.h"
 #include "platform/camera.h"
 #include "platform/headless/headless_app.h"

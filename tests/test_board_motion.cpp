@@ -206,17 +206,20 @@ TEST_F(BoardMotionTest, TheRulesFollowTheBoardListThroughPairsAndReDeals) {
   std::filesystem::copy_file(std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes" / "Shape0.xml",
                              dir / "assets/Shapes/Shape0.xml");
   StartGame("Shape0");
-  const Vec2 size = state().tileSize();
   // The read-only list: asking for the writable one would tell the play screen it changed.
   const TileList& board = game->boardTiles();
   ASSERT_EQ(board.size(), 144u);
   auto expectSameAsTheList = [&](const std::string& when) {
-    for (const TilePtr& t : board) {
-      const bool open = rules::IsOpen(*t, board, size);
+    const BoardState value = StateOfTiles(board);
+    for (size_t k = 0; k < board.size(); ++k) {
+      const TilePtr& t = board[k];
+      const bool open = rules::IsOpen(value, k);
       ASSERT_EQ(game->IsOpen(*t), open) << when;
       ASSERT_EQ(t->color() == rules::kFogColor, !open) << when << ": the fog";
     }
-    ASSERT_EQ(game->SearchOpenPair(), rules::SearchOpenPair(board, size)) << when;
+    const auto pair = rules::SearchOpenPair(value);
+    const TileList want = pair ? TileList{board[pair->first], board[pair->second]} : TileList{};
+    ASSERT_EQ(game->SearchOpenPair(), want) << when;
   };
   expectSameAsTheList("dealt");
   for (int move = 0; move < 24 && !game->finish; ++move) {

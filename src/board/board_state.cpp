@@ -24,6 +24,11 @@ void SortBoardOrder(BoardState& state) {
   });
 }
 
+void SortFileOrder(BoardState& state) {
+  std::sort(state.board.begin(), state.board.end(),
+            [](const BoardEntry& a, const BoardEntry& b) { return a.tile < b.tile; });
+}
+
 BoardState DealOf(const LayoutData& layout, const std::map<std::string, std::string>* relabel) {
   BoardState s;
   std::map<std::string, Face> others;

@@ -71,6 +71,9 @@ struct BoardState {
 // screen's list, so that both keep one order).
 void SortBoardOrder(BoardState& state);
 
+// Puts the board's tiles in the order of their numbers, the layout file's for a deal.
+void SortFileOrder(BoardState& state);
+
 // The deal of a layout: tile i with the face of record i (relabelled when a map is given) on place
 // i, in board order. Faces that are not among the 42 names get numbers past them, one per name.
 BoardState DealOf(const LayoutData& layout, const std::map<std::string, std::string>* relabel = nullptr);

@@ -15,31 +15,6 @@ Tile::Tile(std::string m_type, int32_t m_layer, NodePtr m_node)
   }
 }
 
-namespace {
-std::optional<Tile::RestShape> ShapeOf(const Tile& t) {
-  if (!t.collider) return t.detachedShape;
-  const Vec3 s = t.node->lossyScale();
-  return Tile::RestShape{Vec3(t.collider->offset.x * s.x, t.collider->offset.y * s.y, 0),
-                         0.5f * t.collider->size.x * std::fabs(s.x), 0.5f * t.collider->size.y * std::fabs(s.y)};
-}
-}  // namespace
-
-Bounds Tile::restBox() const {
-  const std::optional<RestShape> shape = ShapeOf(*this);
-  if (!shape) return {normal_position, normal_position};
-  const float hw = shape->halfWidth, hh = shape->halfHeight;
-  const Vec3 c = normal_position + shape->offset;
-  return {{c.x - hw, c.y - hh, c.z}, {c.x + hw, c.y + hh, c.z}};
-}
-
-TilePtr DetachedCopy(const Tile& tile) {
-  auto copy = std::make_shared<Tile>(tile.type, tile.layer, nullptr);
-  copy->normal_position = tile.normal_position;
-  copy->group = tile.group;
-  copy->detachedShape = ShapeOf(tile);
-  return copy;
-}
-
 bool TilesMatch(const Tile& a, const Tile& b) {
   if (a.type == b.type) return true;
   if (!a.group || !b.group) return false;

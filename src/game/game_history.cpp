@@ -228,26 +228,17 @@ bool GameScene::HistoryLocked() const {
   return Time::timeScale() == 0 || pause || finish || !history_ || !history_->started || history_->over;
 }
 
-TileList GameScene::BoardAt(size_t moves) const {
+BoardState GameScene::BoardAt(size_t moves) const {
   if (!history_ || !history_->started || tiles.empty()) return {};
   const History& h = *history_;
   if (moves < h.Dropped() || moves - h.Dropped() > h.record.done) return {};
-  const ReplayResult at = Replay(h.record, moves - h.Dropped(), h.shown);
+  ReplayResult at = Replay(h.record, moves - h.Dropped(), h.shown);
   if (!at) return {};
-  // Every tile has the shape of those on the board; a tile taken off may have lost its node.
-  const TilePtr model = DetachedCopy(*tiles.front());
-  TileList out;
-  out.reserve(at.position.board.size());
-  for (const BoardEntry& e : at.position.board) {
-    const Tile& t = *h.byId[e.tile];
-    const BoardPlace& p = h.layout.places[e.place];
-    TilePtr copy = DetachedCopy(*model);
-    copy->type = t.type;
-    copy->group = t.group;
-    copy->layer = p.layer;
-    copy->normal_position = {p.x, p.y, 0};
-    out.push_back(std::move(copy));
-  }
+  BoardState out;
+  out.places = h.layout.places;
+  out.faces.reserve(h.shown.size());
+  for (const std::string& face : h.shown) out.faces.push_back(FaceOf(face).value_or(0));
+  out.board = std::move(at.position.board);
   return out;
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "board/free_rules.h"
 #include "board/tile.h"
 #include "game/game_record.h"
+#include "game/tile_board.h"
 #include "platform/camera.h"
 #include "platform/frame_task.h"
 #include "platform/node.h"
@@ -95,9 +95,8 @@ class GameScene : public Component {
   size_t MovesMade() const;
   // Waits until the saved game's writes and removals so far have reached the disk.
   void FlushSaves();
-  // Copies, without nodes, of the tiles on the board after the first `moves` moves, at their
-  // places; empty when the history does not reach that far.
-  TileList BoardAt(size_t moves) const;
+  // The board after the first `moves` moves; empty when the history does not reach that far.
+  BoardState BoardAt(size_t moves) const;
   bool CanUndo() const;
   bool CanRedo() const;
 
@@ -148,6 +147,8 @@ class GameScene : public Component {
 
   // The board list, read-only (the attract mode and tests read it).
   const TileList& boardTiles() const { return tiles; }
+  // The board list as a value: tile k of it is boardTiles()[k], on its place.
+  const BoardState& BoardValue() const { return Board().state(); }
   Vec2 TileSize() const { return tileSize; }
 
   // Free-tile rules on this board.
@@ -227,8 +228,8 @@ class GameScene : public Component {
   TileList tiles;
   // `tiles` filed for the rules. What changes the list or its tiles' places keeps it in step:
   // Remove or Restore for a tile that leaves or comes back, Invalidate for anything else.
-  mutable rules::TileIndex boardIndex;
-  const rules::TileIndex& Board() const;
+  mutable TileBoard boardIndex;
+  const TileBoard& Board() const;
   std::map<std::string, SpritePtr> sprites;
   Vec2 tileSize{0.82f, 1.0f};
   TileList collected_tiles;

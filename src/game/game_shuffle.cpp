@@ -3,7 +3,7 @@
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
-#include "board/free_rules.h"
+#include "board/free_rule.h"
 #include "game/board_verdict.h"
 #include "game/game_scene.h"
 #include "platform/time.h"
@@ -46,7 +46,13 @@ FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
   // The places stay where they are, so a place is free after a draw exactly when it is free
   // now: the free places are found once, not searched again for each of the draws.
   // Of the draws that pass, one the solver finds can still be cleared is preferred.
-  DrawClearableShuffle(tiles, Board().FreeIndices(), TileSize(), kMaxDraws, kShuffleSolverStates);
+  const TileBoard& filed = Board();
+  BoardState drawn = filed.state();
+  DrawClearableShuffle(drawn, filed.FreeIndices(), kMaxDraws, kShuffleSolverStates);
+  TileList dealt;
+  dealt.reserve(drawn.size());
+  for (const BoardEntry& e : drawn.board) dealt.push_back(filed.filed()[e.tile]);
+  tiles = std::move(dealt);
 
   for (size_t k = 0; k < tiles.size(); ++k) {
     Tile& t = *tiles[k];
