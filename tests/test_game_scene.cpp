@@ -866,7 +866,7 @@ TEST_F(GameSceneTest, ATileTemplateThatFailsPartWayLeavesNoBoardBehind) {
       if (made++ < c.goodInstances || c.dropCollider) {
         NodePtr n = e.CreateNode("Tile");
         n->AddComponent<SpriteRenderer>();
-        if (made <= c.goodInstances) n->AddComponent<BoxCollider2D>()->size = kTileColliderSize;
+        if (made <= c.goodInstances) n->AddComponent<BoxCollider2D>()->size = kTileBox;
         return n;
       }
       return nullptr;
