@@ -21,7 +21,7 @@
 #include "board/free_rule.h"
 #include "board/layout_file.h"
 #include "game/board_status.h"
-#include "game/board_verdict.h"
+#include "board/board_verdict.h"
 #include "platform/log.h"
 #include "support/random_play.h"
 

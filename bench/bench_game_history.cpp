@@ -6,7 +6,7 @@
 
 #include "board/layout_file.h"
 #include "game/demo_driver.h"
-#include "game/game_record.h"
+#include "board/game_record.h"
 #include "game/game_scene.h"
 #include "platform/atomic_file.h"
 #include "platform/headless/headless_app.h"

@@ -15,7 +15,7 @@
 #include "board/layout_file.h"
 #include "board/layout_solver.h"
 #include "board_bench_fixture.h"
-#include "game/board_verdict.h"
+#include "board/board_verdict.h"
 #include "platform/log.h"
 #include "support/random_play.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "board/layout_file.h"
-#include "board/tile.h"
+#include "game/tile.h"
 #include "board/board_state.h"
 #include "platform/headless/headless_app.h"
 #include "scenes/tile_template.h"

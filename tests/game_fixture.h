@@ -26,6 +26,13 @@
 
 namespace jade {
 
+// The tiles' rest positions, as the fit takes them.
+inline std::vector<Vec3> RestsOf(const TileList& tiles) {
+  std::vector<Vec3> out;
+  for (const TilePtr& t : tiles) out.push_back(t->normal_position);
+  return out;
+}
+
 class GameSceneTestAccess {
  public:
   explicit GameSceneTestAccess(GameScene* g) : g(*g) {}

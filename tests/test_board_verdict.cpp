@@ -17,8 +17,7 @@
 #include "board/free_rule.h"
 #include "board/layout_file.h"
 #include "board_fixture.h"
-#include "game/board_status.h"
-#include "game/board_verdict.h"
+#include "board/board_verdict.h"
 #include "support/random_play.h"
 
 namespace jade {
@@ -182,7 +181,7 @@ TEST(BoardVerdict, PositionsFromTheShippedLayoutsAgreeWithTheExhaustiveSearch) {
         ++positions;
         if (board.size() % 8 != 0 && board.size() > stopAt) continue;
         SCOPED_TRACE(std::string(name) + ", " + std::to_string(board.size()) + " tiles left");
-        const Clearable verdict = JudgeClearable(board, BoardStatus::kVerdictStates);
+        const Clearable verdict = JudgeClearable(board, kVerdictStates);
         unknown += verdict == Clearable::Unknown;
         const std::optional<bool> truth = Exhaustive(board).Clears();
         if (truth) {
@@ -237,7 +236,7 @@ TEST(BoardVerdict, RandomBoardsWithFamiliesAgreeWithTheExhaustiveSearch) {
     SCOPED_TRACE("board " + std::to_string(board));
     const std::optional<bool> truth = Exhaustive(f.board, 200'000).Clears();
     if (!truth) continue;
-    const Clearable verdict = Verdict(f.board, BoardStatus::kVerdictStates);
+    const Clearable verdict = Verdict(f.board, kVerdictStates);
     ASSERT_NE(verdict, Clearable::Unknown) << f.board.size() << " tiles";
     EXPECT_STREQ(Name(verdict), Name(*truth ? Clearable::Yes : Clearable::No));
     (*truth ? yes : no)++;
@@ -263,7 +262,7 @@ TEST(BoardVerdict, RelabelledPositionsOfEveryShippedLayoutAgreeWithTheExhaustive
       if (board.size() % 6 != 0 && board.size() > 40) continue;  // a sample of the long games
       ++positions;
       SCOPED_TRACE("Shape" + std::to_string(k) + ", " + std::to_string(board.size()) + " tiles left");
-      const Clearable verdict = JudgeClearable(board, BoardStatus::kVerdictStates);
+      const Clearable verdict = JudgeClearable(board, kVerdictStates);
       EXPECT_NE(verdict, Clearable::Unknown);
       if (board.size() > 40) continue;
       const std::optional<bool> truth = Exhaustive(board).Clears();
@@ -288,7 +287,7 @@ TEST(BoardVerdict, TheBudgetAnswersEveryPositionOfRandomGamesOnTheStaircase) {
   ASSERT_GT(positions.size(), 200u);
   int unknown = 0;
   for (const BoardState& board : positions) {
-    const Clearable verdict = JudgeClearable(board, BoardStatus::kVerdictStates);
+    const Clearable verdict = JudgeClearable(board, kVerdictStates);
     unknown += verdict == Clearable::Unknown;
   }
   EXPECT_EQ(unknown, 0) << "of " << positions.size() << " positions";

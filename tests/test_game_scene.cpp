@@ -12,7 +12,7 @@
 
 #include "audio/event_manager.h"
 #include "board/layout_solver.h"
-#include "game/board_verdict.h"
+#include "board/board_verdict.h"
 #include "game/play_fit.h"
 #include "game_fixture.h"
 #include "platform/input.h"
@@ -664,7 +664,7 @@ TEST_F(GameSceneTest, CameraRefitsWhenTheWindowChanges) {
   Preferences::SetInt("Rate", -1);
   auto fitted = [&] {
     const Engine& e = app.engine();
-    return FitPlayScreen(e.screenWidth(), e.screenHeight(), TileFootprints(state().tiles(), {0, 0})).cameraSize;
+    return FitPlayScreen(e.screenWidth(), e.screenHeight(), TileFootprints(RestsOf(state().tiles()), {0, 0})).cameraSize;
   };
   app.Resize(1920, 1080);
   StartGame("Wide");

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "board/tile.h"
+#include "game/tile.h"
 #include "game/board_status.h"
 #include "game/game_scene.h"
 #include "platform/ads_sdk.h"

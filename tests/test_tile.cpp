@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "board/tile.h"
+#include "game/tile.h"
 #include "board_fixture.h"
 
 using namespace jade;

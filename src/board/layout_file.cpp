@@ -6,7 +6,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "board/tile.h"
+#include "board/faces.h"
 #include "platform/atomic_file.h"
 #include "platform/xml.h"
 

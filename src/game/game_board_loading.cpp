@@ -4,7 +4,7 @@
 #include "anim/ui_helpers.h"
 #include "board/layout_file.h"
 #include "game/board_tiles.h"
-#include "game/game_record.h"
+#include "board/game_record.h"
 #include "game/game_scene.h"
 #include "platform/engine.h"
 #include "platform/log.h"

@@ -5,7 +5,8 @@
 #include "audio/event_manager.h"
 #include "game/board_tiles.h"
 #include "game/game_scene.h"
-#include "game/saved_game.h"
+#include "board/game_history.h"
+#include "board/saved_game.h"
 #include "platform/atomic_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -24,9 +25,7 @@ constexpr int kBoxLeftOrder = 900, kBoxRightOrder = 901;
 // Everything here is plain bookkeeping on the frame thread, apart from the file writes, which the
 // writer does on its own thread one at a time.
 struct GameScene::History {
-  GameRecord record;
-  LayoutPlaces layout;
-  std::vector<std::string> shown;  // the face each tile shows
+  GameHistory game;
   std::optional<std::filesystem::path> file;  // none: nothing is saved (attract mode)
   bool started = false;  // the board is dealt and its record begun
   bool over = false;     // finished, or left for a new deal: nothing to undo, nothing to save
@@ -41,17 +40,15 @@ struct GameScene::History {
   atomic_file::BackgroundWriter writer{"Saved game"};
 
   std::uint16_t Id(const Tile& t) const { return idOf.at(&t); }
-  // Steps no longer kept: moves are counted from the deal all the same.
-  size_t Dropped() const { return record.start ? record.start->steps : 0; }
-  void Truncate() { record.steps.resize(record.done); }
-  void Push(GameStep step) {
-    Truncate();
-    record.steps.push_back(std::move(step));
-    record.done = record.steps.size();
-    // The saved game must stay one that the next start reads.
-    TrimHistory(record, shown);
-  }
+  size_t Dropped() const { return game.Dropped(); }
+  const GameRecord& record() const { return game.record(); }
+  const LayoutPlaces& layout() const { return game.layout(); }
 };
+
+namespace {
+// The saved games live in the data folder, beside the preferences.
+std::filesystem::path DataFolder() { return Preferences::File().parent_path(); }
+}  // namespace
 
 float GameScene::BoxSide(Vec3 tp, Vec3 sp) {
   const Vec3 m = tp + (sp - tp).Normalized() * (Vec3::Distance(tp, sp) * 0.5f);
@@ -64,7 +61,7 @@ float GameScene::BoxSide(Vec3 tp, Vec3 sp) {
 std::optional<GameRecord> GameScene::SavedGameFor(const LayoutPlaces& places) const {
   // The attract mode plays a deal of its own and leaves the player's game where it is.
   if (attractMode) return std::nullopt;
-  return LoadSavedGame(Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT), places);
+  return LoadSavedGame(DataFolder(), Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT), places);
 }
 
 void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
@@ -73,8 +70,7 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
   if (!history_) history_ = std::make_shared<History>();
   History& h = *history_;
   const std::string layout = Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
-  if (!attractMode) h.file = SavedGameFile(layout);
-  h.layout = std::move(places);
+  if (!attractMode) h.file = SavedGameFile(DataFolder(), layout);
   h.layerNodes = std::move(layerNodes);
   h.byId = fileOrder;
   for (size_t i = 0; i < fileOrder.size(); ++i) h.idOf[fileOrder[i].get()] = static_cast<std::uint16_t>(i);
@@ -83,25 +79,22 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
     for (const TilePtr& t : fileOrder) t->node->SetParent(h.layerNodes[static_cast<size_t>(t->layer)], true);
     tiles.insert(tiles.end(), fileOrder.begin(), fileOrder.end());
     SortBoardOrder(tiles);
-    h.record.layout = layout;
-    h.record.fingerprint = h.layout.fingerprint;
-    if (auto indices = RelabelIndices(relabel)) h.record.relabel = *indices;
-    for (const TilePtr& t : tiles) h.record.first.push_back(h.Id(*t));
-    h.shown = ShownFaces(h.record, h.layout);
+    std::vector<std::uint16_t> first;
+    for (const TilePtr& t : tiles) first.push_back(h.Id(*t));
+    h.game.Begin(layout, std::move(places), RelabelIndices(relabel).value_or(std::array<std::uint8_t, 42>{}),
+                 std::move(first));
     h.started = true;
     return;
   }
 
   // A resumed game: the tiles on the board wait above or below their places, as in every deal,
   // and fly in with the deal-in; the last pair removed lies in the box.
-  h.record = std::move(*saved);
-  h.shown = ShownFaces(h.record, h.layout);
-  TrimHistory(h.record, h.shown);  // a file of an older writer may hold more than is kept now
-  ReplayResult at = Replay(h.record, h.record.done, h.shown);
+  h.game.Resume(std::move(places), std::move(*saved));
+  ReplayResult at = h.game.Now();
   const Bounds view = CameraBounds();
   for (const BoardEntry& e : at.position.board) {
     const TilePtr& t = h.byId[e.tile];
-    const BoardPlace& p = h.layout.places[e.place];
+    const BoardPlace& p = h.layout().places[e.place];
     t->layer = p.layer;
     t->normal_position = {p.x, p.y, 0};
     t->renderer->sortingOrder = p.s;
@@ -113,7 +106,7 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
   for (const BoardEntry& e : at.position.board) kept[e.tile] = true;
   if (!at.position.removed.empty() && box) {
     const auto& [a, b] = at.position.removed.back();
-    const BoardPlace &pa = h.layout.places[a.place], &pb = h.layout.places[b.place];
+    const BoardPlace &pa = h.layout().places[a.place], &pb = h.layout().places[b.place];
     PutInBox(*h.byId[a.tile], BoxSide({pa.x, pa.y, 0}, {pb.x, pb.y, 0}));
     PutInBox(*h.byId[b.tile], BoxSide({pb.x, pb.y, 0}, {pa.x, pa.y, 0}));
     collected_tiles = {h.byId[a.tile], h.byId[b.tile]};
@@ -121,11 +114,11 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
   }
   for (size_t i = 0; i < fileOrder.size(); ++i)
     if (!kept[i]) fileOrder[i]->node->Destroy();
-  timer = h.record.timer;
-  fogging = h.record.fogging;
+  timer = h.record().timer;
+  fogging = h.record().fogging;
   h.started = true;
-  Log::Write("Resumed the saved game on " + h.record.layout + ": " + std::to_string(MovesMade()) + " steps made, " +
-             std::to_string(h.record.steps.size() - h.record.done) + " to redo");
+  Log::Write("Resumed the saved game on " + h.record().layout + ": " + std::to_string(MovesMade()) + " steps made, " +
+             std::to_string(h.record().steps.size() - h.record().done) + " to redo");
 }
 
 void GameScene::PutInBox(Tile& tile, float side) {
@@ -193,7 +186,7 @@ void GameScene::RecordPair(const TilePtr& a, const TilePtr& b) {
   GameStep step;
   step.a = history_->Id(*a);
   step.b = history_->Id(*b);
-  history_->Push(std::move(step));
+  history_->game.Push(std::move(step));
   SaveGame();
 }
 
@@ -202,7 +195,7 @@ void GameScene::RecordShuffle() {
   GameStep step;
   step.kind = GameStep::Kind::Shuffle;
   for (const TilePtr& t : tiles) step.order.push_back(history_->Id(*t));
-  history_->Push(std::move(step));
+  history_->game.Push(std::move(step));
   SaveGame();
 }
 
@@ -216,10 +209,9 @@ void GameScene::SaveGame() {
   if (!history_) return;
   History& h = *history_;
   // A game in which nothing was done yet has nothing worth resuming.
-  if (!h.started || h.over || !h.file || (h.record.steps.empty() && !h.record.start)) return;
-  h.record.timer = timer;
-  h.record.fogging = fogging;
-  h.writer.Write(*h.file, SerializeRecord(h.record));
+  if (!h.started || h.over || !h.file || !h.game.Begun()) return;
+  h.game.SetTimer(timer, fogging);
+  h.writer.Write(*h.file, SerializeRecord(h.game.record()));
 }
 
 // The board is frozen while the time scale is 0, while paused (the sound panel too), while the
@@ -230,40 +222,29 @@ bool GameScene::HistoryLocked() const {
 
 BoardState GameScene::BoardAt(size_t moves) const {
   if (!history_ || !history_->started || tiles.empty()) return {};
-  const History& h = *history_;
-  if (moves < h.Dropped() || moves - h.Dropped() > h.record.done) return {};
-  ReplayResult at = Replay(h.record, moves - h.Dropped(), h.shown);
-  if (!at) return {};
-  BoardState out;
-  out.places = h.layout.places;
-  out.faces.reserve(h.shown.size());
-  for (const std::string& face : h.shown) out.faces.push_back(FaceOf(face).value_or(0));
-  out.board = std::move(at.position.board);
-  return out;
+  return history_->game.BoardAt(moves);
 }
 
 void GameScene::FlushSaves() {
   if (history_) history_->writer.Flush();
 }
 
-size_t GameScene::MovesMade() const { return history_ ? history_->Dropped() + history_->record.done : 0; }
+size_t GameScene::MovesMade() const { return history_ ? history_->game.MovesMade() : 0; }
 
-bool GameScene::CanUndo() const { return history_ && history_->started && !history_->over && history_->record.done > 0; }
+bool GameScene::CanUndo() const { return history_ && history_->started && !history_->over && history_->game.CanUndo(); }
 
-bool GameScene::CanRedo() const {
-  return history_ && history_->started && !history_->over && history_->record.done < history_->record.steps.size();
-}
+bool GameScene::CanRedo() const { return history_ && history_->started && !history_->over && history_->game.CanRedo(); }
 
 void GameScene::OnUndo() {
   if (HistoryLocked()) return;
   EventManager::Sound("touch");
-  if (CanUndo()) GoTo(history_->record.done - 1);
+  if (CanUndo()) GoTo(history_->record().done - 1);
 }
 
 void GameScene::OnRedo() {
   if (HistoryLocked()) return;
   EventManager::Sound("touch");
-  if (CanRedo()) GoTo(history_->record.done + 1);
+  if (CanRedo()) GoTo(history_->record().done + 1);
 }
 
 void GameScene::UndoTo(size_t moves) {
@@ -276,14 +257,11 @@ void GameScene::OnRestart() {
   if (HistoryLocked()) return;
   EventManager::Sound("touch");
   History& h = *history_;
-  ReplayResult now = Replay(h.record, h.record.done, h.shown);
-  GamePosition dealt;
-  for (std::uint16_t id : h.record.first) dealt.board.push_back({id, id});
-  if (now.position == dealt) return;  // already the first position
+  if (h.game.AtDeal()) return;  // already the first position
   GameStep step;
   step.kind = GameStep::Kind::Restart;
-  h.Push(std::move(step));
-  GoTo(h.record.done);
+  h.game.Push(std::move(step));
+  GoTo(h.record().done);
 }
 
 void GameScene::OnNewDeal() {
@@ -306,13 +284,11 @@ void GameScene::OnNewDeal() {
 
 // `done`: of the steps kept.
 void GameScene::GoTo(size_t done) {
-  History& h = *history_;
-  ReplayResult at = Replay(h.record, done, h.shown);
+  ReplayResult at = history_->game.GoTo(done);
   if (!at) {  // every step was checked when it was made or read
     Log::Write("History: " + at.error);
     return;
   }
-  h.record.done = done;
   ShowPosition(at.position);
   SaveGame();
 }
@@ -358,7 +334,7 @@ void GameScene::ShowPosition(const GamePosition& target) {
   next.reserve(target.board.size());
   for (const BoardEntry& e : target.board) {
     const TilePtr& t = h.byId[e.tile];
-    const BoardPlace& p = h.layout.places[e.place];
+    const BoardPlace& p = h.layout().places[e.place];
     const Vec3 rest{p.x, p.y, 0};
     StopCollect(*t);
     if (!t->node || t->node->destroyed()) {
@@ -391,7 +367,7 @@ void GameScene::ShowPosition(const GamePosition& target) {
       collected_tiles = std::move(box_);
       StartCollect(a, b);
     } else {
-      const BoardPlace &pa = h.layout.places[(*last)[0].place], &pb = h.layout.places[(*last)[1].place];
+      const BoardPlace &pa = h.layout().places[(*last)[0].place], &pb = h.layout().places[(*last)[1].place];
       const float sideA = BoxSide({pa.x, pa.y, 0}, {pb.x, pb.y, 0}), sideB = BoxSide({pb.x, pb.y, 0}, {pa.x, pa.y, 0});
       for (const auto& [t, side] : {std::pair{a, sideA}, std::pair{b, sideB}}) {
         if (std::find(box_.begin(), box_.end(), t) != box_.end()) continue;  // there or on its way

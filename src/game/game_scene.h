@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "board/tile.h"
-#include "game/game_record.h"
+#include "game/tile.h"
+#include "board/game_record.h"
 #include "game/tile_board.h"
 #include "platform/camera.h"
 #include "platform/frame_task.h"

@@ -4,7 +4,7 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "board/free_rule.h"
-#include "game/board_verdict.h"
+#include "board/board_verdict.h"
 #include "game/game_scene.h"
 #include "platform/time.h"
 

@@ -4,7 +4,7 @@
 
 #include "board/board_state.h"
 #include "board/free_rule.h"
-#include "board/tile.h"
+#include "game/tile.h"
 
 namespace jade {
 

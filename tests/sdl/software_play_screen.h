@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "board/tile.h"
+#include "game/tile.h"
 #include "platform/preferences.h"
 #include "platform/resources.h"
 #include "platform/sdl/sdl_backend.h"

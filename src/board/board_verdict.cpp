@@ -1,4 +1,4 @@
-#include "game/board_verdict.h"
+#include "board/board_verdict.h"
 
 #include <chrono>
 #include <optional>

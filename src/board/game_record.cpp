@@ -1,9 +1,9 @@
-#include "game/game_record.h"
+#include "board/game_record.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "board/tile.h"
+#include "board/faces.h"
 #include "platform/atomic_file.h"
 #include "platform/number_text.h"
 

@@ -1,4 +1,4 @@
-#include "board/tile.h"
+#include "game/tile.h"
 
 #include <algorithm>
 #include <atomic>

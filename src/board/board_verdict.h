@@ -27,6 +27,11 @@ int DrawClearableShuffle(BoardState& board, const std::vector<size_t>& freePlace
 // gives k (k - 1) / 2 of them. `isFree(k)` judges the tile at position k.
 int FreePairs(const BoardState& board, const std::function<bool(size_t)>& isFree);
 
+// The budget of one verdict in positions of the search: on the shipped boards a verdict needs far
+// fewer (none of 48 000 positions of random games needed more), and one that needs more says
+// nothing.
+inline constexpr long kVerdictStates = 20'000;
+
 // One search at a time on a thread of its own, started with the first job. A new job cancels the
 // one running and replaces any still waiting; only the newest job's result is handed out.
 class VerdictWorker {
