@@ -37,10 +37,14 @@ class GameSceneTestAccess {
  public:
   explicit GameSceneTestAccess(GameScene* g) : g(*g) {}
   GameScene& g;
-  // Whoever may change the list: the play screen files it again before its next question.
-  TileList& tiles() {
-    g.boardIndex.Invalidate();
-    return g.tiles;
+  const TileList& tiles() const { return g.tiles; }
+  // Tiles of the test's own become the board, each on its own place.
+  void SetTiles(TileList list) { g.AdoptTiles(std::move(list)); }
+  // The faces the test gave the tiles on the board become the board's.
+  void Reface() {
+    BoardState next = g.board_;
+    for (size_t n = 0; n < g.views_.size(); ++n) next.faces[n] = FaceOf(g.views_[n]->type).value();
+    g.ApplyBoard(std::move(next));
   }
   TileList& collected() { return g.collected_tiles; }
   TilePtr& first() { return g.first; }

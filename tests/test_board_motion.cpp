@@ -22,7 +22,7 @@ class BoardMotionTest : public GameFixture {
     WriteTiles("Rows", {{-W, 2.5f, 0, "dot_1"}, {0, 2.5f, 0, "dot_2"}, {W, 2.5f, 0, "dot_3"},
                         {-W, -2.5f, 0, "dot_3"}, {0, -2.5f, 0, "dot_2"}, {W, -2.5f, 0, "dot_1"}});
   }
-  TileList& tiles() { return state().tiles(); }
+  const TileList& tiles() { return state().tiles(); }
   bool IsHinted(const TilePtr& t) { return t == state().hintTiles()[0] || t == state().hintTiles()[1]; }
   // Every tile on its place; a hinted tile may stand out by its sway.
   void ExpectAllAtRest(const std::string& what) {
@@ -99,6 +99,7 @@ TEST_F(BoardMotionTest, AHintWithNoPairWhileAShuffleRunsWaitsForItsEnd) {
     t->type = t->normal_position.x == 0 ? "dot_5" : ends[end++];
     t->group = "dot";
   }
+  state().Reface();
   ASSERT_TRUE(game->SearchOpenPair().empty());
   // A re-deal shows as a new order of the list: the tile at index k takes place k.
   const TileList dealt = tiles();

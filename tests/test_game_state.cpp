@@ -12,7 +12,7 @@ class GameSceneTestAccess {
  public:
   explicit GameSceneTestAccess(GameScene& g) : g(g) {}
   GameScene& g;
-  TileList& tiles() { return g.tiles; }
+  void SetTiles(TileList list) { g.AdoptTiles(std::move(list)); }
   bool& fogging() { return g.fogging; }
   void CheckInitialState(int screenWidth) {
     EXPECT_EQ(g.first, nullptr);
@@ -58,7 +58,7 @@ TEST(GameState, FoggingDoesItsWorkInsideTheStartCall) {
     tiles.push_back(std::make_shared<Tile>("dot_1", layer, app.engine().Instantiate("Templates/Tile", {0, 0, 0})));
     tiles.back()->group = "dot";
   }
-  access.tiles() = tiles;
+  access.SetTiles(tiles);
   TaskHandle h = g->StartTask(g->Fogging());
   EXPECT_TRUE(h.Done());
   EXPECT_EQ(tiles[1]->color(), rules::kFogColor);

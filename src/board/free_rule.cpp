@@ -78,6 +78,8 @@ bool HoldsMatchingPair(const BoardState& s, const std::vector<size_t>* only) {
 
 }  // namespace
 
+bool LogEnabled() { return Log::Enabled(); }
+
 void LogVerdict(Verdict v) {
   if (v == Verdict::ClosedAbove)
     Log::Write("Closed above");
@@ -361,35 +363,6 @@ std::vector<size_t> BoardIndex::FreeIndices() const {
     ++k;
   }
   return free;
-}
-
-void BoardIndex::Fog(bool fogging, Color selectedColor, Color hintColor, const std::function<Color(size_t)>& colorOf,
-                     const std::function<void(size_t, Color)>& setColor) const {
-  if (!fogging) {
-    for (size_t e = 0; e < entries_.size(); ++e)
-      if (entries_[e].present) setColor(e, Color::White());
-    return;
-  }
-  // The verdicts do not change between the two passes, which only paint; each pass logs its own.
-  const bool logging = Log::Enabled();
-  std::vector<Verdict> verdicts(entries_.size(), Verdict::Open);
-  for (size_t e = 0; e < entries_.size(); ++e) {
-    if (!entries_[e].present) continue;
-    verdicts[e] = JudgeEntry(e);
-    if (verdicts[e] == Verdict::Open) continue;
-    if (logging) LogVerdict(verdicts[e]);
-    setColor(e, kFogColor);
-  }
-  for (size_t e = 0; e < entries_.size(); ++e) {
-    if (!entries_[e].present) continue;
-    if (verdicts[e] != Verdict::Open) {
-      if (logging) LogVerdict(verdicts[e]);
-      continue;
-    }
-    const Color c = colorOf(e);
-    if (!Color::Near(c, Color::White()) && !Color::Near(c, selectedColor) && !Color::Near(c, hintColor))
-      setColor(e, Color::White());
-  }
 }
 
 // ---- On a board ----

@@ -23,6 +23,8 @@ inline constexpr Color kFogColor{0.7f, 0.7f, 0.7f, 1};
 enum class Verdict : uint8_t { Open, ClosedAbove, ClosedSide };
 // "Closed above" or "Closed at side"; nothing for an open tile.
 void LogVerdict(Verdict v);
+// Whether the debug log has a listener: the lines of a whole pass are skipped when it has none.
+bool LogEnabled();
 
 // The rule's two questions of one tile about another, each on its own: whether an upper tile's
 // box lies on a lower one's (touching counts), and whether a tile's box holds a probe point.
@@ -74,8 +76,9 @@ class BoardIndex {
   // The fog marking's two passes over the tiles still filed, by entry: closed tiles are greyed,
   // free ones whitened unless they carry the selection or hint tint; with fog off everything is
   // whitened. Logs each pass's lines. The colours are the caller's.
-  void Fog(bool fogging, Color selectedColor, Color hintColor, const std::function<Color(size_t)>& colorOf,
-           const std::function<void(size_t, Color)>& setColor) const;
+  // colorOf(entry) gives a tile's colour, setColor(entry, colour) paints it.
+  template <class ColorOf, class SetColor>
+  void Fog(bool fogging, Color selectedColor, Color hintColor, ColorOf colorOf, SetColor setColor) const;
 
  private:
   struct Entry {
@@ -116,6 +119,35 @@ class BoardIndex {
   std::vector<uint32_t> faceEntries_;
   std::vector<uint32_t> flowers_, seasons_;  // entries of those families, in board order
 };
+
+template <class ColorOf, class SetColor>
+void BoardIndex::Fog(bool fogging, Color selectedColor, Color hintColor, ColorOf colorOf, SetColor setColor) const {
+  if (!fogging) {
+    for (size_t e = 0; e < entries_.size(); ++e)
+      if (entries_[e].present) setColor(e, Color::White());
+    return;
+  }
+  // The verdicts do not change between the two passes, which only paint; each pass logs its own.
+  const bool logging = LogEnabled();
+  std::vector<Verdict> verdicts(entries_.size(), Verdict::Open);
+  for (size_t e = 0; e < entries_.size(); ++e) {
+    if (!entries_[e].present) continue;
+    verdicts[e] = JudgeEntry(e);
+    if (verdicts[e] == Verdict::Open) continue;
+    if (logging) LogVerdict(verdicts[e]);
+    setColor(e, kFogColor);
+  }
+  for (size_t e = 0; e < entries_.size(); ++e) {
+    if (!entries_[e].present) continue;
+    if (verdicts[e] != Verdict::Open) {
+      if (logging) LogVerdict(verdicts[e]);
+      continue;
+    }
+    const Color c = colorOf(e);
+    if (!Color::Near(c, Color::White()) && !Color::Near(c, selectedColor) && !Color::Near(c, hintColor))
+      setColor(e, Color::White());
+  }
+}
 
 // The first free tile with a free match and its first free match, as positions; logs as the
 // index's search.

@@ -43,7 +43,7 @@ void GameScene::Hint() {
   if (pair.size() != 2) {
     if (shuffling)
       hintAfterShuffle = true;  // one shuffle at a time: the hint follows the running one
-    else if (rules::DrawCanPass(Board().state(), Board().FreeIndices()))
+    else if (rules::DrawCanPass(board_, index_.FreeIndices()))
       shuffleTask_ = StartTask(ShuffleCorotine(true));
     // Otherwise no re-deal can ever bring a free pair: shuffling again and again would not help.
     return;

@@ -74,15 +74,17 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
   h.layerNodes = std::move(layerNodes);
   h.byId = fileOrder;
   for (size_t i = 0; i < fileOrder.size(); ++i) h.idOf[fileOrder[i].get()] = static_cast<std::uint16_t>(i);
+  SetViews(fileOrder);
 
   if (!saved) {
     for (const TilePtr& t : fileOrder) t->node->SetParent(h.layerNodes[static_cast<size_t>(t->layer)], true);
-    tiles.insert(tiles.end(), fileOrder.begin(), fileOrder.end());
-    SortBoardOrder(tiles);
+    BoardState deal = StateOfTiles(fileOrder);
+    SortBoardOrder(deal);
     std::vector<std::uint16_t> first;
-    for (const TilePtr& t : tiles) first.push_back(h.Id(*t));
+    for (const BoardEntry& e : deal.board) first.push_back(e.tile);
     h.game.Begin(layout, std::move(places), RelabelIndices(relabel).value_or(std::array<std::uint8_t, 42>{}),
                  std::move(first));
+    ApplyBoard(h.game.StateOf(h.game.Now().position));
     h.started = true;
     return;
   }
@@ -91,16 +93,12 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
   // and fly in with the deal-in; the last pair removed lies in the box.
   h.game.Resume(std::move(places), std::move(*saved));
   ReplayResult at = h.game.Now();
+  ApplyBoard(h.game.StateOf(at.position));
   const Bounds view = CameraBounds();
-  for (const BoardEntry& e : at.position.board) {
-    const TilePtr& t = h.byId[e.tile];
-    const BoardPlace& p = h.layout().places[e.place];
-    t->layer = p.layer;
-    t->normal_position = {p.x, p.y, 0};
-    t->renderer->sortingOrder = p.s;
-    t->node->SetPosition(p.y >= 0 ? Vec3(p.x, view.max.y + 2, 0) : Vec3(p.x, view.min.y - 2, 0));
-    t->node->SetParent(h.layerNodes[static_cast<size_t>(p.layer)], true);
-    tiles.push_back(t);
+  for (const TilePtr& t : tiles) {
+    const Vec3 rest = t->normal_position;
+    t->node->SetPosition(rest.y >= 0 ? Vec3(rest.x, view.max.y + 2, 0) : Vec3(rest.x, view.min.y - 2, 0));
+    t->node->SetParent(h.layerNodes[static_cast<size_t>(t->layer)], true);
   }
   std::vector<bool> kept(fileOrder.size(), false);
   for (const BoardEntry& e : at.position.board) kept[e.tile] = true;
@@ -330,31 +328,24 @@ void GameScene::ShowPosition(const GamePosition& target) {
   for (const TilePtr& t : tiles)
     if (!onBoard[h.Id(*t)] && !inBox[h.Id(*t)]) DropTile(t);
 
-  TileList next;
-  next.reserve(target.board.size());
-  for (const BoardEntry& e : target.board) {
-    const TilePtr& t = h.byId[e.tile];
-    const BoardPlace& p = h.layout().places[e.place];
-    const Vec3 rest{p.x, p.y, 0};
-    StopCollect(*t);
-    if (!t->node || t->node->destroyed()) {
-      // Back from the box, where its node had already gone.
-      Node* from = boxPoint1 ? boxPoint1 : box;
-      if (!RenewNode(*t, from ? from->position() : rest)) continue;
-    }
-    Node* layerNode = h.layerNodes[static_cast<size_t>(p.layer)];
+  // The tiles coming back from the box, where their nodes had already gone, get new ones.
+  GamePosition shown = target;
+  std::erase_if(shown.board, [&](const BoardEntry& e) {
+    Tile& t = *h.byId[e.tile];
+    StopCollect(t);
+    if (t.node && !t.node->destroyed()) return false;
+    Node* from = boxPoint1 ? boxPoint1 : box;
+    return !RenewNode(t, from ? from->position() : h.layout().places[e.place].rest());
+  });
+  ApplyBoard(h.game.StateOf(shown));
+  for (const TilePtr& t : tiles) {
+    Node* layerNode = h.layerNodes[static_cast<size_t>(t->layer)];
     if (t->node->parent() != layerNode) t->node->SetParent(layerNode, true);
-    t->layer = p.layer;
-    t->normal_position = rest;
-    t->renderer->sortingOrder = p.s;
     t->SetColor(Color::White());
-    // Full size at once: the rules judge a tile by its box at its place, which its scale sizes.
+    // Full size at once: a tile on the board is drawn at its place's size.
     t->node->SetLocalScale({1, 1, 1});
-    if (t->node->position() != rest || Flying(*t)) MoveTile(*t, rest, kReturnFlight);
-    next.push_back(t);
+    if (t->node->position() != t->normal_position || Flying(*t)) MoveTile(*t, t->normal_position, kReturnFlight);
   }
-  tiles = std::move(next);
-  boardIndex.Invalidate();  // new places, and tiles back on the board
 
   if (last) {
     const TilePtr& a = h.byId[(*last)[0].tile];
@@ -381,7 +372,6 @@ void GameScene::ShowPosition(const GamePosition& target) {
     collected_tiles.clear();
   }
   StartTask(Fogging());
-  BoardChanged();
 }
 
 }  // namespace jade

@@ -3,12 +3,46 @@
 
 namespace jade {
 
-const TileBoard& GameScene::Board() const {
-  boardIndex.Sync(tiles);
-  return boardIndex;
+void GameScene::SetViews(TileList views) {
+  views_ = std::move(views);
+  numberOf_.clear();
+  for (size_t k = 0; k < views_.size(); ++k) numberOf_.emplace(views_[k].get(), static_cast<std::uint16_t>(k));
 }
 
-bool GameScene::IsOpen(const Tile& tile) const { return Board().IsOpen(tile); }
+void GameScene::ApplyBoard(BoardState next) {
+  board_ = std::move(next);
+  index_.Rebuild(board_);
+  positionOf_.assign(views_.size(), kOffBoard);
+  tiles.clear();
+  tiles.reserve(board_.size());
+  for (size_t k = 0; k < board_.size(); ++k) {
+    const BoardEntry& e = board_.board[k];
+    const TilePtr& view = views_[e.tile];
+    const BoardPlace& p = board_.places[e.place];
+    view->layer = p.layer;
+    view->normal_position = p.rest();
+    if (view->renderer) view->renderer->sortingOrder = p.s;
+    positionOf_[e.tile] = k;
+    tiles.push_back(view);
+  }
+  BoardChanged();
+}
+
+void GameScene::AdoptTiles(TileList list) {
+  SetViews(list);
+  ApplyBoard(StateOfTiles(list));
+}
+
+std::optional<size_t> GameScene::PositionOf(const Tile& tile) const {
+  auto it = numberOf_.find(&tile);
+  if (it == numberOf_.end() || positionOf_[it->second] == kOffBoard) return std::nullopt;
+  return positionOf_[it->second];
+}
+
+bool GameScene::IsOpen(const Tile& tile) const {
+  if (const std::optional<size_t> k = PositionOf(tile)) return index_.IsOpen(*k);
+  return index_.IsOpenAt(tile.layer, tile.normal_position);
+}
 
 // The two tests on tile lists judge each tile by its box at its rest place, as the free rule does.
 bool GameScene::IsOpenAbove(const Tile& m_tile, const TileList& m_tiles) {
@@ -24,10 +58,16 @@ Tile* GameScene::GetTileAtPosition(Vec3 m_position, const Tile& m_tile, const Ti
   return nullptr;
 }
 
-TileList GameScene::SearchOpenPair() const { return Board().SearchOpenPair(); }
+TileList GameScene::SearchOpenPair() const {
+  const auto pair = index_.SearchOpenPair();
+  if (!pair) return {};
+  return {tiles[pair->first], tiles[pair->second]};
+}
 
 FrameTask GameScene::Fogging() {
-  Board().Fog(fogging, selectedColor, hintColor);
+  index_.Fog(
+      fogging, selectedColor, hintColor, [&](size_t k) { return tiles[k]->color(); },
+      [&](size_t k, Color c) { tiles[k]->SetColor(c); });
   co_return;
 }
 

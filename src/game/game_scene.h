@@ -5,11 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/tile.h"
 #include "board/game_record.h"
-#include "game/tile_board.h"
+#include "board/board_state.h"
+#include "board/free_rule.h"
+#include "game/tile.h"
 #include "platform/camera.h"
 #include "platform/frame_task.h"
 #include "platform/node.h"
@@ -147,8 +150,8 @@ class GameScene : public Component {
 
   // The board list, read-only (the attract mode and tests read it).
   const TileList& boardTiles() const { return tiles; }
-  // The board list as a value: tile k of it is boardTiles()[k], on its place.
-  const BoardState& BoardValue() const { return Board().state(); }
+  // The board as a value, the one the rules judge: the tile at position k is boardTiles()[k].
+  const BoardState& BoardValue() const { return board_; }
   Vec2 TileSize() const { return tileSize; }
 
   // Free-tile rules on this board.
@@ -224,12 +227,24 @@ class GameScene : public Component {
   bool RenewNode(Tile& tile, Vec3 position);
   void PutInBox(Tile& tile, float side);
 
+  // The one place a move reaches the board: the new value becomes the board, the rules' index is
+  // filed from it, and the tile views on it take their places (layer, rest position, drawing
+  // order) in `tiles`, in board order. Their flights are the mover's.
+  void ApplyBoard(BoardState next);
+  // The tile views by tile number, for the boards to come.
+  void SetViews(TileList views);
+  std::optional<size_t> PositionOf(const Tile& tile) const;
+  // A list of tiles of the caller's own becomes the board, each on its own place (tests).
+  void AdoptTiles(TileList list);
+
   TilePtr first;
-  TileList tiles;
-  // `tiles` filed for the rules. What changes the list or its tiles' places keeps it in step:
-  // Remove or Restore for a tile that leaves or comes back, Invalidate for anything else.
-  mutable TileBoard boardIndex;
-  const TileBoard& Board() const;
+  TileList tiles;  // the tile views on the board, in board order: board_ shown
+  BoardState board_;
+  rules::BoardIndex index_;  // board_ filed
+  TileList views_;           // by tile number
+  std::unordered_map<const Tile*, std::uint16_t> numberOf_;
+  std::vector<size_t> positionOf_;  // by tile number: on board_, or kOffBoard
+  static constexpr size_t kOffBoard = SIZE_MAX;
   std::map<std::string, SpritePtr> sprites;
   Vec2 tileSize{0.82f, 1.0f};
   TileList collected_tiles;

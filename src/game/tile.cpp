@@ -1,6 +1,7 @@
 #include "game/tile.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -26,6 +27,24 @@ int CompareTiles(const Tile& a, const Tile& b) { return (b.layer > a.layer) - (b
 void SortBoardOrder(TileList& tiles) {
   std::sort(tiles.begin(), tiles.end(),
             [](const TilePtr& a, const TilePtr& b) { return CompareTiles(*a, *b) < 0; });
+}
+
+BoardState StateOfTiles(const TileList& tiles) {
+  BoardState s;
+  s.places.reserve(tiles.size());
+  s.faces.reserve(tiles.size());
+  s.board.reserve(tiles.size());
+  std::unordered_map<std::string, Face> others;
+  for (const TilePtr& t : tiles) {
+    const auto n = static_cast<std::uint16_t>(s.places.size());
+    const int order = t->renderer ? t->renderer->sortingOrder : 0;
+    s.places.push_back({t->layer, t->normal_position.x, t->normal_position.y, order});
+    std::optional<Face> face = FaceOf(t->type);
+    if (!face) face = others.try_emplace(t->type, static_cast<Face>(kFaceNames.size() + others.size())).first->second;
+    s.faces.push_back(*face);
+    s.board.push_back({n, n});
+  }
+  return s;
 }
 
 }  // namespace jade

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board_state.h"
 #include "board/faces.h"
 #include "platform/frame_task.h"
 #include "platform/math.h"
@@ -17,8 +18,10 @@
 
 namespace jade {
 
-// One tile of the board. Plain data: the face, the layer, the rest position, the node that shows
-// it, the hint sway running on it and the face family.
+// The view of one tile: the node that shows it, its renderer, the flight moving it, the hint sway
+// running on it. Its face, layer, rest position and face family are what the board value gives
+// it; the play screen writes them when a move reaches the board (GameScene::ApplyBoard), and
+// nothing else does.
 struct Tile {
   std::string type;
   int32_t layer;
@@ -46,6 +49,10 @@ struct Tile {
 };
 using TilePtr = std::shared_ptr<Tile>;
 using TileList = std::vector<TilePtr>;
+
+// The board value of a list of tiles: tile k of the list is tile number k, on a place of its own
+// made of its layer, rest position and drawing order.
+BoardState StateOfTiles(const TileList& tiles);
 
 // Same face, or both flowers, or both seasons.
 bool TilesMatch(const Tile& a, const Tile& b);
