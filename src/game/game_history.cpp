@@ -315,12 +315,13 @@ void GameScene::ShowPosition(const GamePosition& target) {
   // showing the pair before it until it lands.
   const bool pairFliesIn = last && wasOnBoard[(*last)[0].tile];
 
-  TileList box_;
+  // The views that leave: those neither on the new board nor in the box.
+  TileList inTheBox;
   for (const TilePtr& t : collected_tiles) {
     const std::uint16_t id = h.Id(*t);
     if (onBoard[id]) continue;
-    if (inBox[id] || (pairFliesIn && box_.size() < 2 && !t->node->destroyed())) {
-      box_.push_back(t);
+    if (inBox[id] || (pairFliesIn && inTheBox.size() < 2 && !t->node->destroyed())) {
+      inTheBox.push_back(t);
       continue;
     }
     DropTile(t);
@@ -338,6 +339,7 @@ void GameScene::ShowPosition(const GamePosition& target) {
     return !RenewNode(t, from ? from->position() : h.layout().places[e.place].rest());
   });
   ApplyBoard(h.game.StateOf(shown));
+  // The views on the board fly to their places from wherever they are.
   for (const TilePtr& t : tiles) {
     Node* layerNode = h.layerNodes[static_cast<size_t>(t->layer)];
     if (t->node->parent() != layerNode) t->node->SetParent(layerNode, true);
@@ -346,32 +348,34 @@ void GameScene::ShowPosition(const GamePosition& target) {
     t->node->SetLocalScale({1, 1, 1});
     if (t->node->position() != t->normal_position || Flying(*t)) MoveTile(*t, t->normal_position, kReturnFlight);
   }
-
-  if (last) {
-    const TilePtr& a = h.byId[(*last)[0].tile];
-    const TilePtr& b = h.byId[(*last)[1].tile];
-    if (pairFliesIn) {
-      a->SetColor(Color::White());
-      b->SetColor(Color::White());
-      box_.push_back(a);
-      box_.push_back(b);
-      collected_tiles = std::move(box_);
-      StartCollect(a, b);
-    } else {
-      const BoardPlace &pa = h.layout().places[(*last)[0].place], &pb = h.layout().places[(*last)[1].place];
-      const float sideA = BoxSide({pa.x, pa.y, 0}, {pb.x, pb.y, 0}), sideB = BoxSide({pb.x, pb.y, 0}, {pa.x, pa.y, 0});
-      for (const auto& [t, side] : {std::pair{a, sideA}, std::pair{b, sideB}}) {
-        if (std::find(box_.begin(), box_.end(), t) != box_.end()) continue;  // there or on its way
-        if (!box || !RenewNode(*t, box->position())) continue;
-        PutInBox(*t, side);
-        box_.push_back(t);
-      }
-      collected_tiles = std::move(box_);
-    }
-  } else {
+  if (last)
+    ShowLastPair(*last, pairFliesIn, std::move(inTheBox));
+  else
     collected_tiles.clear();
-  }
   StartTask(Fogging());
+}
+
+void GameScene::ShowLastPair(const std::array<BoardEntry, 2>& last, bool fliesIn, TileList inTheBox) {
+  History& h = *history_;
+  const TilePtr& a = h.byId[last[0].tile];
+  const TilePtr& b = h.byId[last[1].tile];
+  if (fliesIn) {
+    a->SetColor(Color::White());
+    b->SetColor(Color::White());
+    inTheBox.push_back(a);
+    inTheBox.push_back(b);
+    collected_tiles = std::move(inTheBox);
+    StartCollect(a, b);
+    return;
+  }
+  const Vec3 ra = h.layout().places[last[0].place].rest(), rb = h.layout().places[last[1].place].rest();
+  for (const auto& [t, side] : {std::pair{a, BoxSide(ra, rb)}, std::pair{b, BoxSide(rb, ra)}}) {
+    if (std::find(inTheBox.begin(), inTheBox.end(), t) != inTheBox.end()) continue;  // there or on its way
+    if (!box || !RenewNode(*t, box->position())) continue;
+    PutInBox(*t, side);
+    inTheBox.push_back(t);
+  }
+  collected_tiles = std::move(inTheBox);
 }
 
 }  // namespace jade

@@ -222,6 +222,8 @@ class GameScene : public Component {
   // Shows the position after `done` of the steps kept (MovesMade also counts those dropped).
   void GoTo(size_t done);
   void ShowPosition(const GamePosition& target);
+  // The last pair taken off in the box: flying in (a redo) or put there at once.
+  void ShowLastPair(const std::array<BoardEntry, 2>& last, bool fliesIn, TileList inTheBox);
   void DropTile(const TilePtr& tile);
   void StopCollect(const Tile& tile);
   bool RenewNode(Tile& tile, Vec3 position);
