@@ -1,5 +1,5 @@
-// Proving the shipped layouts: read, build real tile nodes, run every check and find a clearing
-// order with the game's free test. Target: all 36 well under 2 s on one core. And the solver on
+// Proving the shipped layouts: read, deal the board value, run every check and find a clearing
+// order with the game's free rule. Target: all 36 well under 2 s on one core. And the solver on
 // winnable deals of other faces, which the checker must not refuse.
 //
 //   build/bench/jade_bench --benchmark_filter='CheckAll|Winnable|SolveShape0'
