@@ -246,13 +246,13 @@ const BoardIndex::Grid* BoardIndex::GridOf(int layer) const {
   return it != grids_.end() && it->layer == layer ? &*it : nullptr;
 }
 
-// Calls visit(entry number) for the present entries filed in the cells the box meets (a point is
+// Calls visit(entry) for the present entries filed in the cells the box meets (a point is
 // a box of no size) and for the layer's loose ones, until it returns true. An entry filed in
 // several of those cells may be visited more than once.
 template <class Visit>
 bool BoardIndex::AnyNear(const Grid& g, const Bounds& box, Visit visit) const {
   for (uint32_t e : g.loose)
-    if (entries_[e].present && visit(e)) return true;
+    if (entries_[e].present && visit(entries_[e])) return true;
   // The same arithmetic that filed the boxes: it keeps order, so a box or point that meets a
   // filed box meets one of its cells. Everything outside the grid meets no filed box.
   float fx0 = (box.min.x - g.originX) * g.scaleX, fx1 = (box.max.x - g.originX) * g.scaleX;
@@ -269,29 +269,29 @@ bool BoardIndex::AnyNear(const Grid& g, const Bounds& box, Visit visit) const {
     for (int x = x0; x <= x1; ++x) {
       const size_t c = g.Cell(x, y);
       for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
-        const uint32_t e = cellEntries_[k];
-        if (entries_[e].present && visit(e)) return true;
+        const Entry& en = entries_[cellEntries_[k]];
+        if (en.present && visit(en)) return true;
       }
     }
   return false;
 }
 
-Verdict BoardIndex::Judge(int layer, Vec3 rest, const Bounds& box, size_t self) const {
+Verdict BoardIndex::Judge(int layer, Vec3 rest, const Bounds& box, const Entry* self) const {
   const Grid* above = GridOf(layer + 1);
   const Grid* own = GridOf(layer);
   return JudgeWith(
       rest, box,
       [&](const Bounds& mine) {
-        return above && AnyNear(*above, mine, [&](uint32_t e) { return Covers(entries_[e].box, mine); });
+        return above && AnyNear(*above, mine, [&](const Entry& e) { return Covers(e.box, mine); });
       },
       [&](Vec3 q) {
-        return own && AnyNear(*own, Bounds{q, q}, [&](uint32_t e) { return e != self && Holds(entries_[e].box, q); });
+        return own && AnyNear(*own, Bounds{q, q}, [&](const Entry& e) { return &e != self && Holds(e.box, q); });
       });
 }
 
 Verdict BoardIndex::JudgeEntry(size_t entry) const {
   const Entry& en = entries_[entry];
-  return Judge(en.layer, en.rest, en.box, entry);
+  return Judge(en.layer, en.rest, en.box, &en);
 }
 
 bool BoardIndex::IsOpen(size_t entry) const {
@@ -301,7 +301,7 @@ bool BoardIndex::IsOpen(size_t entry) const {
 }
 
 bool BoardIndex::IsOpenAt(int layer, Vec3 rest) const {
-  const Verdict v = Judge(layer, rest, TileBox(rest), kNone);
+  const Verdict v = Judge(layer, rest, TileBox(rest), nullptr);
   LogVerdict(v);
   return v == Verdict::Open;
 }

@@ -103,13 +103,12 @@ class BoardIndex {
       return firstCell + static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x);
     }
   };
-  static constexpr size_t kNone = SIZE_MAX;
 
   void SetPresent(std::uint16_t tile, bool present);
   const Grid* GridOf(int layer) const;
   template <class Visit>
   bool AnyNear(const Grid& g, const Bounds& box, Visit visit) const;
-  Verdict Judge(int layer, Vec3 rest, const Bounds& box, size_t self) const;
+  Verdict Judge(int layer, Vec3 rest, const Bounds& box, const Entry* self) const;
 
   std::vector<Entry> entries_;           // in board order
   std::vector<Grid> grids_;              // by layer, ascending

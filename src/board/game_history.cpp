@@ -10,13 +10,20 @@ void GameHistory::Begin(std::string layout, LayoutPlaces places, const std::arra
   record_.fingerprint = layout_.fingerprint;
   record_.relabel = relabel;
   record_.first = std::move(first);
+  Shown();
+}
+
+void GameHistory::Shown() {
   shown_ = ShownFaces(record_, layout_);
+  faces_.clear();
+  faces_.reserve(shown_.size());
+  for (const std::string& face : shown_) faces_.push_back(FaceOf(face).value_or(0));
 }
 
 void GameHistory::Resume(LayoutPlaces places, GameRecord record) {
   layout_ = std::move(places);
   record_ = std::move(record);
-  shown_ = ShownFaces(record_, layout_);
+  Shown();
   TrimHistory(record_, shown_);  // a file of an older writer may hold more than is kept now
 }
 
@@ -42,8 +49,7 @@ bool GameHistory::AtDeal() const {
 BoardState GameHistory::StateOf(const GamePosition& position) const {
   BoardState out;
   out.places = layout_.places;
-  out.faces.reserve(shown_.size());
-  for (const std::string& face : shown_) out.faces.push_back(FaceOf(face).value_or(0));
+  out.faces = faces_;
   out.board = position.board;
   return out;
 }

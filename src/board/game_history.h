@@ -55,9 +55,12 @@ class GameHistory {
   BoardState BoardAt(size_t moves) const;
 
  private:
+  void Shown();
+
   GameRecord record_;
   LayoutPlaces layout_;
   std::vector<std::string> shown_;
+  std::vector<Face> faces_;  // shown_ as the board keeps them
 };
 
 }  // namespace jade
