@@ -3,15 +3,22 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <unordered_map>
 
 namespace jade {
 
 bool IsFaceName(std::string_view name) { return FaceOf(name).has_value(); }
 
 std::optional<Face> FaceOf(std::string_view name) {
-  auto it = std::find(kFaceNames.begin(), kFaceNames.end(), name);
-  if (it == kFaceNames.end()) return std::nullopt;
-  return static_cast<Face>(it - kFaceNames.begin());
+  // Every tile of a deal is looked up: a table, not a walk over the names.
+  static const std::unordered_map<std::string_view, Face> table = [] {
+    std::unordered_map<std::string_view, Face> t;
+    for (size_t k = 0; k < kFaceNames.size(); ++k) t.emplace(kFaceNames[k], static_cast<Face>(k));
+    return t;
+  }();
+  auto it = table.find(name);
+  if (it == table.end()) return std::nullopt;
+  return it->second;
 }
 
 std::string FaceName(Face face) {

@@ -5,8 +5,7 @@ namespace jade {
 
 void GameScene::SetViews(TileList views) {
   views_ = std::move(views);
-  numberOf_.clear();
-  for (size_t k = 0; k < views_.size(); ++k) numberOf_.emplace(views_[k].get(), static_cast<std::uint16_t>(k));
+  for (size_t k = 0; k < views_.size(); ++k) views_[k]->number = static_cast<std::uint16_t>(k);
 }
 
 void GameScene::ApplyBoard(BoardState next) {
@@ -34,9 +33,10 @@ void GameScene::AdoptTiles(TileList list) {
 }
 
 std::optional<size_t> GameScene::PositionOf(const Tile& tile) const {
-  auto it = numberOf_.find(&tile);
-  if (it == numberOf_.end() || positionOf_[it->second] == kOffBoard) return std::nullopt;
-  return positionOf_[it->second];
+  // A tile of another list (or none) is not on this board.
+  if (tile.number >= views_.size() || views_[tile.number].get() != &tile) return std::nullopt;
+  if (positionOf_[tile.number] == kOffBoard) return std::nullopt;
+  return positionOf_[tile.number];
 }
 
 bool GameScene::IsOpen(const Tile& tile) const {

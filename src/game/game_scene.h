@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "game/tile.h"
@@ -244,7 +243,6 @@ class GameScene : public Component {
   BoardState board_;
   rules::BoardIndex index_;  // board_ filed
   TileList views_;           // by tile number
-  std::unordered_map<const Tile*, std::uint16_t> numberOf_;
   std::vector<size_t> positionOf_;  // by tile number: on board_, or kOffBoard
   static constexpr size_t kOffBoard = SIZE_MAX;
   std::map<std::string, SpritePtr> sprites;

@@ -34,6 +34,9 @@ struct Tile {
   // new flight stops the one before and two never pull the tile to different places.
   TaskHandle motion;
 
+  // The tile's number on the boards of this game (GameScene::SetViews).
+  std::uint16_t number = 0;
+
   // Looked up once: the rules read the box and the tint of every tile many times per frame.
   BoxCollider2D* collider = nullptr;
   SpriteRenderer* renderer = nullptr;
