@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "board/board_verdict.h"
 #include "board/free_rule.h"
 #include "board/layout_file.h"
 #include "game/board_status.h"
-#include "board/board_verdict.h"
 #include "platform/log.h"
 #include "support/random_play.h"
 

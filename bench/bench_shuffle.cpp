@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "board/board_verdict.h"
 #include "board/free_rule.h"
 #include "board/layout_file.h"
 #include "board/layout_solver.h"
 #include "board_bench_fixture.h"
-#include "board/board_verdict.h"
 #include "platform/log.h"
 #include "support/random_play.h"
 

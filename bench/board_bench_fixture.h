@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "board/board_state.h"
 #include "board/layout_file.h"
 #include "game/tile.h"
-#include "board/board_state.h"
 #include "platform/headless/headless_app.h"
 #include "scenes/tile_template.h"
 

@@ -14,10 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "board/board_verdict.h"
 #include "board/free_rule.h"
 #include "board/layout_file.h"
 #include "board_fixture.h"
-#include "board/board_verdict.h"
 #include "support/random_play.h"
 
 namespace jade {

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "audio/event_manager.h"
-#include "board/layout_solver.h"
 #include "board/board_verdict.h"
+#include "board/layout_solver.h"
 #include "game/play_fit.h"
 #include "game_fixture.h"
 #include "platform/input.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "board/free_rule.h"
+#include "game/game_scene.h"
 #include "platform/headless/headless_app.h"
 #include "scenes/tile_template.h"
-#include "game/game_scene.h"
 
 namespace jade {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "layouts/layout_check.h"
 #include "board/board_state.h"
+#include "layouts/layout_check.h"
 #include "support/random_play.h"
 
 using namespace jade;

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "game/tile.h"
 #include "game/board_status.h"
 #include "game/game_scene.h"
+#include "game/tile.h"
 #include "platform/ads_sdk.h"
 #include "platform/engine.h"
 #include "platform/frame_task.h"

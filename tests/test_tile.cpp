@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "game/tile.h"
 #include "board_fixture.h"
+#include "game/tile.h"
 
 using namespace jade;
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "board/layout_solver.h"
 #include "board/board_state.h"
+#include "board/layout_solver.h"
 
 namespace jade {
 

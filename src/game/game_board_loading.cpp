@@ -2,9 +2,9 @@
 #include <set>
 
 #include "anim/ui_helpers.h"
+#include "board/game_record.h"
 #include "board/layout_file.h"
 #include "game/board_tiles.h"
-#include "board/game_record.h"
 #include "game/game_scene.h"
 #include "platform/engine.h"
 #include "platform/log.h"

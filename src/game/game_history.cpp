@@ -3,10 +3,10 @@
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
-#include "game/board_tiles.h"
-#include "game/game_scene.h"
 #include "board/game_history.h"
 #include "board/saved_game.h"
+#include "game/board_tiles.h"
+#include "game/game_scene.h"
 #include "platform/atomic_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"

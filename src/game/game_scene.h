@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "game/tile.h"
-#include "board/game_record.h"
 #include "board/board_state.h"
 #include "board/free_rule.h"
+#include "board/game_record.h"
 #include "game/tile.h"
 #include "platform/camera.h"
 #include "platform/frame_task.h"

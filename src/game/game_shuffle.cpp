@@ -3,8 +3,8 @@
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
-#include "board/free_rule.h"
 #include "board/board_verdict.h"
+#include "board/free_rule.h"
 #include "game/game_scene.h"
 #include "platform/time.h"
 

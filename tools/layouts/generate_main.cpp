@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "board/board_state.h"
-#include "board/free_rule.h"
 #include "board/faces.h"
+#include "board/free_rule.h"
 
 namespace fs = std::filesystem;
 using namespace jade;
