@@ -291,9 +291,7 @@ void GameScene::GoTo(size_t done) {
   SaveGame();
 }
 
-void GameScene::ShowPosition(const GamePosition& target) {
-  History& h = *history_;
-  // What worked on the board as it was ends here: the selection, the hint, a running shuffle.
+void GameScene::EndWorkOnTheBoard() {
   if (first) {
     first->SetColor(Color::White());
     first.reset();
@@ -304,6 +302,11 @@ void GameScene::ShowPosition(const GamePosition& target) {
     shuffling = false;
     hintAfterShuffle = false;
   }
+}
+
+void GameScene::ShowPosition(const GamePosition& target) {
+  History& h = *history_;
+  EndWorkOnTheBoard();
 
   const size_t n = h.byId.size();
   std::vector<bool> onBoard(n, false), inBox(n, false), wasOnBoard(n, false);

@@ -220,6 +220,8 @@ class GameScene : public Component {
   // Shows the position after `done` of the steps kept (MovesMade also counts those dropped).
   void GoTo(size_t done);
   void ShowPosition(const GamePosition& target);
+  // What worked on the board as it was ends: the selection, the hint, a running shuffle.
+  void EndWorkOnTheBoard();
   // The last pair taken off in the box: flying in (a redo) or put there at once.
   void ShowLastPair(const std::array<BoardEntry, 2>& last, bool fliesIn, TileList inTheBox);
   void DropTile(const TilePtr& tile);
