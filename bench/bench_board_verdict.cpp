@@ -18,20 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "board/free_rules.h"
+#include "board/board_verdict.h"
+#include "board/free_rule.h"
 #include "board/layout_file.h"
 #include "game/board_status.h"
-#include "game/board_tiles.h"
-#include "game/board_verdict.h"
-#include "backends/headless/headless_app.h"
 #include "engine/log.h"
-#include "scenes/tile_template.h"
 #include "support/random_play.h"
 
 namespace {
 
 using namespace jade;
-constexpr Vec2 kTileSize{0.82f, 1.0f};
 constexpr int kLayouts = 36;
 
 // Random games per layout: 8, about 12 900 positions over the 36 layouts, unless
@@ -66,16 +62,13 @@ const Judged* JudgeLayout(int k) {
   if (done[k]) return &*done[k];
   const std::optional<LayoutData> layout = ReadShipped(k);
   if (!layout) return nullptr;
-  HeadlessApp app;
-  RegisterTileTemplate(app.engine());
   std::mt19937 rng(1000 + k);
-  const std::vector<TileList> positions = testing::PlayedPositions(app.engine(), *layout, GamesPerLayout(), rng);
-  app.Step();
+  const std::vector<BoardState> positions = testing::PlayedPositions(*layout, GamesPerLayout(), rng);
   const Log::Quiet quiet;  // as on the worker
   Judged j;
-  for (const TileList& board : positions) {
+  for (const BoardState& board : positions) {
     const auto start = std::chrono::steady_clock::now();
-    const Clearable c = JudgeClearable(board, kTileSize, BoardStatus::kVerdictStates);
+    const Clearable c = JudgeClearable(board, BoardStatus::kVerdictStates);
     j.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     j.unknown += c == Clearable::Unknown;
     j.dead += c == Clearable::No;
@@ -138,17 +131,14 @@ void BM_FrameThreadAfterAMove(benchmark::State& state) {
     state.SkipWithError("Shape0 missing");
     return;
   }
-  HeadlessApp app;
-  RegisterTileTemplate(app.engine());
-  TileList board = BuildBoardTiles(app.engine(), *layout).tiles;
-  SortBoardOrder(board);
+  const BoardState board = DealOf(*layout);
   VerdictWorker worker;
   uint64_t version = 0;
   const Log::Quiet quiet;
   for (auto _ : state) {
-    const int pairs = FreePairs(board, [&](const Tile& t) { return rules::IsOpen(t, board, kTileSize); });
+    const int pairs = FreePairs(board, [&](size_t k) { return rules::IsOpen(board, k); });
     benchmark::DoNotOptimize(pairs);
-    worker.Submit({++version, 0, VerdictBoard(board), kTileSize, BoardStatus::kVerdictStates});
+    worker.Submit({++version, 0, board, BoardStatus::kVerdictStates});
   }
   worker.Wait();
 }

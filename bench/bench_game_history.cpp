@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <random>
 
+#include "board/game_record.h"
 #include "board/layout_file.h"
 #include "game/demo_driver.h"
-#include "game/game_record.h"
 #include "game/game_scene.h"
 #include "services/atomic_file.h"
 #include "backends/headless/headless_app.h"

@@ -1,5 +1,5 @@
-// Proving the shipped layouts: read, build real tile nodes, run every check and find a clearing
-// order with the game's free test. Target: all 36 well under 2 s on one core. And the solver on
+// Proving the shipped layouts: read, deal the board value, run every check and find a clearing
+// order with the game's free rule. Target: all 36 well under 2 s on one core. And the solver on
 // winnable deals of other faces, which the checker must not refuse.
 //
 //   build/bench/jade_bench --benchmark_filter='CheckAll|Winnable|SolveShape0'
@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board_tiles.h"
 #include "layouts/layout_check.h"
-#include "scenes/tile_template.h"
 #include "support/random_play.h"
 
 namespace {
@@ -37,12 +35,10 @@ void BM_CheckAllShippedLayouts(benchmark::State& state) {
     state.SkipWithError("the 36 layouts are not in the asset folder");
     return;
   }
-  jade::HeadlessApp app;
-  jade::RegisterTileTemplate(app.engine());
   long positions = 0;
   for (auto _ : state) {
     for (const std::string& text : texts) {
-      jade::LayoutCheckReport r = jade::CheckLayout(app, "layout", text);
+      jade::LayoutCheckReport r = jade::CheckLayout("layout", text);
       if (!r.ok()) {
         state.SkipWithError(("a shipped layout fails: " + r.failures.front()).c_str());
         return;
@@ -72,25 +68,23 @@ void BM_SolveOtherWinnableDeals(benchmark::State& state) {
     return;
   }
   const long budget = jade::LayoutCheckSettings{}.maxSolverStates;
-  jade::HeadlessApp app;
-  jade::RegisterTileTemplate(app.engine());
   std::vector<double> ms;
   int deals = 0, unproven = 0;
   for (auto _ : state) {
     for (size_t k = 0; k < texts.size(); ++k) {
       const jade::LayoutReadResult read = jade::ParseLayout(texts[k]);
-      jade::TileList board = jade::BuildBoardTiles(app.engine(), *read.layout).tiles;
+      // In document order, as the checker hands it to the solver.
+      jade::BoardState board = jade::DealOf(*read.layout);
+      jade::SortFileOrder(board);
       std::mt19937 rng(static_cast<uint32_t>(555 + k));
       for (int deal = 0; deal < 4; ++deal) {
         if (!jade::testing::DealWinnable(board, rng, static_cast<size_t>(state.range(0)))) continue;
         const auto start = std::chrono::steady_clock::now();
-        const jade::SolveResult r = jade::SolveBoard(board, {0.82f, 1.0f}, budget);
+        const jade::SolveResult r = jade::SolveBoard(board, budget);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         ++deals;
         unproven += !r.cleared;
       }
-      for (const jade::TilePtr& t : board) t->node->Destroy();
-      app.Step();
     }
   }
   state.counters["deals"] = deals;
@@ -108,10 +102,9 @@ void BM_SolveShape0(benchmark::State& state) {
     state.SkipWithError("Shape0 missing");
     return;
   }
-  jade::HeadlessApp app;
-  jade::RegisterTileTemplate(app.engine());
-  const jade::BoardTiles board = jade::BuildBoardTiles(app.engine(), *read.layout);
-  for (auto _ : state) benchmark::DoNotOptimize(jade::SolveBoard(board.tiles, {0.82f, 1.0f}).cleared);
+  jade::BoardState board = jade::DealOf(*read.layout);
+  jade::SortFileOrder(board);
+  for (auto _ : state) benchmark::DoNotOptimize(jade::SolveBoard(board).cleared);
 }
 BENCHMARK(BM_SolveShape0)->Unit(benchmark::kMillisecond);
 

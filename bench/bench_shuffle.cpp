@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "board/free_rules.h"
+#include "board/board_verdict.h"
+#include "board/free_rule.h"
 #include "board/layout_file.h"
 #include "board/layout_solver.h"
 #include "board_bench_fixture.h"
-#include "game/board_tiles.h"
-#include "game/board_verdict.h"
 #include "engine/log.h"
 #include "support/random_play.h"
 
@@ -28,17 +27,14 @@ namespace {
 // 200 draws fail. The argument is the tile count.
 void BM_ShuffleDrawsAllFail(benchmark::State& state) {
   bench::TiledBoard b(static_cast<int>(state.range(0)));
-  if (static_cast<int64_t>(b.tiles.size()) != state.range(0)) {
+  if (static_cast<int64_t>(b.board.size()) != state.range(0)) {
     state.SkipWithError("the shipped layout is not in the asset folder");
     return;
   }
-  for (size_t i = 0; i < b.tiles.size(); ++i) {
-    b.tiles[i]->type = "face_" + std::to_string(i);
-    b.tiles[i]->group = b.tiles[i]->type;
-  }
+  for (size_t t = 0; t < b.board.faces.size(); ++t) b.board.faces[t] = static_cast<Face>(kFaceNames.size() + t);
   for (auto _ : state) {
-    auto freePlaces = rules::FreeIndices(b.tiles, b.tileSize);
-    benchmark::DoNotOptimize(rules::DrawShuffle(b.tiles, freePlaces, 200));
+    auto freePlaces = rules::FreeIndices(b.board);
+    benchmark::DoNotOptimize(rules::DrawShuffle(b.board, freePlaces, 200));
   }
 }
 BENCHMARK(BM_ShuffleDrawsAllFail)
@@ -68,44 +64,22 @@ void BM_ShuffleFreshDeals(benchmark::State& state) {
         state.SkipWithError("a layout is not in the asset folder");
         return;
       }
-      HeadlessApp app;
-      RegisterTileTemplate(app.engine());
       std::mt19937 rng(31 + k);
       for (int deal = 0; deal < 8; ++deal) {
         const auto relabel = testing::RandomRelabel(rng);
-        BoardTileOptions options;
-        options.relabel = &relabel;
-        TileList tiles = BuildBoardTiles(app.engine(), *read.layout, options).tiles;
-        SortBoardOrder(tiles);
+        BoardState board = DealOf(*read.layout, &relabel);
         const Log::Quiet quiet;
         FixShuffleSeeds(static_cast<uint32_t>(rng()));
-        const std::vector<Vec3> places = [&] {
-          std::vector<Vec3> p;
-          for (const TilePtr& t : tiles) p.push_back(t->normal_position);
-          return p;
-        }();
-        const std::vector<int> layers = [&] {
-          std::vector<int> l;
-          for (const TilePtr& t : tiles) l.push_back(t->layer);
-          return l;
-        }();
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<size_t> freePlaces = rules::FreeIndices(tiles, {0.82f, 1.0f});
+        const std::vector<size_t> freePlaces = rules::FreeIndices(board);
         if (prefer)
-          DrawClearableShuffle(tiles, freePlaces, {0.82f, 1.0f}, kDraws, kShuffleSolverStates);
+          DrawClearableShuffle(board, freePlaces, kDraws, kShuffleSolverStates);
         else
-          rules::DrawShuffle(tiles, freePlaces, kDraws);
+          rules::DrawShuffle(board, freePlaces, kDraws);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        // The shuffle hands out the places by index.
-        for (size_t i = 0; i < tiles.size(); ++i) {
-          tiles[i]->normal_position = places[i];
-          tiles[i]->layer = layers[i];
-        }
-        clearable += JudgeClearable(VerdictBoard(tiles), {0.82f, 1.0f}, 1'000'000) == Clearable::Yes;
+        clearable += JudgeClearable(board, 1'000'000) == Clearable::Yes;
         ++shuffles;
-        for (const TilePtr& t : tiles) t->node->Destroy();
       }
-      app.Step();
     }
   }
   FixShuffleSeeds(std::nullopt);

@@ -1,12 +1,12 @@
 #pragma once
-// Boards of real tile nodes on the headless engine for the rule benchmarks.
+// Boards for the rule benchmarks: board values, and tile nodes on the headless engine for a frame.
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "board/board_state.h"
 #include "board/layout_file.h"
-#include "board/tile.h"
-#include "game/board_tiles.h"
+#include "game/tile.h"
 #include "backends/headless/headless_app.h"
 #include "scenes/tile_template.h"
 
@@ -36,20 +36,17 @@ struct Board144 {
 };
 
 // The largest shipped layout (144 tiles, five layers, half-tile offsets) at other sizes: 72 is
-// its left half, 288 two copies side by side, 576 a two by two block of copies. Built with the
-// play screen's own routine, in board order. `tiles` is empty when the layout cannot be read.
+// its left half, 288 two copies side by side, 576 a two by two block of copies. The board value
+// the game deals from it, in board order. `board` is empty when the layout cannot be read.
 struct TiledBoard {
-  HeadlessApp app;
-  TileList tiles;
-  Vec2 tileSize{0.82f, 1.0f};
+  BoardState board;
 
   explicit TiledBoard(int count) {
-    RegisterTileTemplate(app.engine());
     LayoutReadResult read = ReadLayoutFile(std::filesystem::path(JADE_TEST_ASSETS) / "Shapes" / "Shape0.xml");
     if (!read) return;
     const LayoutData& one = *read.layout;
-    LayoutData board;
-    board.layers = one.layers;
+    LayoutData tiled;
+    tiled.layers = one.layers;
     const int copies = std::max(1, count / one.TileCount());
     for (int k = 0; k < copies; ++k)
       for (const LayoutLayerRecord& layer : one.layerElements) {
@@ -58,21 +55,20 @@ struct TiledBoard {
           t.x += 9.0f * static_cast<float>(k % 2);
           t.y += 11.0f * static_cast<float>(k / 2);
         }
-        board.layerElements.push_back(std::move(copy));
+        tiled.layerElements.push_back(std::move(copy));
       }
     if (count < one.TileCount()) {
       // Keep the `count` tiles farthest left.
       std::vector<float> xs;
-      for (const LayoutLayerRecord& layer : board.layerElements)
+      for (const LayoutLayerRecord& layer : tiled.layerElements)
         for (const LayoutTileRecord& t : layer.tiles) xs.push_back(t.x);
       std::nth_element(xs.begin(), xs.begin() + (count - 1), xs.end());
       const float cut = xs[static_cast<size_t>(count - 1)];
       int kept = 0;
-      for (LayoutLayerRecord& layer : board.layerElements)
+      for (LayoutLayerRecord& layer : tiled.layerElements)
         std::erase_if(layer.tiles, [&](const LayoutTileRecord& t) { return t.x > cut || ++kept > count; });
     }
-    tiles = BuildBoardTiles(app.engine(), board).tiles;
-    SortBoardOrder(tiles);
+    board = DealOf(tiled);
   }
 };
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "board/faces.h"
 #include "board/layout_file.h"
-#include "board/tile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

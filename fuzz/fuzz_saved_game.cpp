@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "board/tile.h"
-#include "game/game_record.h"
-#include "game/saved_game.h"
+#include "board/faces.h"
+#include "board/game_record.h"
+#include "board/saved_game.h"
 #include "services/atomic_file.h"
 #include "engine/log.h"
-#include "services/preferences.h"
 
 #include "fuzz_folder.h"
 
@@ -26,8 +25,8 @@ using namespace jade;
 
 namespace {
 
-// The data folder: the saved game lives beside the preferences file.
-const fs::path& Dir() { return fuzz::Folder("game", [](const fs::path& d) { Preferences::Open(d / "preferences.txt"); }); }
+// The data folder the store is handed.
+const fs::path& Dir() { return fuzz::Folder("game", [](const fs::path&) {}); }
 
 // Ten tiles on two layers; the corpus files are games of this layout (its fingerprint included).
 const LayoutPlaces& Places() {
@@ -137,7 +136,7 @@ void Load(const std::string& text) {
   fs::remove(file, ec);
   fs::remove(Dir() / "game-Fuzz.txt.corrupt-1", ec);
   std::ofstream(file, std::ios::binary) << text;
-  auto record = LoadSavedGame("Fuzz", Places());
+  auto record = LoadSavedGame(Dir(), "Fuzz", Places());
   if (record) {
     if (!fs::exists(file)) std::abort();  // an accepted file stays where it is
     CheckAccepted(*record);

@@ -1,17 +1,16 @@
-// The filed board against the plain walk over the board list: every verdict, the first free
-// pair, the fog and the free places, with their log lines, on the shipped layouts and on random
-// stacked and half-offset boards, as tiles leave, come back and get new places.
+// The free rule against a plain brute-force reading of it: every verdict, the first free pair,
+// the fog and the free places, with their log lines, from the plain walks and from the index, on
+// the shipped layouts played down and re-dealt, and on random stacked and half-offset boards as
+// tiles leave and come back.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <random>
 
-#include "board/free_rules.h"
+#include "board/free_rule.h"
 #include "board/layout_file.h"
 #include "support/board_fixture.h"
-#include "game/board_tiles.h"
 #include "engine/log.h"
 
 using namespace jade;
@@ -19,62 +18,69 @@ using jade::testing::BoardFixture;
 
 namespace {
 
-// The rules as written: every question walks the whole list.
+// The rule as written: every question walks the whole board, every box made anew.
 namespace plain {
 
-bool IsOpen(const Tile& tile, const TileList& tiles, Vec2 tileSize) {
-  const Bounds mine = tile.restBox();
-  for (const TilePtr& t : tiles)
-    if (t->layer == tile.layer + 1 && t->restBox().Intersects(mine)) {
+Bounds Box(Vec3 c) { return {{c.x - 0.37f, c.y - 0.46f, 0}, {c.x + 0.37f, c.y + 0.46f, 0}}; }
+
+// The tile on `layer` at `rest`; `self` is its position on the board, if it is there.
+bool IsOpen(const BoardState& s, int layer, Vec3 rest, std::optional<size_t> self) {
+  const Bounds mine = Box(rest);
+  for (size_t j = 0; j < s.size(); ++j)
+    if (s.PlaceAt(j).layer == layer + 1 && Box(s.PlaceAt(j).rest()).Intersects(mine)) {
       Log::Write("Closed above");
       return false;
     }
   auto hit = [&](Vec3 q) {
-    for (const TilePtr& t : tiles)
-      if (t->layer == tile.layer && t.get() != &tile && t->restBox().Contains(q)) return true;
+    for (size_t j = 0; j < s.size(); ++j)
+      if (s.PlaceAt(j).layer == layer && j != self && Box(s.PlaceAt(j).rest()).Contains(q)) return true;
     return false;
   };
-  const Vec3 p = tile.normal_position;
-  const float d = 0.6f * tileSize.x;
-  if (!hit(p + Vec3(-d, 0.3f, 0)) && !hit(p + Vec3(-d, -0.3f, 0))) return true;
-  if (hit(p + Vec3(d, 0.3f, 0)) || hit(p + Vec3(d, -0.3f, 0))) {
+  const float d = 0.6f * 0.82f;
+  if (!hit(rest + Vec3(-d, 0.3f, 0)) && !hit(rest + Vec3(-d, -0.3f, 0))) return true;
+  if (hit(rest + Vec3(d, 0.3f, 0)) || hit(rest + Vec3(d, -0.3f, 0))) {
     Log::Write("Closed at side");
     return false;
   }
   return true;
 }
+bool IsOpen(const BoardState& s, size_t k) { return IsOpen(s, s.LayerAt(k), s.RestAt(k), k); }
 
-TileList SearchOpenPair(const TileList& tiles, Vec2 tileSize) {
-  for (const TilePtr& a : tiles) {
-    if (!IsOpen(*a, tiles, tileSize)) continue;
-    for (const TilePtr& b : tiles)
-      if (b != a && TilesMatch(*b, *a) && IsOpen(*b, tiles, tileSize)) return {a, b};
-  }
-  return {};
+bool Match(const std::string& a, const std::string& b) {
+  return a == b || (GroupOf(a) == GroupOf(b) && (GroupOf(a) == "flower" || GroupOf(a) == "season"));
 }
 
-void Fog(const TileList& tiles, Color sel, Color hint, Vec2 tileSize) {
-  for (const TilePtr& t : tiles)
-    if (!IsOpen(*t, tiles, tileSize)) t->SetColor(rules::kFogColor);
-  for (const TilePtr& t : tiles) {
-    if (!IsOpen(*t, tiles, tileSize)) continue;
-    Color c = t->color();
-    if (!Color::Near(c, Color::White()) && !Color::Near(c, sel) && !Color::Near(c, hint)) t->SetColor(Color::White());
+std::optional<std::pair<size_t, size_t>> SearchOpenPair(const BoardState& s) {
+  for (size_t a = 0; a < s.size(); ++a) {
+    if (!IsOpen(s, a)) continue;
+    for (size_t b = 0; b < s.size(); ++b)
+      if (b != a && Match(FaceName(s.FaceAt(b)), FaceName(s.FaceAt(a))) && IsOpen(s, b))
+        return std::pair<size_t, size_t>{a, b};
   }
+  return std::nullopt;
 }
 
-std::vector<size_t> FreeIndices(const TileList& tiles, Vec2 tileSize) {
+std::vector<size_t> FreeIndices(const BoardState& s) {
   std::vector<size_t> free;
-  for (size_t k = 0; k < tiles.size(); ++k)
-    if (IsOpen(*tiles[k], tiles, tileSize)) free.push_back(k);
+  for (size_t k = 0; k < s.size(); ++k)
+    if (IsOpen(s, k)) free.push_back(k);
   return free;
+}
+
+void Fog(const BoardState& s, std::vector<Color>& colour, Color sel, Color hint) {
+  for (size_t k = 0; k < s.size(); ++k)
+    if (!IsOpen(s, k)) colour[s.board[k].tile] = rules::kFogColor;
+  for (size_t k = 0; k < s.size(); ++k) {
+    if (!IsOpen(s, k)) continue;
+    Color& c = colour[s.board[k].tile];
+    if (!Color::Near(c, Color::White()) && !Color::Near(c, sel) && !Color::Near(c, hint)) c = Color::White();
+  }
 }
 
 }  // namespace plain
 
 const Color kSel{0.7f, 0.85f, 0.7f, 1}, kHint{0.6f, 0.8f, 0.9f, 1};
 
-// Runs `f` with a capturing sink and returns what it logged.
 template <class F>
 std::vector<std::string> Logged(F f) {
   CapturingLogSink log;
@@ -82,133 +88,118 @@ std::vector<std::string> Logged(F f) {
   return log.Lines();
 }
 
-// Compares every answer of the index with the plain walk over `board`; `gone` are tiles that
-// left the board, whose verdicts against it are asked too.
-void ExpectSame(const rules::BoardIndex& index, const TileList& board, const TileList& gone, Vec2 size,
+// Compares every answer of the plain rule, the rule's own walks and the index over `board`; the
+// index was built from `filed` (the board plus the tiles that left it since, which are judged
+// against it too).
+void ExpectSame(const rules::BoardIndex& index, const BoardState& filed, const BoardState& board,
                 const std::string& where) {
   SCOPED_TRACE(where);
-  for (const TileList* list : {&board, &gone})
-    for (const TilePtr& t : *list) {
-      bool want = false, got = false;
-      const auto wantLog = Logged([&] { want = plain::IsOpen(*t, board, size); });
-      const auto gotLog = Logged([&] { got = index.IsOpen(*t); });
-      ASSERT_EQ(got, want) << "tile at " << t->normal_position.x << ", " << t->normal_position.y << " layer "
-                           << t->layer;
-      ASSERT_EQ(gotLog, wantLog);
-      ASSERT_EQ(rules::IsOpen(*t, board, size), want) << "the one-question walk";
-    }
+  for (size_t e = 0; e < filed.size(); ++e) {
+    const std::optional<size_t> k = board.Find(filed.board[e].tile);
+    bool want = false, got = false;
+    const auto wantLog = Logged([&] { want = plain::IsOpen(board, filed.LayerAt(e), filed.RestAt(e), k); });
+    const auto gotLog = Logged([&] { got = index.IsOpen(e); });
+    ASSERT_EQ(got, want) << "tile " << filed.board[e].tile << " at " << filed.RestAt(e).x << ", " << filed.RestAt(e).y
+                         << " layer " << filed.LayerAt(e);
+    ASSERT_EQ(gotLog, wantLog);
+    if (!k) continue;
+    bool walked = false;
+    ASSERT_EQ(Logged([&] { walked = rules::IsOpen(board, *k); }), wantLog);
+    ASSERT_EQ(walked, want) << "the plain walk";
+    ASSERT_EQ(rules::IsOpenAbove(board, *k), wantLog != std::vector<std::string>{"Closed above"});
+  }
 
-  TileList want, got;
-  const auto wantLog = Logged([&] { want = plain::SearchOpenPair(board, size); });
+  // The index answers by entries of the filed board, the walks by positions of this one.
+  std::optional<std::pair<size_t, size_t>> want, got, walked;
+  const auto wantLog = Logged([&] { want = plain::SearchOpenPair(board); });
   const auto gotLog = Logged([&] { got = index.SearchOpenPair(); });
-  ASSERT_EQ(got, want);
+  auto tiles = [](const BoardState& s, std::optional<std::pair<size_t, size_t>> p) {
+    return p ? std::pair<int, int>{s.board[p->first].tile, s.board[p->second].tile} : std::pair<int, int>{-1, -1};
+  };
+  ASSERT_EQ(tiles(filed, got), tiles(board, want));
   ASSERT_EQ(gotLog, wantLog);
-  ASSERT_EQ(index.SearchOpenPair(), want) << "with no sink";
+  ASSERT_EQ(Logged([&] { walked = rules::SearchOpenPair(board); }), wantLog);
+  ASSERT_EQ(walked, want);
+  ASSERT_EQ(tiles(filed, index.SearchOpenPair()), tiles(board, want)) << "with no sink";
 
   std::vector<size_t> wantFree, gotFree;
-  const auto wantFreeLog = Logged([&] { wantFree = plain::FreeIndices(board, size); });
+  const auto wantFreeLog = Logged([&] { wantFree = plain::FreeIndices(board); });
   const auto gotFreeLog = Logged([&] { gotFree = index.FreeIndices(); });
   ASSERT_EQ(gotFree, wantFree);
   ASSERT_EQ(gotFreeLog, wantFreeLog);
+  ASSERT_EQ(rules::FreeIndices(board), wantFree);
 
   // Fog from a mix of tints, the same start for both.
   const Color tints[] = {Color::White(), kSel, kHint, rules::kFogColor, {0.2f, 0.3f, 0.4f, 1}};
   std::vector<Color> start;
-  for (size_t k = 0; k < board.size(); ++k) start.push_back(tints[(k * 7 + board.size()) % 5]);
-  auto paint = [&] {
-    for (size_t k = 0; k < board.size(); ++k) board[k]->SetColor(start[k]);
-  };
-  auto colours = [&] {
-    std::vector<Color> c;
-    for (const TilePtr& t : board) c.push_back(t->color());
-    return c;
-  };
-  paint();
-  const auto wantFogLog = Logged([&] { plain::Fog(board, kSel, kHint, size); });
-  const std::vector<Color> wantColours = colours();
-  paint();
-  const auto gotFogLog = Logged([&] { index.Fog(true, kSel, kHint); });
-  ASSERT_EQ(colours(), wantColours);
+  for (size_t t = 0; t < board.faces.size(); ++t) start.push_back(tints[(t * 7 + board.size()) % 5]);
+  std::vector<Color> wantColours = start, gotColours = start;
+  const auto wantFogLog = Logged([&] { plain::Fog(board, wantColours, kSel, kHint); });
+  const auto gotFogLog = Logged([&] {
+    index.Fog(
+        true, kSel, kHint, [&](size_t e) { return gotColours[index.TileOf(e)]; },
+        [&](size_t e, Color c) { gotColours[index.TileOf(e)] = c; });
+  });
+  ASSERT_EQ(gotColours, wantColours);
   ASSERT_EQ(gotFogLog, wantFogLog);
 }
 
-std::vector<std::string> ShippedLayoutFiles() {
-  std::vector<std::string> files;
-  for (int k = 0; k < 36; ++k)
-    files.push_back(
-        (std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes" / ("Shape" + std::to_string(k) + ".xml")).string());
-  return files;
-}
-
-// Plays a board down: takes the first free pair off (list and index alike), and re-deals the
-// places every few moves or when no pair is left, as the shuffle does.
-void PlayDown(TileList board, Vec2 size, std::mt19937& rng, const std::string& name) {
-  SortBoardOrder(board);
-  rules::BoardIndex index(board, size);
-  TileList gone;
+// Plays a board down: takes a random free pair off (whatever its faces: the free rule does not
+// look at them), and re-deals the places now and then, as the shuffle does; the index is built
+// once per deal and told of the tiles that leave.
+void PlayDown(BoardState board, std::mt19937& rng, const std::string& name) {
+  BoardState filed = board;
+  rules::BoardIndex index(filed);
   for (int move = 0; !board.empty() && move < 400; ++move) {
     // Checking every position of every layout costs seconds; every third one finds the same.
-    if (move % 3 == 0 || board.size() <= 4)
-      ExpectSame(index, board, gone, size, name + " move " + std::to_string(move));
+    if (move % 3 == 0 || board.size() <= 4) ExpectSame(index, filed, board, name + " move " + std::to_string(move));
     if (::testing::Test::HasFatalFailure()) return;
-    TileList pair = plain::SearchOpenPair(board, size);
-    if (pair.empty() || rng() % 5 == 0) {
-      struct Place {
-        int layer;
-        Vec3 at;
-      };
-      std::vector<Place> places;
-      for (const TilePtr& t : board) places.push_back({t->layer, t->normal_position});
-      board = ShuffleList(board);
-      for (size_t k = 0; k < board.size(); ++k) {
-        board[k]->layer = places[k].layer;
-        board[k]->normal_position = places[k].at;
-      }
-      index.Invalidate();
-      index.Sync(board, size);
+    std::vector<size_t> free;
+    {
+      const Log::Quiet quiet;
+      free = plain::FreeIndices(board);
+    }
+    if (free.size() < 2 || rng() % 5 == 0) {
+      std::vector<std::uint16_t> tiles;
+      for (const BoardEntry& e : board.board) tiles.push_back(e.tile);
+      std::shuffle(tiles.begin(), tiles.end(), rng);
+      for (size_t k = 0; k < tiles.size(); ++k) board.board[k].tile = tiles[k];
+      filed = board;
+      index.Rebuild(filed);
       continue;
     }
-    for (const TilePtr& t : pair) {
-      std::erase(board, t);
-      index.Remove(*t);
-      gone.push_back(t);
-    }
+    std::shuffle(free.begin(), free.end(), rng);
+    index.Remove(board.board[free[0]].tile);
+    index.Remove(board.board[free[1]].tile);
+    board.RemoveAt(free[0], free[1]);
   }
 }
 
-TEST(BoardIndex, AnswersAsThePlainWalkOnTheShippedLayoutsPlayedDown) {
-  HeadlessApp app;
-  RegisterTileTemplate(app.engine());
+TEST(BoardIndex, AnswersAsThePlainRuleOnTheShippedLayoutsPlayedDown) {
   std::mt19937 rng(7);
-  for (const std::string& file : ShippedLayoutFiles()) {
+  for (int k = 0; k < 36; ++k) {
+    const auto file = std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes" / ("Shape" + std::to_string(k) + ".xml");
     LayoutReadResult read = ReadLayoutFile(file);
     ASSERT_TRUE(read) << file << ": " << read.error;
-    BoardTiles made = BuildBoardTiles(app.engine(), *read.layout);
-    ASSERT_TRUE(made) << made.problem;
-    PlayDown(made.tiles, {0.82f, 1.0f}, rng, file);
+    PlayDown(DealOf(*read.layout), rng, file.string());
     if (HasFatalFailure()) return;
   }
 }
 
 // Random boards: places on a grid whose step is a tile, half a tile or exactly a box, so boxes
 // touch and probes fall on box edges; layers stacked with the usual offset or half a tile over;
-// flowers, seasons, faces whose family is not set, a tile with no box at all, one far away,
-// some at places that are not finite, one whose box is inside out; and tiles scattered anywhere.
-TEST(BoardIndex, AnswersAsThePlainWalkOnRandomBoardsAsTilesLeaveAndComeBack) {
+// flowers and seasons; one far away, some at places that are not finite; and tiles scattered
+// anywhere.
+TEST(BoardIndex, AnswersAsThePlainRuleOnRandomBoardsAsTilesLeaveAndComeBack) {
   std::mt19937 rng(20240611);
   const char* faces[] = {"dot_1", "dot_2", "dot_3", "flower_1", "flower_4", "season_2", "season_3", "wind_1"};
   for (int round = 0; round < 120; ++round) {
     BoardFixture b;
-    const float boxW = [&] {
-      TilePtr probe = b.Add({0, 0, 0});
-      b.tiles.clear();
-      return probe->restBox().Size().x;
-    }();
+    const float boxW = kTileBox.x;
     const float stepsX[] = {0.82f, 0.41f, boxW, boxW * 0.5f};
-    const float stepsY[] = {1.0f, 0.5f};
-    const float stepX = stepsX[round % 4], stepY = stepsY[(round / 4) % 2];
+    const float stepsY[] = {1.0f, 0.5f, kTileBox.y};
+    const float stepX = stepsX[round % 4], stepY = stepsY[(round / 4) % 3];
     const bool halfOver = round % 3 == 0;
-    // Or anywhere, so that boxes and probes meet cell borders at every distance.
     const bool scattered = round % 4 == 1;
     std::uniform_real_distribution<float> anywhereX(-1, 5), anywhereY(-1, 3);
     std::uniform_int_distribution<int> col(0, 7), row(0, 4), layer(round % 5 == 0 ? -1 : 0, 3), face(0, 7);
@@ -222,24 +213,9 @@ TEST(BoardIndex, AnswersAsThePlainWalkOnRandomBoardsAsTilesLeaveAndComeBack) {
         x = anywhereX(rng);
         y = anywhereY(rng);
       }
-      TilePtr t = b.Add({x, y, l, faces[face(rng)]});
-      if (rng() % 9 == 0) t->group.reset();
-    }
-    if (round % 7 == 0) {
-      auto bare = std::make_shared<Tile>("dot_1", 1, nullptr);  // no node: a box of no size
-      bare->normal_position = {stepX, stepY, 0};
-      bare->group = "dot";
-      b.tiles.push_back(bare);
+      b.Add({x, y, l, faces[face(rng)]});
     }
     if (round % 11 == 0) b.Add({1e6f, -3e5f, 0, "dot_2"});
-    if (round % 6 == 5) {
-      // A box inside out, in a stack of three on one place: it still meets the boxes that span
-      // the gap between its edges, the one below and the one above.
-      b.Add({2 * stepX, stepY, 0, "dot_1"});
-      TilePtr t = b.Add({2 * stepX, stepY, 1, "dot_1"});
-      t->collider->size.x = -t->collider->size.x;
-      b.Add({2 * stepX, stepY, 2, "dot_2"});
-    }
     if (round % 13 == 0) {
       // Places no layout has: where boxes are not finite, two tiles at infinity still block each
       // other and a place that is not a number blocks nothing.
@@ -248,72 +224,47 @@ TEST(BoardIndex, AnswersAsThePlainWalkOnRandomBoardsAsTilesLeaveAndComeBack) {
       b.Add({inf, 0, 1, "dot_3"});
       b.Add({std::numeric_limits<float>::quiet_NaN(), 0, 1, "dot_3"});
     }
-    SortBoardOrder(b.tiles);
+    SortBoardOrder(b.board);
 
-    const TileList all = b.tiles;
-    TileList board = all;
-    rules::BoardIndex index(board, b.tileSize);
+    const BoardState all = b.board;
+    rules::BoardIndex index(all);
     const std::string name = "round " + std::to_string(round);
-    ExpectSame(index, board, {}, b.tileSize, name);
+    ExpectSame(index, all, all, name);
     if (HasFatalFailure()) return;
     // Tiles leave one by one; now and then one comes back to its place in the order.
     std::vector<bool> on(all.size(), true);
-    for (int step = 0; step < 12 && !board.empty(); ++step) {
+    for (int step = 0; step < 12; ++step) {
       const size_t k = rng() % all.size();
       on[k] = !on[k];
-      on[k] ? index.Restore(*all[k]) : index.Remove(*all[k]);
-      board.clear();
-      TileList gone;
-      for (size_t i = 0; i < all.size(); ++i) (on[i] ? board : gone).push_back(all[i]);
-      ExpectSame(index, board, gone, b.tileSize, name + " step " + std::to_string(step));
+      on[k] ? index.Restore(all.board[k].tile) : index.Remove(all.board[k].tile);
+      BoardState board = all;
+      board.board.clear();
+      for (size_t i = 0; i < all.size(); ++i)
+        if (on[i]) board.board.push_back(all.board[i]);
+      ExpectSame(index, all, board, name + " step " + std::to_string(step));
       if (HasFatalFailure()) return;
     }
   }
 }
 
-TEST(BoardIndex, FollowsItsListOnlyOnceToldOrSynced) {
-  // Between two neighbours: closed. The right one goes away from the list.
-  BoardFixture b;
-  TilePtr me = b.Add({0, 0, 0});
-  TilePtr right = b.Add({0.82f, 0, 0});
-  b.Add({-0.82f, 0, 0});
-  rules::BoardIndex index(b.tiles, b.tileSize);
-  EXPECT_FALSE(index.stale());
-  EXPECT_FALSE(index.IsOpen(*me));
-  index.Remove(*right);
-  EXPECT_TRUE(index.IsOpen(*me));
-  index.RestoreAt(1);
-  EXPECT_FALSE(index.IsOpen(*me));
-  // New places count from the next Sync on, not before.
-  right->normal_position = {3, 0, 0};
-  index.Sync(b.tiles, b.tileSize);
-  EXPECT_FALSE(index.IsOpen(*me)) << "not told: still the old place";
-  index.Invalidate();
-  index.Sync(b.tiles, b.tileSize);
-  EXPECT_TRUE(index.IsOpen(*me));
-}
-
 TEST(ShuffleDraw, TheMatchingTestsAgreeWithComparingEveryPair) {
-  BoardFixture b;
   std::mt19937 rng(99);
   const char* faces[] = {"dot_1", "dot_2", "flower_1", "flower_2", "season_1", "season_4", "wind_3", "bamboo_9"};
   for (int round = 0; round < 400; ++round) {
-    TileList tiles;
+    BoardFixture b;
     const int n = static_cast<int>(rng() % 7);
-    for (int k = 0; k < n; ++k) {
-      tiles.push_back(b.Add({static_cast<float>(k) * 3, 0, 0, faces[rng() % 8]}));
-      if (rng() % 6 == 0) tiles.back()->group.reset();
-    }
+    for (int k = 0; k < n; ++k) b.Add({static_cast<float>(k) * 3, 0, 0, faces[rng() % 8]});
     std::vector<size_t> some;
-    for (size_t k = 0; k < tiles.size(); ++k)
+    for (size_t k = 0; k < b.board.size(); ++k)
       if (rng() % 3) some.push_back(k);
+    auto match = [&](size_t i, size_t j) { return plain::Match(FaceName(b.board.FaceAt(i)), FaceName(b.board.FaceAt(j))); };
     bool anyPair = false, somePair = false;
-    for (size_t i = 0; i < tiles.size(); ++i)
-      for (size_t j = i + 1; j < tiles.size(); ++j) anyPair |= TilesMatch(*tiles[i], *tiles[j]);
+    for (size_t i = 0; i < b.board.size(); ++i)
+      for (size_t j = i + 1; j < b.board.size(); ++j) anyPair |= match(i, j);
     for (size_t i = 0; i < some.size(); ++i)
-      for (size_t j = i + 1; j < some.size(); ++j) somePair |= TilesMatch(*tiles[some[i]], *tiles[some[j]]);
-    EXPECT_EQ(rules::DrawPasses(tiles, some), somePair) << round;
-    EXPECT_EQ(rules::DrawCanPass(tiles, some), anyPair && some.size() >= 2) << round;
+      for (size_t j = i + 1; j < some.size(); ++j) somePair |= match(some[i], some[j]);
+    EXPECT_EQ(rules::DrawPasses(b.board, some), somePair) << round;
+    EXPECT_EQ(rules::DrawCanPass(b.board, some), anyPair && some.size() >= 2) << round;
   }
 }
 

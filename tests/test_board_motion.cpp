@@ -22,7 +22,7 @@ class BoardMotionTest : public GameFixture {
     WriteTiles("Rows", {{-W, 2.5f, 0, "dot_1"}, {0, 2.5f, 0, "dot_2"}, {W, 2.5f, 0, "dot_3"},
                         {-W, -2.5f, 0, "dot_3"}, {0, -2.5f, 0, "dot_2"}, {W, -2.5f, 0, "dot_1"}});
   }
-  TileList& tiles() { return state().tiles(); }
+  const TileList& tiles() { return state().tiles(); }
   bool IsHinted(const TilePtr& t) { return t == state().hintTiles()[0] || t == state().hintTiles()[1]; }
   // Every tile on its place; a hinted tile may stand out by its sway.
   void ExpectAllAtRest(const std::string& what) {
@@ -99,6 +99,7 @@ TEST_F(BoardMotionTest, AHintWithNoPairWhileAShuffleRunsWaitsForItsEnd) {
     t->type = t->normal_position.x == 0 ? "dot_5" : ends[end++];
     t->group = "dot";
   }
+  state().Reface();
   ASSERT_TRUE(game->SearchOpenPair().empty());
   // A re-deal shows as a new order of the list: the tile at index k takes place k.
   const TileList dealt = tiles();
@@ -206,17 +207,20 @@ TEST_F(BoardMotionTest, TheRulesFollowTheBoardListThroughPairsAndReDeals) {
   std::filesystem::copy_file(std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes" / "Shape0.xml",
                              dir / "assets/Shapes/Shape0.xml");
   StartGame("Shape0");
-  const Vec2 size = state().tileSize();
   // The read-only list: asking for the writable one would tell the play screen it changed.
   const TileList& board = game->boardTiles();
   ASSERT_EQ(board.size(), 144u);
   auto expectSameAsTheList = [&](const std::string& when) {
-    for (const TilePtr& t : board) {
-      const bool open = rules::IsOpen(*t, board, size);
+    const BoardState value = StateOfTiles(board);
+    for (size_t k = 0; k < board.size(); ++k) {
+      const TilePtr& t = board[k];
+      const bool open = rules::IsOpen(value, k);
       ASSERT_EQ(game->IsOpen(*t), open) << when;
       ASSERT_EQ(t->color() == rules::kFogColor, !open) << when << ": the fog";
     }
-    ASSERT_EQ(game->SearchOpenPair(), rules::SearchOpenPair(board, size)) << when;
+    const auto pair = rules::SearchOpenPair(value);
+    const TileList want = pair ? TileList{board[pair->first], board[pair->second]} : TileList{};
+    ASSERT_EQ(game->SearchOpenPair(), want) << when;
   };
   expectSameAsTheList("dealt");
   for (int move = 0; move < 24 && !game->finish; ++move) {

@@ -1,5 +1,5 @@
-// Whether a board can still be cleared: the verdict the play screen gets from its worker (detached
-// copies, flowers and seasons by family, the budgeted solver) against an exhaustive search that
+// Whether a board can still be cleared: the verdict the play screen gets from its worker (a copy
+// of the board value, flowers and seasons by family, the budgeted solver) against an exhaustive search that
 // asks only the game's own free test and matching rule, on small boards and on positions played
 // from the shipped layouts. Then the worker's hand-over and the record of verdicts by move.
 #include <gtest/gtest.h>
@@ -14,12 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "board/free_rules.h"
+#include "board/board_verdict.h"
+#include "board/free_rule.h"
 #include "board/layout_file.h"
 #include "support/board_fixture.h"
-#include "game/board_status.h"
-#include "game/board_tiles.h"
-#include "game/board_verdict.h"
 #include "support/random_play.h"
 
 namespace jade {
@@ -28,7 +26,6 @@ namespace {
 using testing::BoardFixture;
 using testing::TileSpec;
 
-constexpr Vec2 kTileSize{0.82f, 1.0f};
 constexpr float W = 0.82f;  // a tile's width: neighbours in a row stand this far apart
 
 // Tries every order of removals: any two free tiles that match (the game's rule), on the board
@@ -36,7 +33,7 @@ constexpr float W = 0.82f;  // a tile's width: neighbours in a row stand this fa
 // out before an answer.
 class Exhaustive {
  public:
-  explicit Exhaustive(const TileList& tiles, long budget = 40'000) : tiles_(tiles), budget_(budget) {}
+  explicit Exhaustive(const BoardState& board, long budget = 40'000) : tiles_(board), budget_(budget) {}
 
   std::optional<bool> Clears() {
     if (tiles_.size() > 64) return std::nullopt;
@@ -54,16 +51,17 @@ class Exhaustive {
       exhausted_ = true;
       return std::nullopt;
     }
-    TileList left;
+    BoardState left = tiles_;
+    left.board.clear();
     std::vector<size_t> index;
     for (size_t i = 0; i < tiles_.size(); ++i)
-      if (!(removed >> i & 1)) left.push_back(tiles_[i]), index.push_back(i);
+      if (!(removed >> i & 1)) left.board.push_back(tiles_.board[i]), index.push_back(i);
     std::vector<size_t> free;
     for (size_t k = 0; k < left.size(); ++k)
-      if (rules::IsOpen(*left[k], left, kTileSize)) free.push_back(k);
+      if (rules::IsOpen(left, k)) free.push_back(k);
     for (size_t a = 0; a < free.size(); ++a)
       for (size_t b = a + 1; b < free.size(); ++b) {
-        if (!TilesMatch(*left[free[a]], *left[free[b]])) continue;
+        if (!FacesMatch(left.FaceAt(free[a]), left.FaceAt(free[b]))) continue;
         const std::optional<bool> r = From(removed | uint64_t{1} << index[free[a]] | uint64_t{1} << index[free[b]]);
         if (!r) return std::nullopt;
         if (*r) return true;
@@ -72,14 +70,19 @@ class Exhaustive {
     return false;
   }
 
-  const TileList& tiles_;
+  const BoardState& tiles_;
   long budget_;
   bool exhausted_ = false;
   std::unordered_set<uint64_t> failed_;
 };
 
-Clearable Verdict(const TileList& tiles, long budget = 1'000'000) {
-  return JudgeClearable(VerdictBoard(tiles), kTileSize, budget);
+Clearable Verdict(const BoardState& board, long budget = 1'000'000) { return JudgeClearable(board, budget); }
+
+// The board with only these tiles on it, in its order.
+BoardState Only(const BoardState& board, std::initializer_list<std::uint16_t> tiles) {
+  BoardState out = board;
+  std::erase_if(out.board, [&](const BoardEntry& e) { return std::find(tiles.begin(), tiles.end(), e.tile) == tiles.end(); });
+  return out;
 }
 
 const char* Name(Clearable c) { return c == Clearable::Yes ? "yes" : c == Clearable::No ? "no" : "unknown"; }
@@ -137,11 +140,11 @@ TEST(BoardVerdict, SmallBoardsAgreeWithTheExhaustiveSearch) {
     SCOPED_TRACE(b.name);
     BoardFixture f;
     for (const TileSpec& s : b.tiles) f.Add(s);
-    SortBoardOrder(f.tiles);
-    const std::optional<bool> truth = Exhaustive(f.tiles).Clears();
+    SortBoardOrder(f.board);
+    const std::optional<bool> truth = Exhaustive(f.board).Clears();
     ASSERT_TRUE(truth.has_value());
     EXPECT_EQ(*truth, b.clears) << "the table itself";
-    EXPECT_STREQ(Name(Verdict(f.tiles)), Name(b.clears ? Clearable::Yes : Clearable::No));
+    EXPECT_STREQ(Name(Verdict(f.board)), Name(b.clears ? Clearable::Yes : Clearable::No));
   }
 }
 
@@ -149,13 +152,14 @@ TEST(BoardVerdict, SmallBoardsAgreeWithTheExhaustiveSearch) {
 // it clearable.
 TEST(BoardVerdict, TheWrongMoveLeadsToADeadEnd) {
   BoardFixture f;
-  const TilePtr low = f.Add({0, 0, 0, "dot_1"}), high = f.Add({0, 0, 1, "dot_1"});
-  const TilePtr left = f.Add({-3, 0, 0, "dot_1"}), right = f.Add({3, 0, 0, "dot_1"});
-  SortBoardOrder(f.tiles);
-  EXPECT_EQ(Verdict(f.tiles), Clearable::Yes);
-  EXPECT_EQ(Verdict({low, high}), Clearable::No) << "the two free ones went first";
-  EXPECT_EQ(Verdict({low, right}), Clearable::Yes) << "the top one went with one of them";
-  EXPECT_EQ(Verdict({}), Clearable::Yes) << "nothing left";
+  const auto low = f.Add({0, 0, 0, "dot_1"}), high = f.Add({0, 0, 1, "dot_1"});
+  f.Add({-3, 0, 0, "dot_1"});
+  const auto right = f.Add({3, 0, 0, "dot_1"});
+  SortBoardOrder(f.board);
+  EXPECT_EQ(Verdict(f.board), Clearable::Yes);
+  EXPECT_EQ(Verdict(Only(f.board, {low, high})), Clearable::No) << "the two free ones went first";
+  EXPECT_EQ(Verdict(Only(f.board, {low, right})), Clearable::Yes) << "the top one went with one of them";
+  EXPECT_EQ(Verdict(Only(f.board, {})), Clearable::Yes) << "nothing left";
 }
 
 // Positions reached by random play from the shipped deals: where the exhaustive search answers,
@@ -169,20 +173,15 @@ TEST(BoardVerdict, PositionsFromTheShippedLayoutsAgreeWithTheExhaustiveSearch) {
     LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/" + name + ".xml");
     ASSERT_TRUE(read) << name;
     for (int game = 0; game < 6; ++game) {
-      HeadlessApp app;
-      RegisterTileTemplate(app.engine());
-      BoardTiles made = BuildBoardTiles(app.engine(), *read.layout);
-      ASSERT_TRUE(made) << made.problem;
-      TileList board = made.tiles;
-      SortBoardOrder(board);
+      BoardState board = DealOf(*read.layout);
       // Random free pairs, identical or of one family, until the board is small or stuck.
       const size_t stopAt = 12 + 4 * static_cast<size_t>(game);
       while (board.size() > stopAt) {
-        if (!testing::TakeRandomFreePair(board, kTileSize, rng)) break;
+        if (!testing::TakeRandomFreePair(board, rng)) break;
         ++positions;
         if (board.size() % 8 != 0 && board.size() > stopAt) continue;
         SCOPED_TRACE(std::string(name) + ", " + std::to_string(board.size()) + " tiles left");
-        const Clearable verdict = JudgeClearable(VerdictBoard(board), kTileSize, BoardStatus::kVerdictStates);
+        const Clearable verdict = JudgeClearable(board, kVerdictStates);
         unknown += verdict == Clearable::Unknown;
         const std::optional<bool> truth = Exhaustive(board).Clears();
         if (truth) {
@@ -233,12 +232,12 @@ TEST(BoardVerdict, RandomBoardsWithFamiliesAgreeWithTheExhaustiveSearch) {
         break;
       }
     }
-    SortBoardOrder(f.tiles);
+    SortBoardOrder(f.board);
     SCOPED_TRACE("board " + std::to_string(board));
-    const std::optional<bool> truth = Exhaustive(f.tiles, 200'000).Clears();
+    const std::optional<bool> truth = Exhaustive(f.board, 200'000).Clears();
     if (!truth) continue;
-    const Clearable verdict = Verdict(f.tiles, BoardStatus::kVerdictStates);
-    ASSERT_NE(verdict, Clearable::Unknown) << f.tiles.size() << " tiles";
+    const Clearable verdict = Verdict(f.board, kVerdictStates);
+    ASSERT_NE(verdict, Clearable::Unknown) << f.board.size() << " tiles";
     EXPECT_STREQ(Name(verdict), Name(*truth ? Clearable::Yes : Clearable::No));
     (*truth ? yes : no)++;
   }
@@ -258,14 +257,12 @@ TEST(BoardVerdict, RelabelledPositionsOfEveryShippedLayoutAgreeWithTheExhaustive
   for (int k = 0; k < 36; ++k) {
     LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape" + std::to_string(k) + ".xml");
     ASSERT_TRUE(read) << k;
-    HeadlessApp app;
-    RegisterTileTemplate(app.engine());
-    const std::vector<TileList> played = testing::PlayedPositions(app.engine(), *read.layout, 1, rng);
-    for (const TileList& board : played) {
+    const std::vector<BoardState> played = testing::PlayedPositions(*read.layout, 1, rng);
+    for (const BoardState& board : played) {
       if (board.size() % 6 != 0 && board.size() > 40) continue;  // a sample of the long games
       ++positions;
       SCOPED_TRACE("Shape" + std::to_string(k) + ", " + std::to_string(board.size()) + " tiles left");
-      const Clearable verdict = JudgeClearable(board, kTileSize, BoardStatus::kVerdictStates);
+      const Clearable verdict = JudgeClearable(board, kVerdictStates);
       EXPECT_NE(verdict, Clearable::Unknown);
       if (board.size() > 40) continue;
       const std::optional<bool> truth = Exhaustive(board).Clears();
@@ -285,14 +282,12 @@ TEST(BoardVerdict, RelabelledPositionsOfEveryShippedLayoutAgreeWithTheExhaustive
 TEST(BoardVerdict, TheBudgetAnswersEveryPositionOfRandomGamesOnTheStaircase) {
   LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape13.xml");
   ASSERT_TRUE(read);
-  HeadlessApp app;
-  RegisterTileTemplate(app.engine());
   std::mt19937 rng(2);
-  const std::vector<TileList> positions = testing::PlayedPositions(app.engine(), *read.layout, 5, rng);
+  const std::vector<BoardState> positions = testing::PlayedPositions(*read.layout, 5, rng);
   ASSERT_GT(positions.size(), 200u);
   int unknown = 0;
-  for (const TileList& board : positions) {
-    const Clearable verdict = JudgeClearable(board, kTileSize, BoardStatus::kVerdictStates);
+  for (const BoardState& board : positions) {
+    const Clearable verdict = JudgeClearable(board, kVerdictStates);
     unknown += verdict == Clearable::Unknown;
   }
   EXPECT_EQ(unknown, 0) << "of " << positions.size() << " positions";
@@ -308,21 +303,15 @@ TEST(BoardVerdict, WinnableDealsWithFacesComingBackOftenAreNeverSaidToBeDead) {
     for (int k = 0; k < 36; ++k) {
       LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape" + std::to_string(k) + ".xml");
       ASSERT_TRUE(read) << k;
-      HeadlessApp app;
-      RegisterTileTemplate(app.engine());
-      const TileList board = BuildBoardTiles(app.engine(), *read.layout).tiles;
+      BoardState board = DealOf(*read.layout);
       std::mt19937 rng(static_cast<uint32_t>(555 + k));
       if (!testing::DealWinnable(board, rng, faces)) continue;
       SCOPED_TRACE("Shape" + std::to_string(k) + " dealt with " + std::to_string(faces) + " faces");
       const std::map<std::string, std::string> relabel = testing::RandomRelabel(rng);
-      TileList relabelled;
-      for (const TilePtr& t : board) {
-        relabelled.push_back(DetachedCopy(*t));
-        relabelled.back()->type = relabel.at(t->type);
-        relabelled.back()->group = GroupOf(relabelled.back()->type);
-      }
-      for (const TileList& judged : {board, VerdictBoard(relabelled)}) {
-        const Clearable verdict = JudgeClearable(judged, kTileSize, 1000);
+      BoardState relabelled = board;
+      for (Face& f : relabelled.faces) f = FaceOf(relabel.at(FaceName(f))).value();
+      for (const BoardState& judged : {board, relabelled}) {
+        const Clearable verdict = JudgeClearable(judged, 1000);
         EXPECT_NE(verdict, Clearable::No);
         yes += verdict == Clearable::Yes;
         ++deals;
@@ -332,35 +321,12 @@ TEST(BoardVerdict, WinnableDealsWithFacesComingBackOftenAreNeverSaidToBeDead) {
   EXPECT_GE(yes * 10, deals * 9) << yes << " of " << deals;
 }
 
-// A copy judged without its node gets the very box and the very verdicts of the tile it copies.
-TEST(BoardVerdict, DetachedCopiesAreJudgedAsTheirTiles) {
-  LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape0.xml");
-  ASSERT_TRUE(read);
-  HeadlessApp app;
-  RegisterTileTemplate(app.engine());
-  BoardTiles made = BuildBoardTiles(app.engine(), *read.layout);
-  ASSERT_TRUE(made);
-  TileList board = made.tiles;
-  SortBoardOrder(board);
-  const TileList copies = VerdictBoard(board);
-  ASSERT_EQ(copies.size(), board.size());
-  for (size_t i = 0; i < board.size(); ++i) {
-    EXPECT_EQ(copies[i]->node, nullptr);
-    const Bounds a = board[i]->restBox(), b = copies[i]->restBox();
-    EXPECT_TRUE(a.min == b.min && a.max == b.max) << i;
-    EXPECT_EQ(rules::IsOpen(*board[i], board, kTileSize), rules::IsOpen(*copies[i], copies, kTileSize)) << i;
-  }
-}
-
 // The worker hands out the newest job's answer only: one it was asked before is cancelled or
 // replaced, whichever it had reached.
 TEST(BoardVerdict, TheWorkerAnswersTheNewestBoardOnly) {
   LayoutReadResult read = ReadLayoutFile(std::string(JADE_TEST_ASSETS) + "/Shapes/Shape0.xml");
   ASSERT_TRUE(read);
-  HeadlessApp app;
-  RegisterTileTemplate(app.engine());
-  BoardTiles made = BuildBoardTiles(app.engine(), *read.layout);
-  ASSERT_TRUE(made);
+  const BoardState deal = DealOf(*read.layout);
   BoardFixture f;
   f.Add({0, 0, 0, "dot_1"});
   f.Add({0, 0, 1, "dot_1"});
@@ -368,8 +334,8 @@ TEST(BoardVerdict, TheWorkerAnswersTheNewestBoardOnly) {
   VerdictWorker worker;
   EXPECT_FALSE(worker.Take().has_value()) << "nothing asked yet";
   for (int round = 0; round < 20; ++round) {
-    worker.Submit({1, 0, VerdictBoard(made.tiles), kTileSize, 100'000'000});
-    worker.Submit({2, 5, VerdictBoard(f.tiles), kTileSize, 100});
+    worker.Submit({1, 0, deal, 100'000'000});
+    worker.Submit({2, 5, f.board, 100});
     worker.Wait();
     const std::optional<VerdictWorker::Result> r = worker.Take();
     ASSERT_TRUE(r.has_value());
@@ -379,13 +345,13 @@ TEST(BoardVerdict, TheWorkerAnswersTheNewestBoardOnly) {
     EXPECT_FALSE(worker.Take().has_value()) << "handed out once";
   }
   // A budget too small for the search says nothing either way.
-  worker.Submit({3, 0, VerdictBoard(made.tiles), kTileSize, 0});
+  worker.Submit({3, 0, deal, 0});
   worker.Wait();
   EXPECT_EQ(worker.Take()->verdict, Clearable::Unknown);
   // Nor does a search called off, whether it can be cleared or not.
   const std::atomic<bool> cancelled{true};
-  EXPECT_EQ(JudgeClearable(VerdictBoard(made.tiles), kTileSize, 100'000, &cancelled), Clearable::Unknown);
-  EXPECT_EQ(JudgeClearable(VerdictBoard(f.tiles), kTileSize, 100'000, &cancelled), Clearable::Unknown);
+  EXPECT_EQ(JudgeClearable(deal, 100'000, &cancelled), Clearable::Unknown);
+  EXPECT_EQ(JudgeClearable(f.board, 100'000, &cancelled), Clearable::Unknown);
 }
 
 TEST(BoardVerdict, TheTrailKnowsTheLastClearablePositionBehind) {

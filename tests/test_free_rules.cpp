@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "board/free_rules.h"
+#include "board/free_rule.h"
 #include "support/board_fixture.h"
 #include "engine/log.h"
 
@@ -24,11 +24,11 @@ class FreeTest : public ::testing::TestWithParam<FreeCase> {};
 TEST_P(FreeTest, Verdict) {
   const FreeCase& c = GetParam();
   BoardFixture b;
-  TilePtr me = b.Add({0, 0, 0});
+  const auto me = b.Add({0, 0, 0});
   for (auto& s : c.others) b.Add(s);
-  SortBoardOrder(b.tiles);
+  SortBoardOrder(b.board);
   CapturingLogSink log;
-  EXPECT_EQ(rules::IsOpen(*me, b.tiles, b.tileSize), c.open);
+  EXPECT_EQ(rules::IsOpen(b.board, b.At(me)), c.open);
   if (c.logLine) {
     EXPECT_EQ(log.Lines(), std::vector<std::string>{c.logLine});
   } else {
@@ -50,128 +50,102 @@ INSTANTIATE_TEST_SUITE_P(
         FreeCase{"lower_layer_never_blocks", {{-W, 0, -1}, {W, 0, -1}}, true, nullptr},
         FreeCase{"two_layers_up_does_not_cover", {{0, 0, 2}}, true, nullptr},
         FreeCase{"stacked_upper_tile_covers", {{-0.06f, 0.06f, 1}}, false, "Closed above"},
-        // The box of the tile template is smaller than the face: an upper tile that only borders
+        // The tile's box is smaller than the face: an upper tile that only borders
         // this one (one width over plus the stacking offset) leaves it free.
         FreeCase{"upper_tile_bordering_does_not_cover", {{W - 0.06f, 0.06f, 1}}, true, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FreeRules, TouchingBoxesCountAsCovering) {
   BoardFixture b;
-  TilePtr me = b.Add({0, 0, 0});
-  // Exactly edge to edge with the collider's width.
-  float w = me->box().Size().x;
+  const auto me = b.Add({0, 0, 0});
+  // Exactly edge to edge with the box's width.
+  const float w = kTileBox.x;
   b.Add({w, 0, 1});
-  EXPECT_FALSE(rules::IsOpenAbove(*me, b.tiles));
-  b.tiles.back()->normal_position = {w + 0.001f, 0, 0};
-  EXPECT_TRUE(rules::IsOpenAbove(*me, b.tiles));
+  EXPECT_FALSE(rules::IsOpenAbove(b.board, b.At(me)));
+  b.board.places.back().x = w + 0.001f;
+  EXPECT_TRUE(rules::IsOpenAbove(b.board, b.At(me)));
 }
 
 TEST(FreeRules, RightSideNotProbedWhenLeftIsOpen) {
   // With only a right neighbour the tile is free; and a point inside two boxes of one layer
-  // returns the first in list order.
+  // gives the first in board order.
   BoardFixture b;
-  TilePtr me = b.Add({0, 0, 0});
-  TilePtr r1 = b.Add({W, 0, 0});
-  TilePtr r2 = b.Add({W + 0.1f, 0, 0});
-  EXPECT_TRUE(rules::IsOpen(*me, b.tiles, b.tileSize));
-  EXPECT_EQ(rules::GetTileAtPosition({W + 0.05f, 0, 0}, *me, b.tiles), r1.get());
-  std::swap(b.tiles[1], b.tiles[2]);
-  EXPECT_EQ(rules::GetTileAtPosition({W + 0.05f, 0, 0}, *me, b.tiles), r2.get());
-  EXPECT_EQ(rules::GetTileAtPosition({5, 5, 0}, *me, b.tiles), nullptr);
+  const auto me = b.Add({0, 0, 0});
+  b.Add({W, 0, 0});
+  b.Add({W + 0.1f, 0, 0});
+  CapturingLogSink log;
+  EXPECT_TRUE(rules::IsOpen(b.board, b.At(me)));
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_EQ(rules::TileAtPosition(b.board, {W + 0.05f, 0, 0}, 0), 1u);
+  std::swap(b.board.board[1], b.board.board[2]);
+  EXPECT_EQ(b.board.board[*rules::TileAtPosition(b.board, {W + 0.05f, 0, 0}, 0)].tile, 2u);
+  EXPECT_EQ(rules::TileAtPosition(b.board, {5, 5, 0}, 0), std::nullopt);
+  EXPECT_EQ(rules::TileAtPosition(b.board, {W + 0.05f, 0, 0}, 1), std::nullopt) << "another layer";
 }
 
 TEST(FreeRules, LastTileIsFree) {
   BoardFixture b;
-  TilePtr me = b.Add({3, -2, 4});
-  EXPECT_TRUE(rules::IsOpen(*me, b.tiles, b.tileSize));
+  const auto me = b.Add({3, -2, 4});
+  EXPECT_TRUE(rules::IsOpen(b.board, b.At(me)));
 }
 
 TEST(FreeRules, SearchFindsFirstFreeTileWithAFreeMatch) {
   BoardFixture b;
   // A row of three: the middle one is closed. Flowers match each other.
-  TilePtr a = b.Add({0, 0, 0, "flower_1"});
-  TilePtr mid = b.Add({W, 0, 0, "dot_2"});
-  TilePtr c = b.Add({2 * W, 0, 0, "dot_2"});
-  TilePtr far = b.Add({6, 0, 0, "flower_3"});
-  TilePtr season = b.Add({9, 0, 0, "season_1"});
-  TileList pair = rules::SearchOpenPair(b.tiles, b.tileSize);
-  ASSERT_EQ(pair.size(), 2u);
-  EXPECT_EQ(pair[0], a);
-  EXPECT_EQ(pair[1], far);
-  // Take the flowers away: dot_2 pair has one closed tile... until the row shrinks.
-  b.tiles = {mid, c, season};
-  pair = rules::SearchOpenPair(b.tiles, b.tileSize);
-  ASSERT_EQ(pair.size(), 2u);
-  EXPECT_EQ(pair[0], mid);
-  b.tiles = {mid, c, season, b.Add({-W, 0, 0, "wind_1"})};
-  // now mid has a left neighbour?  no: wind_1 is left of `a`'s old place, two widths from mid
-  pair = rules::SearchOpenPair(b.tiles, b.tileSize);
-  EXPECT_EQ(pair.size(), 2u);
+  const auto a = b.Add({0, 0, 0, "flower_1"});
+  const auto mid = b.Add({W, 0, 0, "dot_2"});
+  b.Add({2 * W, 0, 0, "dot_2"});
+  const auto far = b.Add({6, 0, 0, "flower_3"});
+  b.Add({9, 0, 0, "season_1"});
+  auto tilesOf = [&](std::optional<std::pair<size_t, size_t>> p) {
+    return p ? std::pair<int, int>{b.board.board[p->first].tile, b.board.board[p->second].tile} : std::pair<int, int>{-1, -1};
+  };
+  EXPECT_EQ(tilesOf(rules::SearchOpenPair(b.board)), (std::pair<int, int>{a, far}));
+  // Without the flowers the row keeps its closed middle; the two dots still pair once one of
+  // them is free, the left one (first in board order) first.
+  b.board.RemoveAt(b.At(a), b.At(far));
+  EXPECT_EQ(tilesOf(rules::SearchOpenPair(b.board)), (std::pair<int, int>{mid, 2}));
 }
 
 TEST(FreeRules, SearchReturnsEmptyWhenNoFreePair) {
   BoardFixture b;
   b.AddAll({{0, 0, 0, "dot_1"}, {0, 0, 1, "dot_1"}, {3, 0, 0, "season_1"}, {6, 0, 0, "flower_1"}});
-  EXPECT_TRUE(rules::SearchOpenPair(b.tiles, b.tileSize).empty());
+  EXPECT_EQ(rules::SearchOpenPair(b.board), std::nullopt);
 }
 
 TEST(FreeRules, FogGreysClosedTilesAndKeepsTintsOfFreeOnes) {
   BoardFixture b;
-  TilePtr under = b.Add({0, 0, 0});
-  TilePtr top = b.Add({0, 0, 1});
-  TilePtr selected = b.Add({4, 0, 0});
-  TilePtr hinted = b.Add({8, 0, 0});
-  SortBoardOrder(b.tiles);
-  const Color sel{0.7f, 0.85f, 0.7f, 1}, hint{0.7f, 0.85f, 0.7f, 1};
-  selected->SetColor(sel);
-  hinted->SetColor(hint);
-  top->SetColor({0.2f, 0.3f, 0.4f, 1});
-  rules::Fog(b.tiles, true, sel, hint, b.tileSize);
-  EXPECT_EQ(under->color(), rules::kFogColor);
-  EXPECT_EQ(top->color(), Color::White());
-  EXPECT_EQ(selected->color(), sel);
-  EXPECT_EQ(hinted->color(), hint);
+  const auto under = b.Add({0, 0, 0});
+  const auto top = b.Add({0, 0, 1});
+  const auto selected = b.Add({4, 0, 0});
+  const auto hinted = b.Add({8, 0, 0});
+  SortBoardOrder(b.board);
+  const Color sel{0.7f, 0.85f, 0.7f, 1}, hint{0.6f, 0.8f, 0.9f, 1};
+  std::vector<Color> colour(4, Color::White());  // by tile number
+  colour[selected] = sel;
+  colour[hinted] = hint;
+  colour[top] = {0.2f, 0.3f, 0.4f, 1};
+  auto fog = [&](bool on) {
+    const rules::BoardIndex index(b.board);
+    index.Fog(
+        on, sel, hint, [&](size_t e) { return colour[index.TileOf(e)]; },
+        [&](size_t e, Color c) { colour[index.TileOf(e)] = c; });
+  };
+  fog(true);
+  EXPECT_EQ(colour[under], rules::kFogColor);
+  EXPECT_EQ(colour[top], Color::White());
+  EXPECT_EQ(colour[selected], sel);
+  EXPECT_EQ(colour[hinted], hint);
 
   // Uncovered, the next pass whitens it.
-  std::erase(b.tiles, top);
-  rules::Fog(b.tiles, true, sel, hint, b.tileSize);
-  EXPECT_EQ(under->color(), Color::White());
+  b.board.board.erase(b.board.board.begin() + static_cast<std::ptrdiff_t>(b.At(top)));
+  fog(true);
+  EXPECT_EQ(colour[under], Color::White());
 
   // Fog off whitens everything, tints included.
-  under->SetColor(rules::kFogColor);
-  rules::Fog(b.tiles, false, sel, hint, b.tileSize);
-  for (auto& t : b.tiles) EXPECT_EQ(t->color(), Color::White());
-}
-
-TEST(FreeRules, ATileIsJudgedWhereItRestsNotWhereItIsDrawn) {
-  // Between two neighbours: closed, however the tiles are drawn this frame.
-  struct Case {
-    const char* name;
-    int moved;  // 0: the tile itself, 1: its right neighbour
-    Vec3 drawnAt;
-    float angle;
-  } cases[] = {{"neighbour flying in", 1, {3, 4, 0}, 0},
-               {"neighbour swaying away", 1, {W + 0.07f, 0, 0}, 0},
-               {"tile swaying away from its left neighbour", 0, {-0.07f, 0, 0}, 0},
-               {"neighbour shaking", 1, {W, 0, 0}, -10}};
-  for (const Case& c : cases) {
-    BoardFixture b;
-    TilePtr me = b.Add({0, 0, 0});
-    TilePtr right = b.Add({W, 0, 0});
-    b.Add({-W, 0, 0});
-    TilePtr moved = c.moved ? right : me;
-    moved->node->SetPosition(c.drawnAt);
-    moved->node->SetRotation(c.angle);
-    EXPECT_FALSE(rules::IsOpen(*me, b.tiles, b.tileSize)) << c.name;
-    EXPECT_EQ(rules::GetTileAtPosition({W, 0, 0}, *me, b.tiles), right.get()) << c.name;
-  }
-  // A new place is what counts.
-  BoardFixture b;
-  TilePtr me = b.Add({0, 0, 0});
-  TilePtr right = b.Add({W, 0, 0});
-  b.Add({-W, 0, 0});
-  right->normal_position = {3, 0, 0};
-  EXPECT_TRUE(rules::IsOpen(*me, b.tiles, b.tileSize));
+  colour[under] = rules::kFogColor;
+  fog(false);
+  for (auto t : {under, selected, hinted}) EXPECT_EQ(colour[t], Color::White());
 }
 
 }  // namespace

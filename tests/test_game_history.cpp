@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "audio/event_manager.h"
-#include "game/saved_game.h"
+#include "board/saved_game.h"
 #include "support/game_fixture.h"
 #include "engine/log.h"
 #include "engine/time.h"
@@ -338,7 +338,7 @@ TEST_F(GameHistoryTest, RestartIsOneStepAndANewDealStartsAGameWithNoHistory) {
   EXPECT_FALSE(game->CanRedo());
   game->FlushSaves();
   EXPECT_FALSE(std::filesystem::exists(SavedFile()));
-  EXPECT_FALSE(HasSavedGame("Hist"));
+  EXPECT_FALSE(HasSavedGame(Preferences::File().parent_path(), "Hist"));
 }
 
 TEST_F(GameHistoryTest, AQuitGameComesBackExactlyWithItsRedoListTimerAndFog) {
@@ -357,7 +357,7 @@ TEST_F(GameHistoryTest, AQuitGameComesBackExactlyWithItsRedoListTimerAndFog) {
   const std::string tints = Tints();
   ASSERT_EQ(Board(), boards[3]);
   Quit();
-  EXPECT_TRUE(HasSavedGame("Hist"));
+  EXPECT_TRUE(HasSavedGame(Preferences::File().parent_path(), "Hist"));
 
   CapturingLogSink log;
   StartGame("Hist");
@@ -384,7 +384,7 @@ TEST_F(GameHistoryTest, AQuitGameComesBackExactlyWithItsRedoListTimerAndFog) {
   WriteTiles("Other", {{0, 0, 0, "dot_1"}, {3, 0, 0, "dot_1"}});
   StartGame("Other");
   EXPECT_EQ(game->MovesMade(), 0u);
-  EXPECT_FALSE(HasSavedGame("Other")) << "nothing is saved before the first move";
+  EXPECT_FALSE(HasSavedGame(Preferences::File().parent_path(), "Other")) << "nothing is saved before the first move";
 }
 
 TEST_F(GameHistoryTest, ASavedGameThatNoLongerFitsItsLayoutIsSetAsideAndTheLayoutDealtAnew) {

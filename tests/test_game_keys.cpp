@@ -372,7 +372,7 @@ TEST_F(GameKeysTest, AResizeRefitsAZoomedInPannedBoardFromTheScenesPlace) {
     app.Resize(w.width, w.height);
     app.Step();
     EXPECT_EQ(cam->node().position(), home);
-    const float fitted = FitPlayScreen(w.width, w.height, TileFootprints(state().tiles(), {home.x, home.y})).cameraSize;
+    const float fitted = FitPlayScreen(w.width, w.height, TileFootprints(RestsOf(state().tiles()), {home.x, home.y})).cameraSize;
     EXPECT_FLOAT_EQ(cam->orthographicSize, fitted) << "measured from the scene's place, not the pan";
     ASSERT_LE(fitted, 7.5f) << "the zoom can come back out to it";
 

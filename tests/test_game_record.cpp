@@ -6,11 +6,10 @@
 #include <functional>
 #include <random>
 
-#include "board/tile.h"
-#include "game/game_record.h"
-#include "game/saved_game.h"
+#include "board/faces.h"
+#include "board/game_record.h"
+#include "board/saved_game.h"
 #include "engine/log.h"
-#include "services/preferences.h"
 #include "support/fresh_dir.h"
 
 namespace jade {
@@ -320,7 +319,6 @@ TEST(GameRecord, ARecordOfTooManyStepsKeepsTheNewestMadeOrTheNearestToRedo) {
 // longer is set aside.
 TEST(GameRecord, ASavedGameOfExactlyTheSizeLimitIsReadAndOneByteMoreIsNot) {
   const std::filesystem::path dir = testing::FreshTempDir("jade-record");
-  Preferences::Open(dir / "prefs.txt");
   const LayoutPlaces places = PlacesOf(SmallLayout());
   GameRecord r = SmallRecord(places);
   r.layout = "Edge";
@@ -342,17 +340,16 @@ TEST(GameRecord, ASavedGameOfExactlyTheSizeLimitIsReadAndOneByteMoreIsNot) {
   {
     const std::string text = sized(kMaxSavedGameBytes);
     std::ofstream(file, std::ios::binary) << text;
-    auto back = LoadSavedGame("Edge", places);
+    auto back = LoadSavedGame(dir, "Edge", places);
     ASSERT_TRUE(back) << "exactly the limit";
     EXPECT_EQ(back->steps.size(), r.steps.size());
   }
   {
     std::ofstream(file, std::ios::binary) << sized(kMaxSavedGameBytes + 1);
     CapturingLogSink log;
-    EXPECT_FALSE(LoadSavedGame("Edge", places)) << "a byte over the limit";
+    EXPECT_FALSE(LoadSavedGame(dir, "Edge", places)) << "a byte over the limit";
     EXPECT_TRUE(log.ContainsSubstring("too large (" + std::to_string(kMaxSavedGameBytes + 1) + " bytes)"));
   }
-  Preferences::Close();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

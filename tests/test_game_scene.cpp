@@ -11,8 +11,8 @@
 #include <set>
 
 #include "audio/event_manager.h"
+#include "board/board_verdict.h"
 #include "board/layout_solver.h"
-#include "game/board_verdict.h"
 #include "game/play_fit.h"
 #include "support/game_fixture.h"
 #include "engine/input.h"
@@ -507,7 +507,7 @@ TEST_F(GameSceneTest, ShufflesOfFreshDealsPreferABoardThatCanBeCleared) {
       ASSERT_FALSE(state().shuffling());
       ASSERT_FALSE(game->SearchOpenPair().empty()) << "a pair on free places, as before";
       const Log::Quiet quiet;
-      clearable += JudgeClearable(VerdictBoard(state().tiles()), state().tileSize(), 1'000'000) == Clearable::Yes;
+      clearable += JudgeClearable(StateOfTiles(state().tiles()), 1'000'000) == Clearable::Yes;
       ++shuffles;
     }
   }
@@ -525,10 +525,11 @@ TEST_F(GameSceneTest, ShuffleOfABoardNoDrawLeavesClearableKeepsTheFirstDrawThatP
   FixShuffleSeeds(5);
   StartGame("Stack");
   // The draw the plain rule keeps, from the same seeds on a copy of the board.
-  TileList expected = state().tiles();
+  const TileList before = state().tiles();
+  BoardState expected = StateOfTiles(before);
   std::vector<std::tuple<int, float, float>> places;
-  for (const TilePtr& t : expected) places.emplace_back(t->layer, t->normal_position.x, t->normal_position.y);
-  const std::vector<size_t> freePlaces = rules::FreeIndices(expected, state().tileSize());
+  for (const TilePtr& t : before) places.emplace_back(t->layer, t->normal_position.x, t->normal_position.y);
+  const std::vector<size_t> freePlaces = rules::FreeIndices(expected);
   FixShuffleSeeds(99);
   rules::DrawShuffle(expected, freePlaces, 200);
   FixShuffleSeeds(99);
@@ -538,12 +539,12 @@ TEST_F(GameSceneTest, ShuffleOfABoardNoDrawLeavesClearableKeepsTheFirstDrawThatP
   ASSERT_FALSE(state().shuffling());
   ASSERT_EQ(state().tiles().size(), expected.size());
   for (size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_EQ(state().tiles()[k]->type, expected[k]->type) << k;
+    EXPECT_EQ(state().tiles()[k]->type, before[expected.board[k].tile]->type) << k;
     EXPECT_EQ(state().tiles()[k]->layer, std::get<0>(places[k])) << "every index keeps its place";
   }
   EXPECT_FALSE(game->SearchOpenPair().empty());
   const Log::Quiet quiet;
-  EXPECT_EQ(JudgeClearable(VerdictBoard(state().tiles()), state().tileSize(), 1'000'000), Clearable::No);
+  EXPECT_EQ(JudgeClearable(StateOfTiles(state().tiles()), 1'000'000), Clearable::No);
 }
 
 TEST_F(GameSceneTest, ZoomStepsAndBounds) {
@@ -663,7 +664,7 @@ TEST_F(GameSceneTest, CameraRefitsWhenTheWindowChanges) {
   Preferences::SetInt("Rate", -1);
   auto fitted = [&] {
     const Engine& e = app.engine();
-    return FitPlayScreen(e.screenWidth(), e.screenHeight(), TileFootprints(state().tiles(), {0, 0})).cameraSize;
+    return FitPlayScreen(e.screenWidth(), e.screenHeight(), TileFootprints(RestsOf(state().tiles()), {0, 0})).cameraSize;
   };
   app.Resize(1920, 1080);
   StartGame("Wide");
@@ -865,7 +866,7 @@ TEST_F(GameSceneTest, ATileTemplateThatFailsPartWayLeavesNoBoardBehind) {
       if (made++ < c.goodInstances || c.dropCollider) {
         NodePtr n = e.CreateNode("Tile");
         n->AddComponent<SpriteRenderer>();
-        if (made <= c.goodInstances) n->AddComponent<BoxCollider2D>()->size = kTileColliderSize;
+        if (made <= c.goodInstances) n->AddComponent<BoxCollider2D>()->size = kTileBox;
         return n;
       }
       return nullptr;

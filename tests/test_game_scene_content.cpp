@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "ads/ads_manager.h"
-#include "board/free_rules.h"
+#include "board/free_rule.h"
 #include "board/layout_file.h"
 #include "game/demo_driver.h"
 #include "game/game_scene.h"

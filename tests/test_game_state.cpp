@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "board/free_rules.h"
-#include "support/board_fixture.h"
+#include "board/free_rule.h"
 #include "game/game_scene.h"
+#include "backends/headless/headless_app.h"
+#include "scenes/tile_template.h"
 
 namespace jade {
 
@@ -11,7 +12,7 @@ class GameSceneTestAccess {
  public:
   explicit GameSceneTestAccess(GameScene& g) : g(g) {}
   GameScene& g;
-  TileList& tiles() { return g.tiles; }
+  void SetTiles(TileList list) { g.AdoptTiles(std::move(list)); }
   bool& fogging() { return g.fogging; }
   void CheckInitialState(int screenWidth) {
     EXPECT_EQ(g.first, nullptr);
@@ -39,28 +40,33 @@ class GameSceneTestAccess {
 namespace {
 
 TEST(GameState, InitialValues) {
-  jade::testing::BoardFixture b;
-  b.app.Resize(1081, 700);
-  NodePtr n = b.app.engine().CreateNode("GameScene");
+  HeadlessApp app;
+  app.Resize(1081, 700);
+  NodePtr n = app.engine().CreateNode("GameScene");
   auto* g = n->AddComponent<GameScene>();
   GameSceneTestAccess(*g).CheckInitialState(1081);
 }
 
 TEST(GameState, FoggingDoesItsWorkInsideTheStartCall) {
-  jade::testing::BoardFixture b;
-  NodePtr n = b.app.engine().CreateNode("GameScene");
+  HeadlessApp app;
+  RegisterTileTemplate(app.engine());
+  NodePtr n = app.engine().CreateNode("GameScene");
   auto* g = n->AddComponent<GameScene>();
   GameSceneTestAccess access(*g);
-  b.AddAll({{0, 0, 0}, {0, 0, 1}});
-  access.tiles() = b.tiles;
+  TileList tiles;
+  for (int layer : {1, 0}) {
+    tiles.push_back(std::make_shared<Tile>("dot_1", layer, app.engine().Instantiate("Templates/Tile", {0, 0, 0})));
+    tiles.back()->group = "dot";
+  }
+  access.SetTiles(tiles);
   TaskHandle h = g->StartTask(g->Fogging());
   EXPECT_TRUE(h.Done());
-  EXPECT_EQ(b.tiles[1]->color(), rules::kFogColor);
-  EXPECT_TRUE(g->IsOpen(*b.tiles[0]));
-  EXPECT_FALSE(g->IsOpen(*b.tiles[1]));
+  EXPECT_EQ(tiles[1]->color(), rules::kFogColor);
+  EXPECT_TRUE(g->IsOpen(*tiles[0]));
+  EXPECT_FALSE(g->IsOpen(*tiles[1]));
   access.fogging() = false;
   g->StartTask(g->Fogging());
-  EXPECT_EQ(b.tiles[1]->color(), Color::White());
+  EXPECT_EQ(tiles[1]->color(), Color::White());
 }
 
 }  // namespace

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/board_tiles.h"
+#include "board/board_state.h"
 #include "layouts/layout_check.h"
-#include "scenes/tile_template.h"
 #include "support/random_play.h"
 
 using namespace jade;
@@ -39,9 +38,7 @@ std::string Layout(std::vector<Tl> tiles, int layers = 2) {
 
 class CheckerFixture : public ::testing::Test {
  protected:
-  CheckerFixture() { RegisterTileTemplate(app.engine()); }
-  LayoutCheckReport Check(const std::string& text) { return CheckLayout(app, "test", text); }
-  HeadlessApp app;
+  LayoutCheckReport Check(const std::string& text) { return CheckLayout("test", text); }
 };
 
 // A row of two pairs with a tile on the middle two, and its partner above the row: a board that
@@ -138,15 +135,13 @@ TEST_F(CheckerFixture, EveryShippedLayoutPassesAndIsItsOwnShape) {
 TEST_F(CheckerFixture, ProvesAWinnableDealOfOtherFaces) {
   LayoutReadResult read = ParseLayout(ReadText(std::filesystem::path(JADE_SOURCE_ASSETS) / "Shapes" / "Shape20.xml"));
   ASSERT_TRUE(read);
-  TileList tiles = BuildBoardTiles(app.engine(), *read.layout).tiles;  // in document order
+  BoardState board = DealOf(*read.layout);  // tile numbers in document order
   std::mt19937 rng(575);
-  for (int deal = 0; deal < 10; ++deal) ASSERT_TRUE(jade::testing::DealWinnable(tiles, rng, 24));
+  for (int deal = 0; deal < 10; ++deal) ASSERT_TRUE(jade::testing::DealWinnable(board, rng, 24));
   LayoutData dealt = *read.layout;
   size_t next = 0;
   for (LayoutLayerRecord& layer : dealt.layerElements)
-    for (LayoutTileRecord& t : layer.tiles) t.type = tiles[next++]->type;
-  for (const TilePtr& t : tiles) t->node->Destroy();
-  app.Step();
+    for (LayoutTileRecord& t : layer.tiles) t.type = FaceName(board.faces[next++]);
   std::string text = "<set layers=\"" + std::to_string(dealt.layers) + "\">";
   for (const LayoutLayerRecord& layer : dealt.layerElements) {
     text += "<layer id=\"" + layer.idText + "\">";

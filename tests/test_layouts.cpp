@@ -319,19 +319,19 @@ TEST(LayoutSolver, ClearsInIdenticalPairsAndAvoidsTheStackTrap) {
   b.Add({-0.06f, 0.06f, 1, "dot_1"});
   b.Add({0, 3, 0, "flower_1"});
   b.Add({W, 3, 0, "flower_1"});
-  SolveResult r = SolveBoard(b.tiles, b.tileSize);
+  SolveResult r = SolveBoard(b.board);
   ASSERT_TRUE(r.cleared);
   EXPECT_FALSE(r.gaveUp);
   ASSERT_EQ(r.order.size(), 3u);
   std::string why;
-  EXPECT_TRUE(ReplayClears(b.tiles, r.order, b.tileSize, &why)) << why;
-  for (auto [a, c] : r.order) EXPECT_EQ(b.tiles[a]->type, b.tiles[c]->type);
+  EXPECT_TRUE(ReplayClears(b.board, r.order, &why)) << why;
+  for (auto [a, c] : r.order) EXPECT_EQ(b.board.FaceAt(static_cast<size_t>(a)), b.board.FaceAt(static_cast<size_t>(c)));
 }
 
 TEST(LayoutSolver, HandlesAFaceGivenSixTimes) {
   BoardFixture b;
   for (int k = 0; k < 6; ++k) b.Add({k * W, 0, 0, "dot_1"});
-  EXPECT_TRUE(SolveBoard(b.tiles, b.tileSize).cleared);
+  EXPECT_TRUE(SolveBoard(b.board).cleared);
 }
 
 TEST(LayoutSolver, ProvesBoardsThatCannotBeCleared) {
@@ -339,7 +339,7 @@ TEST(LayoutSolver, ProvesBoardsThatCannotBeCleared) {
     BoardFixture b;  // the pair lies on itself
     b.Add({0, 0, 0, "dot_1"});
     b.Add({-0.06f, 0.06f, 1, "dot_1"});
-    SolveResult r = SolveBoard(b.tiles, b.tileSize);
+    SolveResult r = SolveBoard(b.board);
     EXPECT_FALSE(r.cleared);
     EXPECT_FALSE(r.gaveUp);
   }
@@ -349,13 +349,13 @@ TEST(LayoutSolver, ProvesBoardsThatCannotBeCleared) {
     b.Add({-0.06f, 0.06f, 1, "dot_2"});
     b.Add({4, 0, 0, "dot_2"});
     b.Add({4 - 0.06f, 0.06f, 1, "dot_1"});
-    EXPECT_FALSE(SolveBoard(b.tiles, b.tileSize).cleared);
+    EXPECT_FALSE(SolveBoard(b.board).cleared);
   }
   {
     BoardFixture b;  // a flower pair of two names is no pair here
     b.Add({0, 0, 0, "flower_1"});
     b.Add({3, 0, 0, "flower_2"});
-    EXPECT_FALSE(SolveBoard(b.tiles, b.tileSize).cleared);
+    EXPECT_FALSE(SolveBoard(b.board).cleared);
   }
 }
 
@@ -369,10 +369,10 @@ TEST(LayoutSolver, FollowsChainsOfSideBlocking) {
   b.Add({0, 3, 0, "dot_2"});
   b.Add({W, 3, 0, "dot_3"});
   b.Add({2 * W, 3, 0, "dot_3"});
-  SolveResult r = SolveBoard(b.tiles, b.tileSize);
+  SolveResult r = SolveBoard(b.board);
   ASSERT_TRUE(r.cleared);
-  EXPECT_EQ(b.tiles[r.order[0].first]->type, "dot_1");
-  EXPECT_EQ(b.tiles[r.order[2].first]->type, "dot_3");
+  EXPECT_EQ(FaceName(b.board.FaceAt(static_cast<size_t>(r.order[0].first))), "dot_1");
+  EXPECT_EQ(FaceName(b.board.FaceAt(static_cast<size_t>(r.order[2].first))), "dot_3");
 }
 
 TEST(LayoutSolver, ReplayRejectsWrongOrders) {
@@ -382,14 +382,14 @@ TEST(LayoutSolver, ReplayRejectsWrongOrders) {
   b.Add({W, 0, 0, "dot_1"});
   b.Add({5, 0, 0, "dot_2"});
   std::string why;
-  EXPECT_FALSE(ReplayClears(b.tiles, {{1, 3}, {0, 2}}, b.tileSize, &why));
+  EXPECT_FALSE(ReplayClears(b.board, {{1, 3}, {0, 2}}, &why));
   EXPECT_NE(why.find("not free"), std::string::npos) << why;
-  EXPECT_FALSE(ReplayClears(b.tiles, {{0, 1}}, b.tileSize, &why));
+  EXPECT_FALSE(ReplayClears(b.board, {{0, 1}}, &why));
   EXPECT_NE(why.find("faces differ"), std::string::npos) << why;
-  EXPECT_FALSE(ReplayClears(b.tiles, {{0, 2}}, b.tileSize, &why));
+  EXPECT_FALSE(ReplayClears(b.board, {{0, 2}}, &why));
   EXPECT_NE(why.find("2 tiles left"), std::string::npos) << why;
-  EXPECT_FALSE(ReplayClears(b.tiles, {{0, 2}, {0, 2}}, b.tileSize, &why));
-  EXPECT_TRUE(ReplayClears(b.tiles, {{0, 2}, {1, 3}}, b.tileSize, &why)) << why;
+  EXPECT_FALSE(ReplayClears(b.board, {{0, 2}, {0, 2}}, &why));
+  EXPECT_TRUE(ReplayClears(b.board, {{0, 2}, {1, 3}}, &why)) << why;
 }
 
 // ---- The shipped layouts ----------------------------------------------------------------------

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "board/tile.h"
 #include "game/board_status.h"
 #include "game/game_scene.h"
+#include "game/tile.h"
 #include "services/ads_sdk.h"
 #include "engine/engine.h"
 #include "engine/frame_task.h"

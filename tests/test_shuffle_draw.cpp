@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "board/free_rules.h"
+#include "board/free_rule.h"
 #include "support/board_fixture.h"
 
 using namespace jade;
@@ -32,33 +32,18 @@ TEST(ShuffleDraw, FreePlacesGiveTheSameVerdictAsTheFullSearch) {
       if (!used.insert({c, r, l}).second) continue;
       b.Add({c * 0.82f - 0.06f * l + (l % 2) * 0.41f, r * 1.0f + 0.06f * l, l, faces[face(rng)]});
     }
-    SortBoardOrder(b.tiles);
-    const std::vector<size_t> freePlaces = rules::FreeIndices(b.tiles, b.tileSize);
-    struct Place {
-      int layer;
-      Vec3 position;
-    };
-    std::vector<Place> places;
-    for (auto& t : b.tiles) places.push_back({t->layer, t->normal_position});
-
+    SortBoardOrder(b.board);
+    const std::vector<size_t> freePlaces = rules::FreeIndices(b.board);
     for (int draw = 0; draw < 10; ++draw) {
-      TileList tiles = b.tiles;
-      tiles = ShuffleList(tiles);
-      bool quick = rules::DrawPasses(tiles, freePlaces);
-      for (size_t k = 0; k < tiles.size(); ++k) {
-        tiles[k]->layer = places[k].layer;
-        tiles[k]->normal_position = places[k].position;
-        tiles[k]->node->SetPosition(places[k].position);
-      }
-      bool full = !rules::SearchOpenPair(tiles, b.tileSize).empty();
+      // Tiles to places in a new order, the places staying where they are.
+      BoardState drawn = b.board;
+      std::vector<BoardEntry> order = drawn.board;
+      order = ShuffleList(order);
+      for (size_t k = 0; k < order.size(); ++k) drawn.board[k].tile = order[k].tile;
+      const bool quick = rules::DrawPasses(drawn, freePlaces);
+      const bool full = rules::SearchOpenPair(drawn).has_value();
       ASSERT_EQ(quick, full) << "board " << board << " draw " << draw;
       (quick ? passes : fails)++;
-      // Back to the recorded arrangement for the next draw.
-      for (size_t k = 0; k < b.tiles.size(); ++k) {
-        b.tiles[k]->layer = places[k].layer;
-        b.tiles[k]->normal_position = places[k].position;
-        b.tiles[k]->node->SetPosition(places[k].position);
-      }
     }
   }
   // Both verdicts occur, so the comparison covered both.
@@ -69,12 +54,12 @@ TEST(ShuffleDraw, FreePlacesGiveTheSameVerdictAsTheFullSearch) {
 TEST(ShuffleDraw, StopsAtTheFirstPassingDrawAndGivesUpAfterTheLimit) {
   BoardFixture b;
   b.AddAll({{0, 0, 0, "dot_1"}, {5, 0, 0, "dot_2"}, {10, 0, 0, "dot_3"}});
-  auto freePlaces = rules::FreeIndices(b.tiles, b.tileSize);
-  EXPECT_EQ(rules::DrawShuffle(b.tiles, freePlaces, 200), 200) << "no pair at all: every draw fails";
-  EXPECT_EQ(b.tiles.size(), 3u);
+  auto freePlaces = rules::FreeIndices(b.board);
+  EXPECT_EQ(rules::DrawShuffle(b.board, freePlaces, 200), 200) << "no pair at all: every draw fails";
+  EXPECT_EQ(b.board.size(), 3u);
   b.Add({15, 0, 0, "dot_1"});
-  freePlaces = rules::FreeIndices(b.tiles, b.tileSize);
-  EXPECT_EQ(rules::DrawShuffle(b.tiles, freePlaces, 200), 1) << "all places free: the first draw passes";
+  freePlaces = rules::FreeIndices(b.board);
+  EXPECT_EQ(rules::DrawShuffle(b.board, freePlaces, 200), 1) << "all places free: the first draw passes";
 }
 
 // With a chooser, each draw that passes is put to it: the one it takes stands; when it takes
@@ -85,14 +70,14 @@ TEST(ShuffleDraw, AChooserTakesAPassingDrawOrTheFirstPassingOneStands) {
   // Eight tiles in a row of four and four apart: free places at both ends of the row and apart.
   b.AddAll({{0, 0, 0, "dot_1"}, {0.82f, 0, 0, "dot_2"}, {1.64f, 0, 0, "dot_3"}, {2.46f, 0, 0, "dot_4"},
             {5, 0, 0, "dot_1"}, {7, 0, 0, "dot_2"}, {9, 0, 0, "dot_3"}, {11, 0, 0, "dot_4"}});
-  const std::vector<size_t> freePlaces = rules::FreeIndices(b.tiles, b.tileSize);
-  auto types = [](const TileList& t) {
-    std::vector<std::string> v;
-    for (const TilePtr& x : t) v.push_back(x->type);
+  const std::vector<size_t> freePlaces = rules::FreeIndices(b.board);
+  auto types = [](const BoardState& s) {
+    std::vector<Face> v;
+    for (size_t k = 0; k < s.size(); ++k) v.push_back(s.FaceAt(k));
     return v;
   };
   FixShuffleSeeds(7);
-  TileList plain = b.tiles;
+  BoardState plain = b.board;
   const int plainDraws = rules::DrawShuffle(plain, freePlaces, 200);
 
   struct Case {
@@ -108,9 +93,9 @@ TEST(ShuffleDraw, AChooserTakesAPassingDrawOrTheFirstPassingOneStands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FixShuffleSeeds(7);
-    TileList tiles = b.tiles;
-    std::vector<std::vector<std::string>> seen;
-    const int draws = rules::DrawShuffle(tiles, freePlaces, 200, [&](const TileList& draw) {
+    BoardState tiles = b.board;
+    std::vector<std::vector<Face>> seen;
+    const int draws = rules::DrawShuffle(tiles, freePlaces, 200, [&](const BoardState& draw) {
       EXPECT_TRUE(rules::DrawPasses(draw, freePlaces)) << "only passing draws are put to it";
       seen.push_back(types(draw));
       return c.answer(static_cast<int>(seen.size()));
@@ -127,8 +112,8 @@ TEST(ShuffleDraw, AChooserTakesAPassingDrawOrTheFirstPassingOneStands) {
   BoardFixture apart;
   apart.AddAll({{0, 0, 0, "dot_1"}, {5, 0, 0, "dot_2"}, {10, 0, 0, "dot_3"}});
   bool asked = false;
-  EXPECT_EQ(rules::DrawShuffle(apart.tiles, rules::FreeIndices(apart.tiles, apart.tileSize), 200,
-                               [&](const TileList&) {
+  EXPECT_EQ(rules::DrawShuffle(apart.board, rules::FreeIndices(apart.board), 200,
+                               [&](const BoardState&) {
                                  asked = true;
                                  return rules::DrawChoice::Take;
                                }),

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "board/tile.h"
 #include "support/board_fixture.h"
+#include "game/tile.h"
 
 using namespace jade;
 
@@ -79,9 +79,17 @@ TEST(Tile, ShuffleListKeepsElementsAndEmptiesInput) {
 
 TEST(Tile, BoardOrderPutsHigherLayersFirst) {
   jade::testing::BoardFixture b;
-  for (int i = 0; i < 40; ++i) b.Add({static_cast<float>(i), 0, (i * 7) % 5});
-  SortBoardOrder(b.tiles);
-  for (size_t i = 1; i < b.tiles.size(); ++i) EXPECT_GE(b.tiles[i - 1]->layer, b.tiles[i]->layer);
-  EXPECT_LT(CompareTiles(*b.tiles.front(), *b.tiles.back()), 0);
-  EXPECT_EQ(CompareTiles(*b.tiles[0], *b.tiles[1]), 0);
+  TileList tiles;
+  for (int i = 0; i < 40; ++i) {
+    b.Add({static_cast<float>(i), 0, (i * 7) % 5});
+    tiles.push_back(std::make_shared<Tile>("dot_1", (i * 7) % 5, nullptr));
+    tiles.back()->normal_position = {static_cast<float>(i), 0, 0};
+  }
+  SortBoardOrder(b.board);
+  SortBoardOrder(tiles);
+  for (size_t i = 1; i < tiles.size(); ++i) EXPECT_GE(tiles[i - 1]->layer, tiles[i]->layer);
+  EXPECT_LT(CompareTiles(*tiles.front(), *tiles.back()), 0);
+  EXPECT_EQ(CompareTiles(*tiles[0], *tiles[1]), 0);
+  // The board value and the play screen's list keep one order.
+  for (size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(b.board.RestAt(i), tiles[i]->normal_position) << i;
 }

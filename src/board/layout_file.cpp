@@ -6,7 +6,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "board/tile.h"
+#include "board/faces.h"
 #include "services/atomic_file.h"
 #include "engine/xml.h"
 

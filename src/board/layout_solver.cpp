@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "board/free_rules.h"
+#include "board/free_rule.h"
 
 namespace jade {
 
@@ -95,30 +95,34 @@ struct SolverPlaces {
   std::vector<Count> count;  // with every tile on the board
   bool cancelled = false;
 
-  SolverPlaces(const TileList& tiles, Vec2 tileSize, const std::atomic<bool>* cancel) {
-    TileList board = tiles;
-    SortBoardOrder(board);
+  SolverPlaces(const BoardState& board, const std::atomic<bool>* cancel) {
     n = static_cast<int>(board.size());
-    std::map<const Tile*, int> index;
-    for (int j = 0; j < n; ++j) index[tiles[j].get()] = j;
-    for (const TilePtr& t : board) {
-      inputIndex.push_back(index[t.get()]);
-      layer.push_back(t->layer);
+    // The solver's tile numbers are the board order of the positions, as SortBoardOrder makes it.
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) order[static_cast<size_t>(j)] = j;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+      return board.LayerAt(static_cast<size_t>(a)) > board.LayerAt(static_cast<size_t>(b));
+    });
+    std::vector<Bounds> boxes;
+    std::vector<Vec3> rests;
+    for (int j : order) {
+      inputIndex.push_back(j);
+      layer.push_back(board.LayerAt(static_cast<size_t>(j)));
+      boxes.push_back(board.BoxAt(static_cast<size_t>(j)));
+      rests.push_back(board.RestAt(static_cast<size_t>(j)));
     }
     // For each tile, the cover count of the tiles it lies on and the side counts of the tiles
     // whose probes meet it.
     std::vector<std::vector<int>> affects(n);
     count.assign(n, {});
-    std::vector<Bounds> boxes;
-    for (const TilePtr& t : board) boxes.push_back(t->restBox());
-    const float d = rules::kSideProbe * tileSize.x;
+    const float d = rules::kSideProbe * kTileSize.x;
     for (int t = 0; t < n; ++t) {
       if ((t & 15) == 0 && cancel && cancel->load(std::memory_order_relaxed)) {
         cancelled = true;
         return;
       }
-      const Tile& me = *board[t];
-      const Vec3 p = me.normal_position;
+      const Vec3 p = rests[t];
+      const std::array<Vec3, 4> probe = rules::SideProbes(p);
       // Whatever can meet the tile's box or its probe points meets this hull.
       Bounds hull = boxes[t];
       hull.min.x = std::min(hull.min.x, p.x - d);
@@ -128,19 +132,17 @@ struct SolverPlaces {
       const bool screen =
           std::isfinite(hull.min.x) && std::isfinite(hull.max.x) && std::isfinite(hull.min.y) && std::isfinite(hull.max.y);
       for (int a = 0; a < n; ++a) {
-        const int above = board[a]->layer;
-        if (a == t || (above != me.layer && above != me.layer + 1)) continue;
+        const int above = layer[a];
+        if (a == t || (above != layer[t] && above != layer[t] + 1)) continue;
         if (screen && !boxes[a].Intersects(hull)) continue;
-        const TileList one{board[a]};
-        if (above == me.layer + 1 && !rules::IsOpenAbove(me, one)) {
+        if (above == layer[t] + 1 && rules::Covers(boxes[a], boxes[t])) {
           affects[a].push_back(t * 4 + kOn);
           ++count[t].on;
         }
-        if (above != me.layer) continue;
+        if (above != layer[t]) continue;
         for (int side : {kLeft, kRight}) {
-          const float dx = side == kLeft ? -d : d;
-          if (rules::GetTileAtPosition(p + Vec3(dx, rules::kVerticalProbe, 0), me, one) ||
-              rules::GetTileAtPosition(p + Vec3(dx, -rules::kVerticalProbe, 0), me, one)) {
+          const size_t first = side == kLeft ? 0 : 2;
+          if (rules::Holds(boxes[a], probe[first]) || rules::Holds(boxes[a], probe[first + 1])) {
             affects[a].push_back(t * 4 + side);
             ++(side == kLeft ? count[t].left : count[t].right);
           }
@@ -188,8 +190,8 @@ namespace {
 // The order found is replayed on the board list with rules::IsOpen before it is trusted.
 class Solver {
  public:
-  // faces[i]: the face of the i-th tile of the list the places were made from.
-  Solver(const SolverPlaces& places, const std::vector<std::string>& faces, long maxStates,
+  // faces[i]: the face of the i-th position of the board the places were made from.
+  Solver(const SolverPlaces& places, const std::vector<Face>& faces, long maxStates,
          const std::atomic<bool>* cancel)
       : maxStates_(maxStates),
         cancel_(cancel),
@@ -201,7 +203,7 @@ class Solver {
     gaveUp_ = places.cancelled;
     n_ = places.n;
     words_ = std::max(1, (n_ + 63) / 64);
-    std::map<std::string_view, int> faceNumbers;
+    std::map<Face, int> faceNumbers;
     for (int t = 0; t < n_; ++t) {
       auto [it, added] = faceNumbers.emplace(faces[inputIndex_[t]], static_cast<int>(faceNumbers.size()));
       face_.push_back(it->second);
@@ -965,76 +967,77 @@ class Solver {
 }  // namespace
 
 namespace {
-std::vector<std::string> FacesOf(const TileList& tiles) {
-  std::vector<std::string> faces;
-  faces.reserve(tiles.size());
-  for (const TilePtr& t : tiles) faces.push_back(t->type);
+// Exactly the faces, or the faces as the game matches them (flowers and seasons by family).
+std::vector<Face> FacesOf(const BoardState& board, bool byMatch) {
+  std::vector<Face> faces;
+  faces.reserve(board.size());
+  for (size_t k = 0; k < board.size(); ++k) faces.push_back(byMatch ? MatchFace(board.FaceAt(k)) : board.FaceAt(k));
   return faces;
+}
+
+// As ReplayClears, a pair matching when its faces in `faces` (by position) are equal.
+bool ReplayWith(const BoardState& board, const std::vector<Face>& faces, const ClearingOrder& order, std::string* why) {
+  auto fail = [&](std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+  };
+  const int n = static_cast<int>(board.size());
+  // Tile numbers stand for positions of the board handed in.
+  BoardState left = board;
+  for (size_t k = 0; k < left.board.size(); ++k) left.board[k].tile = static_cast<std::uint16_t>(k);
+  SortBoardOrder(left);
+  int step = 0;
+  for (auto [a, b] : order) {
+    const std::string at = "pair " + std::to_string(step++) + " (" + std::to_string(a) + ", " + std::to_string(b) + ")";
+    if (a < 0 || b < 0 || a >= n || b >= n || a == b) return fail(at + ": not two tiles of the board");
+    const std::optional<size_t> ia = left.Find(static_cast<std::uint16_t>(a));
+    const std::optional<size_t> ib = left.Find(static_cast<std::uint16_t>(b));
+    if (!ia || !ib) return fail(at + ": a tile already taken off");
+    if (faces[static_cast<size_t>(a)] != faces[static_cast<size_t>(b)]) return fail(at + ": faces differ");
+    if (!rules::IsOpen(left, *ia) || !rules::IsOpen(left, *ib)) return fail(at + ": not free");
+    left.RemoveAt(*ia, *ib);
+  }
+  if (!left.empty()) return fail(std::to_string(left.size()) + " tiles left");
+  return true;
 }
 }  // namespace
 
-SolveResult SolveBoard(const TileList& tiles, Vec2 tileSize, long maxStates) {
-  const SolverPlaces places(tiles, tileSize, nullptr);
-  SolveResult r = Solver(places, FacesOf(tiles), maxStates, nullptr).Run();
-  if (r.cleared && !ReplayClears(tiles, r.order, tileSize)) {
+SolveResult SolveBoard(const BoardState& board, long maxStates) {
+  const SolverPlaces places(board, nullptr);
+  const std::vector<Face> faces = FacesOf(board, false);
+  SolveResult r = Solver(places, faces, maxStates, nullptr).Run();
+  if (r.cleared && !ReplayWith(board, faces, r.order, nullptr)) {
     r.cleared = false;
     r.order.clear();
   }
   return r;
 }
 
-Clearable JudgeClearable(const TileList& tiles, Vec2 tileSize, long maxStates, const std::atomic<bool>* cancel) {
-  const SolverPlaces places(tiles, tileSize, cancel);
-  SolveResult r = Solver(places, FacesOf(tiles), maxStates, cancel).Run();
-  if (r.cleared) return ReplayClears(tiles, r.order, tileSize) ? Clearable::Yes : Clearable::Unknown;
+Clearable JudgeClearable(const BoardState& board, long maxStates, const std::atomic<bool>* cancel) {
+  const SolverPlaces places(board, cancel);
+  const std::vector<Face> faces = FacesOf(board, true);
+  SolveResult r = Solver(places, faces, maxStates, cancel).Run();
+  if (r.cleared) return ReplayWith(board, faces, r.order, nullptr) ? Clearable::Yes : Clearable::Unknown;
   return r.gaveUp ? Clearable::Unknown : Clearable::No;
 }
 
-DealSolver::DealSolver(const TileList& places, Vec2 tileSize)
-    : places_(std::make_unique<SolverPlaces>(places, tileSize, nullptr)), tiles_(places), tileSize_(tileSize) {}
+DealSolver::DealSolver(const BoardState& places)
+    : places_(std::make_unique<SolverPlaces>(places, nullptr)), board_(places) {}
 
 DealSolver::~DealSolver() = default;
 
-SolveResult DealSolver::Solve(const std::vector<std::string>& faces, long maxStates) const {
-  if (faces.size() != tiles_.size()) return {};
+SolveResult DealSolver::Solve(const std::vector<Face>& faces, long maxStates) const {
+  if (faces.size() != board_.size()) return {};
   SolveResult r = Solver(*places_, faces, maxStates, nullptr).Run();
-  if (r.cleared) {
-    TileList dealt;
-    for (size_t k = 0; k < tiles_.size(); ++k) {
-      dealt.push_back(DetachedCopy(*tiles_[k]));
-      dealt.back()->type = faces[k];
-    }
-    if (!ReplayClears(dealt, r.order, tileSize_)) {
-      r.cleared = false;
-      r.order.clear();
-    }
+  if (r.cleared && !ReplayWith(board_, faces, r.order, nullptr)) {
+    r.cleared = false;
+    r.order.clear();
   }
   return r;
 }
 
-bool ReplayClears(const TileList& tiles, const ClearingOrder& order, Vec2 tileSize, std::string* why) {
-  auto fail = [&](std::string text) {
-    if (why) *why = std::move(text);
-    return false;
-  };
-  TileList board = tiles;
-  SortBoardOrder(board);
-  const int n = static_cast<int>(tiles.size());
-  int step = 0;
-  for (auto [a, b] : order) {
-    const std::string at = "pair " + std::to_string(step++) + " (" + std::to_string(a) + ", " + std::to_string(b) + ")";
-    if (a < 0 || b < 0 || a >= n || b >= n || a == b) return fail(at + ": not two tiles of the board");
-    auto ia = std::find(board.begin(), board.end(), tiles[a]);
-    auto ib = std::find(board.begin(), board.end(), tiles[b]);
-    if (ia == board.end() || ib == board.end()) return fail(at + ": a tile already taken off");
-    if (tiles[a]->type != tiles[b]->type) return fail(at + ": faces differ");
-    if (!rules::IsOpen(*tiles[a], board, tileSize) || !rules::IsOpen(*tiles[b], board, tileSize))
-      return fail(at + ": not free");
-    board.erase(std::find(board.begin(), board.end(), tiles[a]));
-    board.erase(std::find(board.begin(), board.end(), tiles[b]));
-  }
-  if (!board.empty()) return fail(std::to_string(board.size()) + " tiles left");
-  return true;
+bool ReplayClears(const BoardState& board, const ClearingOrder& order, std::string* why) {
+  return ReplayWith(board, FacesOf(board, false), order, why);
 }
 
 }  // namespace jade

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "board/tile.h"
+#include "board/board_state.h"
 
 namespace jade {
 
-// Indices into the tile list handed to the solver, in removal order.
+// Positions in the board handed to the solver, in removal order.
 using ClearingOrder = std::vector<std::pair<int, int>>;
 
 struct SolveResult {
@@ -20,41 +20,38 @@ struct SolveResult {
 };
 
 // Looks for an order that takes every tile off in pairs of identical face names, each tile free
-// by rules::IsOpen on the board that remains at its turn. Pairs of identical names only, so the
-// answer holds under every relabelling of the faces. The tiles are judged where they lie on the
-// board (Tile::restBox), wherever their nodes are drawn; nothing is moved or changed.
-SolveResult SolveBoard(const TileList& tiles, Vec2 tileSize, long maxStates = 1'000'000);
+// by rules::IsOpen on the board that remains at its turn. Pairs of identical faces only, so the
+// answer holds under every relabelling of the faces.
+SolveResult SolveBoard(const BoardState& board, long maxStates = 1'000'000);
 
-// Whether the tiles can all still be taken off, as SolveBoard decides it, within `maxStates`
-// positions of the search. Unknown when the budget ran out first, or when `cancel` (read as the
-// search goes, from any thread) was set. Nothing is shared between calls, so a thread may judge a
-// board of its own (DetachedCopy) while another plays.
+// Whether the tiles can all still be taken off under the game's matching (flowers with flowers,
+// seasons with seasons), within `maxStates` positions of the search. Unknown when the budget ran
+// out first, or when `cancel` (read as the search goes, from any thread) was set. Nothing is
+// shared between calls, so a thread may judge a copy of a board while another plays.
 enum class Clearable { Yes, No, Unknown };
-Clearable JudgeClearable(const TileList& tiles, Vec2 tileSize, long maxStates,
-                         const std::atomic<bool>* cancel = nullptr);
+Clearable JudgeClearable(const BoardState& board, long maxStates, const std::atomic<bool>* cancel = nullptr);
 
 // Many deals over one set of places, such as the draws of a shuffle: what the free test says of
-// each place against the others is worked out once. The places are tiles as SolveBoard takes
-// them; their faces do not count.
+// each place against the others is worked out once. The places are the positions of a board;
+// its faces do not count.
 struct SolverPlaces;
 class DealSolver {
  public:
-  DealSolver(const TileList& places, Vec2 tileSize);
+  explicit DealSolver(const BoardState& places);
   ~DealSolver();
   DealSolver(const DealSolver&) = delete;
   DealSolver& operator=(const DealSolver&) = delete;
-  // As SolveBoard, with faces[k] dealt to place k (pairs of identical names match); the order
-  // is by place.
-  SolveResult Solve(const std::vector<std::string>& faces, long maxStates) const;
+  // As SolveBoard, with faces[k] dealt to position k (pairs of identical faces match); the order
+  // is by position.
+  SolveResult Solve(const std::vector<Face>& faces, long maxStates) const;
 
  private:
   std::unique_ptr<SolverPlaces> places_;
-  TileList tiles_;
-  Vec2 tileSize_;
+  BoardState board_;
 };
 
-// Plays an order on a copy of the board list with the plain free test and nothing cached; true
-// when every pair is identical, free at its turn, and the board ends empty. `why` says what broke.
-bool ReplayClears(const TileList& tiles, const ClearingOrder& order, Vec2 tileSize, std::string* why = nullptr);
+// Plays an order on a copy of the board with the plain free test and nothing cached; true when
+// every pair is identical, free at its turn, and the board ends empty. `why` says what broke.
+bool ReplayClears(const BoardState& board, const ClearingOrder& order, std::string* why = nullptr);
 
 }  // namespace jade

@@ -32,9 +32,9 @@ void BoardStatus::LookBack() {
   if (!dead_ || verdict_ != Clearable::No || !game->CanUndo()) return;
   const std::optional<size_t> next = trail_.NextToJudgeBefore(moves_);
   if (!next) return;
-  TileList board = game->BoardAt(*next);
+  BoardState board = game->BoardAt(*next);
   if (board.empty()) return;
-  worker_.Submit({*seenVersion_, *next, VerdictBoard(board), game->TileSize(), maxStates});
+  worker_.Submit({*seenVersion_, *next, std::move(board), maxStates});
 }
 
 void BoardStatus::BoardChanged() {
@@ -49,7 +49,7 @@ void BoardStatus::BoardChanged() {
   {
     // The free test logs every closed tile it meets; the count has nothing to add to the log.
     const Log::Quiet quiet;
-    movesLeft_ = FreePairs(tiles, [this](const Tile& t) { return game->IsOpen(t); });
+    movesLeft_ = FreePairs(game->BoardValue(), [&](size_t k) { return game->IsOpen(*tiles[k]); });
   }
   if (tilesCount) tilesCount->text = std::to_string(tilesLeft_);
   if (movesCount) movesCount->text = std::to_string(movesLeft_);
@@ -62,7 +62,7 @@ void BoardStatus::BoardChanged() {
     dead_ = false;
     return;
   }
-  worker_.Submit({*seenVersion_, moves_, VerdictBoard(tiles), game->TileSize(), maxStates});
+  worker_.Submit({*seenVersion_, moves_, game->BoardValue(), maxStates});
 }
 
 BoardStatus::Shown BoardStatus::ToShow() const {

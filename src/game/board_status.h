@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "game/board_verdict.h"
+#include "board/board_verdict.h"
 #include "engine/node.h"
 #include "ui/ui.h"
 
@@ -18,10 +18,7 @@ class GameScene;
 // since is dropped.
 class BoardStatus : public Component {
  public:
-  // The budget of one verdict in positions of the search: on the shipped boards a verdict needs
-  // far fewer (none of 48 000 positions of random games needed more), and one that needs more
-  // says nothing.
-  static constexpr long kVerdictStates = 20'000;
+  static constexpr long kVerdictStates = jade::kVerdictStates;
 
   GameScene* game = nullptr;
   TextLabel* tilesCount = nullptr;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "board/layout_file.h"
-#include "board/tile.h"
+#include "game/tile.h"
 #include "engine/engine.h"
 
 namespace jade {

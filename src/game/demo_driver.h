@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "board/tile.h"
+#include "game/tile.h"
 #include "engine/math.h"
 #include "engine/node.h"
 

@@ -2,9 +2,9 @@
 #include <set>
 
 #include "anim/ui_helpers.h"
+#include "board/game_record.h"
 #include "board/layout_file.h"
 #include "game/board_tiles.h"
-#include "game/game_record.h"
 #include "game/game_scene.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -100,8 +100,6 @@ FrameTask GameScene::LoadXML() {
   wholeLayout.reserve(made.tiles.size());
   for (const TilePtr& t : made.tiles) wholeLayout.push_back(t->normal_position);
   BeginHistory(std::move(places), made.tiles, relabel, std::move(layerNodes), std::move(saved));
-  BoardChanged();
-  boardIndex.Invalidate();
   FitCamera(std::move(wholeLayout));
   TaskHandle flight = StartTask(MoveOnPositions());
   co_await flight;

@@ -1,5 +1,5 @@
 #include "audio/event_manager.h"
-#include "board/free_rules.h"
+#include "board/free_rule.h"
 #include "game/demo_driver.h"
 #include "game/game_scene.h"
 #include "game/script_lines.h"
@@ -43,7 +43,7 @@ void GameScene::Hint() {
   if (pair.size() != 2) {
     if (shuffling)
       hintAfterShuffle = true;  // one shuffle at a time: the hint follows the running one
-    else if (rules::DrawCanPass(tiles, Board().FreeIndices()))
+    else if (rules::DrawCanPass(board_, index_.FreeIndices()))
       shuffleTask_ = StartTask(ShuffleCorotine(true));
     // Otherwise no re-deal can ever bring a free pair: shuffling again and again would not help.
     return;

@@ -3,9 +3,10 @@
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
+#include "board/game_history.h"
+#include "board/saved_game.h"
 #include "game/board_tiles.h"
 #include "game/game_scene.h"
-#include "game/saved_game.h"
 #include "services/atomic_file.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -24,9 +25,7 @@ constexpr int kBoxLeftOrder = 900, kBoxRightOrder = 901;
 // Everything here is plain bookkeeping on the frame thread, apart from the file writes, which the
 // writer does on its own thread one at a time.
 struct GameScene::History {
-  GameRecord record;
-  LayoutPlaces layout;
-  std::vector<std::string> shown;  // the face each tile shows
+  GameHistory game;
   std::optional<std::filesystem::path> file;  // none: nothing is saved (attract mode)
   bool started = false;  // the board is dealt and its record begun
   bool over = false;     // finished, or left for a new deal: nothing to undo, nothing to save
@@ -41,17 +40,15 @@ struct GameScene::History {
   atomic_file::BackgroundWriter writer{"Saved game"};
 
   std::uint16_t Id(const Tile& t) const { return idOf.at(&t); }
-  // Steps no longer kept: moves are counted from the deal all the same.
-  size_t Dropped() const { return record.start ? record.start->steps : 0; }
-  void Truncate() { record.steps.resize(record.done); }
-  void Push(GameStep step) {
-    Truncate();
-    record.steps.push_back(std::move(step));
-    record.done = record.steps.size();
-    // The saved game must stay one that the next start reads.
-    TrimHistory(record, shown);
-  }
+  size_t Dropped() const { return game.Dropped(); }
+  const GameRecord& record() const { return game.record(); }
+  const LayoutPlaces& layout() const { return game.layout(); }
 };
+
+namespace {
+// The saved games live in the data folder, beside the preferences.
+std::filesystem::path DataFolder() { return Preferences::File().parent_path(); }
+}  // namespace
 
 float GameScene::BoxSide(Vec3 tp, Vec3 sp) {
   const Vec3 m = tp + (sp - tp).Normalized() * (Vec3::Distance(tp, sp) * 0.5f);
@@ -64,7 +61,7 @@ float GameScene::BoxSide(Vec3 tp, Vec3 sp) {
 std::optional<GameRecord> GameScene::SavedGameFor(const LayoutPlaces& places) const {
   // The attract mode plays a deal of its own and leaves the player's game where it is.
   if (attractMode) return std::nullopt;
-  return LoadSavedGame(Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT), places);
+  return LoadSavedGame(DataFolder(), Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT), places);
 }
 
 void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
@@ -73,47 +70,41 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
   if (!history_) history_ = std::make_shared<History>();
   History& h = *history_;
   const std::string layout = Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
-  if (!attractMode) h.file = SavedGameFile(layout);
-  h.layout = std::move(places);
+  if (!attractMode) h.file = SavedGameFile(DataFolder(), layout);
   h.layerNodes = std::move(layerNodes);
   h.byId = fileOrder;
   for (size_t i = 0; i < fileOrder.size(); ++i) h.idOf[fileOrder[i].get()] = static_cast<std::uint16_t>(i);
+  SetViews(fileOrder);
 
   if (!saved) {
     for (const TilePtr& t : fileOrder) t->node->SetParent(h.layerNodes[static_cast<size_t>(t->layer)], true);
-    tiles.insert(tiles.end(), fileOrder.begin(), fileOrder.end());
-    SortBoardOrder(tiles);
-    h.record.layout = layout;
-    h.record.fingerprint = h.layout.fingerprint;
-    if (auto indices = RelabelIndices(relabel)) h.record.relabel = *indices;
-    for (const TilePtr& t : tiles) h.record.first.push_back(h.Id(*t));
-    h.shown = ShownFaces(h.record, h.layout);
+    BoardState deal = StateOfTiles(fileOrder);
+    SortBoardOrder(deal);
+    std::vector<std::uint16_t> first;
+    for (const BoardEntry& e : deal.board) first.push_back(e.tile);
+    h.game.Begin(layout, std::move(places), RelabelIndices(relabel).value_or(std::array<std::uint8_t, 42>{}),
+                 std::move(first));
+    ApplyBoard(h.game.StateOf(h.game.Now().position));
     h.started = true;
     return;
   }
 
   // A resumed game: the tiles on the board wait above or below their places, as in every deal,
   // and fly in with the deal-in; the last pair removed lies in the box.
-  h.record = std::move(*saved);
-  h.shown = ShownFaces(h.record, h.layout);
-  TrimHistory(h.record, h.shown);  // a file of an older writer may hold more than is kept now
-  ReplayResult at = Replay(h.record, h.record.done, h.shown);
+  h.game.Resume(std::move(places), std::move(*saved));
+  ReplayResult at = h.game.Now();
+  ApplyBoard(h.game.StateOf(at.position));
   const Bounds view = CameraBounds();
-  for (const BoardEntry& e : at.position.board) {
-    const TilePtr& t = h.byId[e.tile];
-    const BoardPlace& p = h.layout.places[e.place];
-    t->layer = p.layer;
-    t->normal_position = {p.x, p.y, 0};
-    t->renderer->sortingOrder = p.s;
-    t->node->SetPosition(p.y >= 0 ? Vec3(p.x, view.max.y + 2, 0) : Vec3(p.x, view.min.y - 2, 0));
-    t->node->SetParent(h.layerNodes[static_cast<size_t>(p.layer)], true);
-    tiles.push_back(t);
+  for (const TilePtr& t : tiles) {
+    const Vec3 rest = t->normal_position;
+    t->node->SetPosition(rest.y >= 0 ? Vec3(rest.x, view.max.y + 2, 0) : Vec3(rest.x, view.min.y - 2, 0));
+    t->node->SetParent(h.layerNodes[static_cast<size_t>(t->layer)], true);
   }
   std::vector<bool> kept(fileOrder.size(), false);
   for (const BoardEntry& e : at.position.board) kept[e.tile] = true;
   if (!at.position.removed.empty() && box) {
     const auto& [a, b] = at.position.removed.back();
-    const BoardPlace &pa = h.layout.places[a.place], &pb = h.layout.places[b.place];
+    const BoardPlace &pa = h.layout().places[a.place], &pb = h.layout().places[b.place];
     PutInBox(*h.byId[a.tile], BoxSide({pa.x, pa.y, 0}, {pb.x, pb.y, 0}));
     PutInBox(*h.byId[b.tile], BoxSide({pb.x, pb.y, 0}, {pa.x, pa.y, 0}));
     collected_tiles = {h.byId[a.tile], h.byId[b.tile]};
@@ -121,11 +112,11 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
   }
   for (size_t i = 0; i < fileOrder.size(); ++i)
     if (!kept[i]) fileOrder[i]->node->Destroy();
-  timer = h.record.timer;
-  fogging = h.record.fogging;
+  timer = h.record().timer;
+  fogging = h.record().fogging;
   h.started = true;
-  Log::Write("Resumed the saved game on " + h.record.layout + ": " + std::to_string(MovesMade()) + " steps made, " +
-             std::to_string(h.record.steps.size() - h.record.done) + " to redo");
+  Log::Write("Resumed the saved game on " + h.record().layout + ": " + std::to_string(MovesMade()) + " steps made, " +
+             std::to_string(h.record().steps.size() - h.record().done) + " to redo");
 }
 
 void GameScene::PutInBox(Tile& tile, float side) {
@@ -193,7 +184,7 @@ void GameScene::RecordPair(const TilePtr& a, const TilePtr& b) {
   GameStep step;
   step.a = history_->Id(*a);
   step.b = history_->Id(*b);
-  history_->Push(std::move(step));
+  history_->game.Push(std::move(step));
   SaveGame();
 }
 
@@ -202,7 +193,7 @@ void GameScene::RecordShuffle() {
   GameStep step;
   step.kind = GameStep::Kind::Shuffle;
   for (const TilePtr& t : tiles) step.order.push_back(history_->Id(*t));
-  history_->Push(std::move(step));
+  history_->game.Push(std::move(step));
   SaveGame();
 }
 
@@ -216,10 +207,9 @@ void GameScene::SaveGame() {
   if (!history_) return;
   History& h = *history_;
   // A game in which nothing was done yet has nothing worth resuming.
-  if (!h.started || h.over || !h.file || (h.record.steps.empty() && !h.record.start)) return;
-  h.record.timer = timer;
-  h.record.fogging = fogging;
-  h.writer.Write(*h.file, SerializeRecord(h.record));
+  if (!h.started || h.over || !h.file || !h.game.Begun()) return;
+  h.game.SetTimer(timer, fogging);
+  h.writer.Write(*h.file, SerializeRecord(h.game.record()));
 }
 
 // The board is frozen while the time scale is 0, while paused (the sound panel too), while the
@@ -228,51 +218,31 @@ bool GameScene::HistoryLocked() const {
   return Time::timeScale() == 0 || pause || finish || !history_ || !history_->started || history_->over;
 }
 
-TileList GameScene::BoardAt(size_t moves) const {
+BoardState GameScene::BoardAt(size_t moves) const {
   if (!history_ || !history_->started || tiles.empty()) return {};
-  const History& h = *history_;
-  if (moves < h.Dropped() || moves - h.Dropped() > h.record.done) return {};
-  const ReplayResult at = Replay(h.record, moves - h.Dropped(), h.shown);
-  if (!at) return {};
-  // Every tile has the shape of those on the board; a tile taken off may have lost its node.
-  const TilePtr model = DetachedCopy(*tiles.front());
-  TileList out;
-  out.reserve(at.position.board.size());
-  for (const BoardEntry& e : at.position.board) {
-    const Tile& t = *h.byId[e.tile];
-    const BoardPlace& p = h.layout.places[e.place];
-    TilePtr copy = DetachedCopy(*model);
-    copy->type = t.type;
-    copy->group = t.group;
-    copy->layer = p.layer;
-    copy->normal_position = {p.x, p.y, 0};
-    out.push_back(std::move(copy));
-  }
-  return out;
+  return history_->game.BoardAt(moves);
 }
 
 void GameScene::FlushSaves() {
   if (history_) history_->writer.Flush();
 }
 
-size_t GameScene::MovesMade() const { return history_ ? history_->Dropped() + history_->record.done : 0; }
+size_t GameScene::MovesMade() const { return history_ ? history_->game.MovesMade() : 0; }
 
-bool GameScene::CanUndo() const { return history_ && history_->started && !history_->over && history_->record.done > 0; }
+bool GameScene::CanUndo() const { return history_ && history_->started && !history_->over && history_->game.CanUndo(); }
 
-bool GameScene::CanRedo() const {
-  return history_ && history_->started && !history_->over && history_->record.done < history_->record.steps.size();
-}
+bool GameScene::CanRedo() const { return history_ && history_->started && !history_->over && history_->game.CanRedo(); }
 
 void GameScene::OnUndo() {
   if (HistoryLocked()) return;
   EventManager::Sound("touch");
-  if (CanUndo()) GoTo(history_->record.done - 1);
+  if (CanUndo()) GoTo(history_->record().done - 1);
 }
 
 void GameScene::OnRedo() {
   if (HistoryLocked()) return;
   EventManager::Sound("touch");
-  if (CanRedo()) GoTo(history_->record.done + 1);
+  if (CanRedo()) GoTo(history_->record().done + 1);
 }
 
 void GameScene::UndoTo(size_t moves) {
@@ -285,14 +255,11 @@ void GameScene::OnRestart() {
   if (HistoryLocked()) return;
   EventManager::Sound("touch");
   History& h = *history_;
-  ReplayResult now = Replay(h.record, h.record.done, h.shown);
-  GamePosition dealt;
-  for (std::uint16_t id : h.record.first) dealt.board.push_back({id, id});
-  if (now.position == dealt) return;  // already the first position
+  if (h.game.AtDeal()) return;  // already the first position
   GameStep step;
   step.kind = GameStep::Kind::Restart;
-  h.Push(std::move(step));
-  GoTo(h.record.done);
+  h.game.Push(std::move(step));
+  GoTo(h.record().done);
 }
 
 void GameScene::OnNewDeal() {
@@ -315,20 +282,16 @@ void GameScene::OnNewDeal() {
 
 // `done`: of the steps kept.
 void GameScene::GoTo(size_t done) {
-  History& h = *history_;
-  ReplayResult at = Replay(h.record, done, h.shown);
+  ReplayResult at = history_->game.GoTo(done);
   if (!at) {  // every step was checked when it was made or read
     Log::Write("History: " + at.error);
     return;
   }
-  h.record.done = done;
   ShowPosition(at.position);
   SaveGame();
 }
 
-void GameScene::ShowPosition(const GamePosition& target) {
-  History& h = *history_;
-  // What worked on the board as it was ends here: the selection, the hint, a running shuffle.
+void GameScene::EndWorkOnTheBoard() {
   if (first) {
     first->SetColor(Color::White());
     first.reset();
@@ -339,6 +302,11 @@ void GameScene::ShowPosition(const GamePosition& target) {
     shuffling = false;
     hintAfterShuffle = false;
   }
+}
+
+void GameScene::ShowPosition(const GamePosition& target) {
+  History& h = *history_;
+  EndWorkOnTheBoard();
 
   const size_t n = h.byId.size();
   std::vector<bool> onBoard(n, false), inBox(n, false), wasOnBoard(n, false);
@@ -350,12 +318,13 @@ void GameScene::ShowPosition(const GamePosition& target) {
   // showing the pair before it until it lands.
   const bool pairFliesIn = last && wasOnBoard[(*last)[0].tile];
 
-  TileList box_;
+  // The views that leave: those neither on the new board nor in the box.
+  TileList inTheBox;
   for (const TilePtr& t : collected_tiles) {
     const std::uint16_t id = h.Id(*t);
     if (onBoard[id]) continue;
-    if (inBox[id] || (pairFliesIn && box_.size() < 2 && !t->node->destroyed())) {
-      box_.push_back(t);
+    if (inBox[id] || (pairFliesIn && inTheBox.size() < 2 && !t->node->destroyed())) {
+      inTheBox.push_back(t);
       continue;
     }
     DropTile(t);
@@ -363,58 +332,53 @@ void GameScene::ShowPosition(const GamePosition& target) {
   for (const TilePtr& t : tiles)
     if (!onBoard[h.Id(*t)] && !inBox[h.Id(*t)]) DropTile(t);
 
-  TileList next;
-  next.reserve(target.board.size());
-  for (const BoardEntry& e : target.board) {
-    const TilePtr& t = h.byId[e.tile];
-    const BoardPlace& p = h.layout.places[e.place];
-    const Vec3 rest{p.x, p.y, 0};
-    StopCollect(*t);
-    if (!t->node || t->node->destroyed()) {
-      // Back from the box, where its node had already gone.
-      Node* from = boxPoint1 ? boxPoint1 : box;
-      if (!RenewNode(*t, from ? from->position() : rest)) continue;
-    }
-    Node* layerNode = h.layerNodes[static_cast<size_t>(p.layer)];
+  // The tiles coming back from the box, where their nodes had already gone, get new ones.
+  GamePosition shown = target;
+  std::erase_if(shown.board, [&](const BoardEntry& e) {
+    Tile& t = *h.byId[e.tile];
+    StopCollect(t);
+    if (t.node && !t.node->destroyed()) return false;
+    Node* from = boxPoint1 ? boxPoint1 : box;
+    return !RenewNode(t, from ? from->position() : h.layout().places[e.place].rest());
+  });
+  ApplyBoard(h.game.StateOf(shown));
+  // The views on the board fly to their places from wherever they are.
+  for (const TilePtr& t : tiles) {
+    Node* layerNode = h.layerNodes[static_cast<size_t>(t->layer)];
     if (t->node->parent() != layerNode) t->node->SetParent(layerNode, true);
-    t->layer = p.layer;
-    t->normal_position = rest;
-    t->renderer->sortingOrder = p.s;
     t->SetColor(Color::White());
-    // Full size at once: the rules judge a tile by its box at its place, which its scale sizes.
+    // Full size at once: a tile on the board is drawn at its place's size.
     t->node->SetLocalScale({1, 1, 1});
-    if (t->node->position() != rest || Flying(*t)) MoveTile(*t, rest, kReturnFlight);
-    next.push_back(t);
+    if (t->node->position() != t->normal_position || Flying(*t)) MoveTile(*t, t->normal_position, kReturnFlight);
   }
-  tiles = std::move(next);
-  boardIndex.Invalidate();  // new places, and tiles back on the board
-
-  if (last) {
-    const TilePtr& a = h.byId[(*last)[0].tile];
-    const TilePtr& b = h.byId[(*last)[1].tile];
-    if (pairFliesIn) {
-      a->SetColor(Color::White());
-      b->SetColor(Color::White());
-      box_.push_back(a);
-      box_.push_back(b);
-      collected_tiles = std::move(box_);
-      StartCollect(a, b);
-    } else {
-      const BoardPlace &pa = h.layout.places[(*last)[0].place], &pb = h.layout.places[(*last)[1].place];
-      const float sideA = BoxSide({pa.x, pa.y, 0}, {pb.x, pb.y, 0}), sideB = BoxSide({pb.x, pb.y, 0}, {pa.x, pa.y, 0});
-      for (const auto& [t, side] : {std::pair{a, sideA}, std::pair{b, sideB}}) {
-        if (std::find(box_.begin(), box_.end(), t) != box_.end()) continue;  // there or on its way
-        if (!box || !RenewNode(*t, box->position())) continue;
-        PutInBox(*t, side);
-        box_.push_back(t);
-      }
-      collected_tiles = std::move(box_);
-    }
-  } else {
+  if (last)
+    ShowLastPair(*last, pairFliesIn, std::move(inTheBox));
+  else
     collected_tiles.clear();
-  }
   StartTask(Fogging());
-  BoardChanged();
+}
+
+void GameScene::ShowLastPair(const std::array<BoardEntry, 2>& last, bool fliesIn, TileList inTheBox) {
+  History& h = *history_;
+  const TilePtr& a = h.byId[last[0].tile];
+  const TilePtr& b = h.byId[last[1].tile];
+  if (fliesIn) {
+    a->SetColor(Color::White());
+    b->SetColor(Color::White());
+    inTheBox.push_back(a);
+    inTheBox.push_back(b);
+    collected_tiles = std::move(inTheBox);
+    StartCollect(a, b);
+    return;
+  }
+  const Vec3 ra = h.layout().places[last[0].place].rest(), rb = h.layout().places[last[1].place].rest();
+  for (const auto& [t, side] : {std::pair{a, BoxSide(ra, rb)}, std::pair{b, BoxSide(rb, ra)}}) {
+    if (std::find(inTheBox.begin(), inTheBox.end(), t) != inTheBox.end()) continue;  // there or on its way
+    if (!box || !RenewNode(*t, box->position())) continue;
+    PutInBox(*t, side);
+    inTheBox.push_back(t);
+  }
+  collected_tiles = std::move(inTheBox);
 }
 
 }  // namespace jade

@@ -177,11 +177,9 @@ void GameScene::IsTilesPair(const TilePtr& second) {
     StartCollect(a, second);
     collected_tiles.push_back(a);
     collected_tiles.push_back(second);
-    std::erase(tiles, a);
-    std::erase(tiles, second);
-    BoardChanged();
-    boardIndex.Remove(*a);
-    boardIndex.Remove(*second);
+    BoardState next = board_;
+    next.RemoveAt(*PositionOf(*a), *PositionOf(*second));
+    ApplyBoard(std::move(next));
     first.reset();
     RecordPair(a, second);
     return;

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "board/free_rules.h"
-#include "board/tile.h"
-#include "game/game_record.h"
+#include "board/board_state.h"
+#include "board/free_rule.h"
+#include "board/game_record.h"
+#include "game/tile.h"
 #include "engine/camera.h"
 #include "engine/frame_task.h"
 #include "engine/node.h"
@@ -95,9 +96,8 @@ class GameScene : public Component {
   size_t MovesMade() const;
   // Waits until the saved game's writes and removals so far have reached the disk.
   void FlushSaves();
-  // Copies, without nodes, of the tiles on the board after the first `moves` moves, at their
-  // places; empty when the history does not reach that far.
-  TileList BoardAt(size_t moves) const;
+  // The board after the first `moves` moves; empty when the history does not reach that far.
+  BoardState BoardAt(size_t moves) const;
   bool CanUndo() const;
   bool CanRedo() const;
 
@@ -148,6 +148,8 @@ class GameScene : public Component {
 
   // The board list, read-only (the attract mode and tests read it).
   const TileList& boardTiles() const { return tiles; }
+  // The board as a value, the one the rules judge: the tile at position k is boardTiles()[k].
+  const BoardState& BoardValue() const { return board_; }
   Vec2 TileSize() const { return tileSize; }
 
   // Free-tile rules on this board.
@@ -218,17 +220,32 @@ class GameScene : public Component {
   // Shows the position after `done` of the steps kept (MovesMade also counts those dropped).
   void GoTo(size_t done);
   void ShowPosition(const GamePosition& target);
+  // What worked on the board as it was ends: the selection, the hint, a running shuffle.
+  void EndWorkOnTheBoard();
+  // The last pair taken off in the box: flying in (a redo) or put there at once.
+  void ShowLastPair(const std::array<BoardEntry, 2>& last, bool fliesIn, TileList inTheBox);
   void DropTile(const TilePtr& tile);
   void StopCollect(const Tile& tile);
   bool RenewNode(Tile& tile, Vec3 position);
   void PutInBox(Tile& tile, float side);
 
+  // The one place a move reaches the board: the new value becomes the board, the rules' index is
+  // filed from it, and the tile views on it take their places (layer, rest position, drawing
+  // order) in `tiles`, in board order. Their flights are the mover's.
+  void ApplyBoard(BoardState next);
+  // The tile views by tile number, for the boards to come.
+  void SetViews(TileList views);
+  std::optional<size_t> PositionOf(const Tile& tile) const;
+  // A list of tiles of the caller's own becomes the board, each on its own place (tests).
+  void AdoptTiles(TileList list);
+
   TilePtr first;
-  TileList tiles;
-  // `tiles` filed for the rules. What changes the list or its tiles' places keeps it in step:
-  // Remove or Restore for a tile that leaves or comes back, Invalidate for anything else.
-  mutable rules::BoardIndex boardIndex;
-  const rules::BoardIndex& Board() const;
+  TileList tiles;  // the tile views on the board, in board order: board_ shown
+  BoardState board_;
+  rules::BoardIndex index_;  // board_ filed
+  TileList views_;           // by tile number
+  std::vector<size_t> positionOf_;  // by tile number: on board_, or kOffBoard
+  static constexpr size_t kOffBoard = SIZE_MAX;
   std::map<std::string, SpritePtr> sprites;
   Vec2 tileSize{0.82f, 1.0f};
   TileList collected_tiles;

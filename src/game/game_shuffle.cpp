@@ -3,8 +3,8 @@
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
-#include "board/free_rules.h"
-#include "game/board_verdict.h"
+#include "board/board_verdict.h"
+#include "board/free_rule.h"
 #include "game/game_scene.h"
 #include "engine/time.h"
 
@@ -16,11 +16,6 @@ constexpr int kMaxDraws = 200;
 // (in a browser nothing else can), a few milliseconds on a fresh 144-tile deal (README).
 constexpr long kShuffleSolverStates = 40;
 
-struct Place {
-  int layer;
-  Vec3 position;
-  int sortingOrder;
-};
 }  // namespace
 
 void GameScene::OnShuffle() {
@@ -37,25 +32,12 @@ FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
   shuffling = true;
   for (int slot = 0; slot < 2; ++slot) ClearHintSlot(slot, true);
 
-  std::vector<Place> places;
-  places.reserve(tiles.size());
-  for (const TilePtr& t : tiles)
-    places.push_back({t->layer, {t->normal_position.x, t->normal_position.y, 0},
-                      t->renderer ? t->renderer->sortingOrder : 0});
-
   // The places stay where they are, so a place is free after a draw exactly when it is free
   // now: the free places are found once, not searched again for each of the draws.
   // Of the draws that pass, one the solver finds can still be cleared is preferred.
-  DrawClearableShuffle(tiles, Board().FreeIndices(), TileSize(), kMaxDraws, kShuffleSolverStates);
-
-  for (size_t k = 0; k < tiles.size(); ++k) {
-    Tile& t = *tiles[k];
-    t.layer = places[k].layer;
-    t.normal_position = places[k].position;
-    if (t.renderer) t.renderer->sortingOrder = places[k].sortingOrder;
-  }
-  BoardChanged();
-  boardIndex.Invalidate();
+  BoardState drawn = board_;
+  DrawClearableShuffle(drawn, index_.FreeIndices(), kMaxDraws, kShuffleSolverStates);
+  ApplyBoard(std::move(drawn));
   RecordShuffle();
   float longest = 0;
   for (const TilePtr& t : tiles) {

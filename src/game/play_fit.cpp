@@ -161,13 +161,6 @@ Bounds TileFootprint(Vec3 centre, Vec2 face, float slab) {
           {centre.x + 0.5f * face.x + slab, centre.y + 0.5f * face.y, 0}};
 }
 
-std::vector<Bounds> TileFootprints(const TileList& tiles, Vec2 viewCentre) {
-  std::vector<Bounds> out;
-  out.reserve(tiles.size());
-  for (const TilePtr& t : tiles) out.push_back(TileFootprint(t->normal_position - Vec3{viewCentre.x, viewCentre.y, 0}));
-  return out;
-}
-
 std::vector<Bounds> TileFootprints(const std::vector<Vec3>& rests, Vec2 viewCentre) {
   std::vector<Bounds> out;
   out.reserve(rests.size());

@@ -2,7 +2,6 @@
 #include <array>
 #include <vector>
 
-#include "board/tile.h"
 #include "engine/math.h"
 #include "ui/ui.h"
 
@@ -53,7 +52,6 @@ inline constexpr Vec2 kTileFace{0.82f, 1.0f};
 inline constexpr float kTileSlab = 0.06f;
 Bounds TileFootprint(Vec3 centre, Vec2 face = kTileFace, float slab = kTileSlab);
 // The footprints of the tiles at their rest positions, relative to the point the camera looks at.
-std::vector<Bounds> TileFootprints(const TileList& tiles, Vec2 viewCentre);
 std::vector<Bounds> TileFootprints(const std::vector<Vec3>& rests, Vec2 viewCentre);
 
 // One HUD item's place on the canvas: the anchor point, the size, and the offset of the item's

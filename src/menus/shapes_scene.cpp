@@ -2,7 +2,7 @@
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
-#include "game/saved_game.h"
+#include "board/saved_game.h"
 #include "menus/menu_common.h"
 #include "services/analytics.h"
 #include "engine/engine.h"
@@ -45,7 +45,8 @@ void ShapesScene::CreateThumbs() {
       Node* raw = thumb.get();  // the listener lives on the node's own button
       button->onClick.AddListener([this, raw] { OnThumbClickListener(raw->name); });
     }
-    if (Node* mark = thumb->FindChild("ResumeMark")) mark->SetActive(HasSavedGame(PrefKeys::LayoutName(k)));
+    if (Node* mark = thumb->FindChild("ResumeMark"))
+      mark->SetActive(HasSavedGame(Preferences::File().parent_path(), PrefKeys::LayoutName(k)));
     const int played = Preferences::GetInt(PrefKeys::PlayedKey(PrefKeys::LayoutName(k)), PrefKeys::PLAYED_DEFAULT);
     Node* count = thumb->FindChild("CountLabel");
     if (!count) continue;

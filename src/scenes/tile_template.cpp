@@ -8,7 +8,7 @@ void RegisterTileTemplate(Engine& engine) {
   engine.RegisterTemplate("Templates/Tile", [](Engine& e) {
     NodePtr n = e.CreateNode("Tile");
     n->AddComponent<SpriteRenderer>();
-    n->AddComponent<BoxCollider2D>()->size = kTileColliderSize;
+    n->AddComponent<BoxCollider2D>()->size = kTileBox;
     return n;
   });
 }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "board/tile.h"
+#include "game/tile.h"
 #include "services/preferences.h"
 #include "engine/resources.h"
 #include "backends/sdl/sdl_backend.h"

@@ -1,12 +1,9 @@
 #pragma once
-// A tiny board for rule tests: real tile nodes made from the real tile template, on the
-// headless engine.
+// A tiny board value for rule tests: places, faces and the tiles on them, no engine.
 #include <initializer_list>
 #include <string>
 
-#include "board/tile.h"
-#include "backends/headless/headless_app.h"
-#include "scenes/tile_template.h"
+#include "board/board_state.h"
 
 namespace jade::testing {
 
@@ -16,26 +13,23 @@ struct TileSpec {
   std::string type = "dot_1";
 };
 
-class BoardFixture {
- public:
-  BoardFixture() { RegisterTileTemplate(app.engine()); }
-
-  TilePtr Add(const TileSpec& s) {
-    NodePtr n = app.engine().Instantiate("Templates/Tile", {s.x, s.y, 0});
-    auto t = std::make_shared<Tile>(s.type, s.layer, n);
-    t->normal_position = {s.x, s.y, 0};
-    t->group = GroupOf(s.type);
-    tiles.push_back(t);
-    return t;
+struct BoardFixture {
+  // Adds a tile on a place of its own at the end of the board; returns its number.
+  std::uint16_t Add(const TileSpec& s) {
+    const auto n = static_cast<std::uint16_t>(board.places.size());
+    board.places.push_back({s.layer, s.x, s.y, 0});
+    board.faces.push_back(FaceOf(s.type).value());
+    board.board.push_back({n, n});
+    return n;
   }
   void AddAll(std::initializer_list<TileSpec> specs) {
     for (auto& s : specs) Add(s);
-    SortBoardOrder(tiles);
+    SortBoardOrder(board);
   }
+  // Where the tile is on the board now.
+  size_t At(std::uint16_t tile) const { return board.Find(tile).value(); }
 
-  HeadlessApp app;
-  TileList tiles;
-  Vec2 tileSize{0.82f, 1.0f};
+  BoardState board;
 };
 
 }  // namespace jade::testing

@@ -13,7 +13,7 @@
 #include "support/fresh_dir.h"
 #include "ads/ads_manager.h"
 #include "audio/event_manager.h"
-#include "board/free_rules.h"
+#include "board/free_rule.h"
 #include "game/game_scene.h"
 #include "engine/camera.h"
 #include "backends/headless/headless_app.h"
@@ -26,14 +26,25 @@
 
 namespace jade {
 
+// The tiles' rest positions, as the fit takes them.
+inline std::vector<Vec3> RestsOf(const TileList& tiles) {
+  std::vector<Vec3> out;
+  for (const TilePtr& t : tiles) out.push_back(t->normal_position);
+  return out;
+}
+
 class GameSceneTestAccess {
  public:
   explicit GameSceneTestAccess(GameScene* g) : g(*g) {}
   GameScene& g;
-  // Whoever may change the list: the play screen files it again before its next question.
-  TileList& tiles() {
-    g.boardIndex.Invalidate();
-    return g.tiles;
+  const TileList& tiles() const { return g.tiles; }
+  // Tiles of the test's own become the board, each on its own place.
+  void SetTiles(TileList list) { g.AdoptTiles(std::move(list)); }
+  // The faces the test gave the tiles on the board become the board's.
+  void Reface() {
+    BoardState next = g.board_;
+    for (size_t n = 0; n < g.views_.size(); ++n) next.faces[n] = FaceOf(g.views_[n]->type).value();
+    g.ApplyBoard(std::move(next));
   }
   TileList& collected() { return g.collected_tiles; }
   TilePtr& first() { return g.first; }

@@ -1,7 +1,7 @@
 #pragma once
 // A random player for tests and benchmarks: a move is one free matching pair, drawn at random.
 // Also games of it on a layout as the game deals them (the faces relabelled), and winnable deals
-// of any set of places made by taking the board apart at random.
+// of any set of places made by taking the board apart at random. All on board values.
 #include <algorithm>
 #include <cstddef>
 #include <map>
@@ -10,26 +10,22 @@
 #include <utility>
 #include <vector>
 
-#include "board/free_rules.h"
+#include "board/board_state.h"
+#include "board/free_rule.h"
 #include "board/layout_file.h"
-#include "board/tile.h"
-#include "game/board_tiles.h"
-#include "game/board_verdict.h"
-#include "engine/engine.h"
 
 namespace jade::testing {
 
-// Takes a random free matching pair off `board` (tiles of `tileSize`); false when there is none.
-inline bool TakeRandomFreePair(TileList& board, Vec2 tileSize, std::mt19937& rng) {
-  const std::vector<size_t> free = rules::FreeIndices(board, tileSize);
+// Takes a random free matching pair off `board`; false when there is none.
+inline bool TakeRandomFreePair(BoardState& board, std::mt19937& rng) {
+  const std::vector<size_t> free = rules::FreeIndices(board);
   std::vector<std::pair<size_t, size_t>> pairs;
   for (size_t a = 0; a < free.size(); ++a)
     for (size_t b = a + 1; b < free.size(); ++b)
-      if (TilesMatch(*board[free[a]], *board[free[b]])) pairs.emplace_back(free[a], free[b]);
+      if (FacesMatch(board.FaceAt(free[a]), board.FaceAt(free[b]))) pairs.emplace_back(free[a], free[b]);
   if (pairs.empty()) return false;
   const auto [a, b] = pairs[std::uniform_int_distribution<size_t>(0, pairs.size() - 1)(rng)];
-  board.erase(board.begin() + static_cast<std::ptrdiff_t>(b));  // b > a: a keeps its place
-  board.erase(board.begin() + static_cast<std::ptrdiff_t>(a));
+  board.RemoveAt(a, b);
   return true;
 }
 
@@ -43,54 +39,40 @@ inline std::map<std::string, std::string> RandomRelabel(std::mt19937& rng) {
 }
 
 // Every position of `games` random games on the layout, the deal included, each game dealt with a
-// relabelling of its own and played until no free pair is left. The tiles are the verdict's
-// detached copies (VerdictBoard: flowers and seasons named after their family) in board order.
-inline std::vector<TileList> PlayedPositions(Engine& engine, const LayoutData& layout, int games, std::mt19937& rng,
-                                             Vec2 tileSize = {0.82f, 1.0f}) {
-  std::vector<TileList> out;
+// relabelling of its own and played until no free pair is left.
+inline std::vector<BoardState> PlayedPositions(const LayoutData& layout, int games, std::mt19937& rng) {
+  std::vector<BoardState> out;
   for (int game = 0; game < games; ++game) {
     const std::map<std::string, std::string> relabel = RandomRelabel(rng);
-    BoardTileOptions options;
-    options.relabel = &relabel;
-    BoardTiles made = BuildBoardTiles(engine, layout, options);
-    if (!made) return {};
-    TileList board = VerdictBoard(made.tiles);
-    for (const TilePtr& t : made.tiles) t->node->Destroy();
-    SortBoardOrder(board);
+    BoardState board = DealOf(layout, &relabel);
     do out.push_back(board);
-    while (TakeRandomFreePair(board, tileSize, rng));
+    while (TakeRandomFreePair(board, rng));
   }
   return out;
 }
 
 // Gives the tiles faces so that the board can be cleared: takes it apart two free tiles at a time
-// at random and names each pair after one of the first `faceCount` of the 42 faces, spread
-// evenly and shuffled, as the layout generator deals (which uses all 42). False (faces
-// unchanged) when the taking apart got stuck.
-inline bool DealWinnable(const TileList& tiles, std::mt19937& rng, size_t faceCount = kFaceNames.size(),
-                         Vec2 tileSize = {0.82f, 1.0f}) {
-  TileList board = tiles;
+// at random and gives each pair one of the first `faceCount` of the 42 faces, spread evenly and
+// shuffled, as the layout generator deals (which uses all 42). False (faces unchanged) when the
+// taking apart got stuck.
+inline bool DealWinnable(BoardState& state, std::mt19937& rng, size_t faceCount = kFaceNames.size()) {
+  BoardState board = state;
   SortBoardOrder(board);
-  std::vector<std::pair<Tile*, Tile*>> pairs;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> pairs;
   while (!board.empty()) {
-    TileList open;
-    for (const TilePtr& t : board)
-      if (rules::IsOpen(*t, board, tileSize)) open.push_back(t);
+    std::vector<size_t> open;
+    for (size_t k = 0; k < board.size(); ++k)
+      if (rules::IsOpen(board, k)) open.push_back(k);
     if (open.size() < 2) return false;
     std::shuffle(open.begin(), open.end(), rng);
-    pairs.emplace_back(open[0].get(), open[1].get());
-    std::erase(board, open[0]);
-    std::erase(board, open[1]);
+    pairs.emplace_back(board.board[open[0]].tile, board.board[open[1]].tile);
+    board.RemoveAt(open[0], open[1]);
   }
-  const std::vector<std::string> faces(kFaceNames.begin(),
-                                      kFaceNames.begin() + static_cast<std::ptrdiff_t>(std::clamp<size_t>(faceCount, 1, kFaceNames.size())));
-  std::vector<std::string> perPair;
-  for (size_t k = 0; k < pairs.size(); ++k) perPair.push_back(faces[k % faces.size()]);
+  const size_t faces = std::clamp<size_t>(faceCount, 1, kFaceNames.size());
+  std::vector<Face> perPair;
+  for (size_t k = 0; k < pairs.size(); ++k) perPair.push_back(static_cast<Face>(k % faces));
   std::shuffle(perPair.begin(), perPair.end(), rng);
-  for (size_t k = 0; k < pairs.size(); ++k) {
-    pairs[k].first->type = pairs[k].second->type = perPair[k];
-    pairs[k].first->group = pairs[k].second->group = GroupOf(perPair[k]);
-  }
+  for (size_t k = 0; k < pairs.size(); ++k) state.faces[pairs[k].first] = state.faces[pairs[k].second] = perPair[k];
   return true;
 }
 

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "layouts/layout_check.h"
-#include "scenes/tile_template.h"
 
 namespace fs = std::filesystem;
 using namespace jade;
@@ -43,8 +42,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  HeadlessApp app;
-  RegisterTileTemplate(app.engine());
   const auto start = std::chrono::steady_clock::now();
   int failed = 0;
   std::map<std::string, std::string> shapes;  // shape key -> first file with it
@@ -56,7 +53,7 @@ int main(int argc, char** argv) {
       report.failures.push_back("cannot open the file");
     } else {
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      report = CheckLayout(app, file.filename().string(), text);
+      report = CheckLayout(file.filename().string(), text);
     }
     if (!report.shapeKey.empty()) {
       auto [it, added] = shapes.emplace(report.shapeKey, report.name);

@@ -18,10 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "board/free_rules.h"
-#include "board/tile.h"
-#include "backends/headless/headless_app.h"
-#include "scenes/tile_template.h"
+#include "board/board_state.h"
+#include "board/faces.h"
+#include "board/free_rule.h"
 
 namespace fs = std::filesystem;
 using namespace jade;
@@ -211,26 +210,23 @@ float ParseFloat(const std::string& text) {
 // Takes the board apart pair by pair with the game's free test, picking free tiles at random,
 // and gives each pair one face name. Played forwards, that order clears the board, whatever
 // names the game maps the faces to.
-bool Deal(HeadlessApp& app, std::vector<PlacedTile>& placed, uint64_t seed) {
-  Engine& engine = app.engine();
-  TileList tiles;
+bool Deal(std::vector<PlacedTile>& placed, uint64_t seed) {
+  BoardState board;
   for (const PlacedTile& p : placed) {
     // The same text the file will hold, read back the way the game reads it.
-    Vec3 at{ParseFloat(Milli(p.x)), ParseFloat(Milli(p.y)), 0};
-    auto t = std::make_shared<Tile>("dot_1", p.grid.layer, engine.Instantiate("Templates/Tile", at));
-    t->normal_position = at;
-    tiles.push_back(t);
+    const auto n = static_cast<std::uint16_t>(board.places.size());
+    board.places.push_back({p.grid.layer, ParseFloat(Milli(p.x)), ParseFloat(Milli(p.y)), 0});
+    board.faces.push_back(0);
+    board.board.push_back({n, n});
   }
-  const Vec2 tileSize{0.82f, 1.0f};
-  Rng rng(seed);
-  TileList board = tiles;
   SortBoardOrder(board);
-  std::vector<std::pair<Tile*, Tile*>> pairs;
+  Rng rng(seed);
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> pairs;
   bool stuck = false;
   while (!board.empty()) {
-    TileList open;
-    for (const TilePtr& t : board)
-      if (rules::IsOpen(*t, board, tileSize)) open.push_back(t);
+    std::vector<size_t> open;
+    for (size_t k = 0; k < board.size(); ++k)
+      if (rules::IsOpen(board, k)) open.push_back(k);
     if (open.size() < 2) {
       stuck = true;
       break;
@@ -238,9 +234,8 @@ bool Deal(HeadlessApp& app, std::vector<PlacedTile>& placed, uint64_t seed) {
     size_t a = rng.Below(open.size());
     size_t b = rng.Below(open.size() - 1);
     if (b >= a) ++b;
-    pairs.emplace_back(open[a].get(), open[b].get());
-    std::erase(board, open[a]);
-    std::erase(board, open[b]);
+    pairs.emplace_back(board.board[open[a]].tile, board.board[open[b]].tile);
+    board.RemoveAt(open[a], open[b]);
   }
   if (!stuck) {
     // Spread the faces evenly: each face gets the same number of pairs, give or take one.
@@ -249,12 +244,8 @@ bool Deal(HeadlessApp& app, std::vector<PlacedTile>& placed, uint64_t seed) {
     std::vector<std::string> perPair;
     for (size_t k = 0; k < pairs.size(); ++k) perPair.push_back(faces[k % faces.size()]);
     rng.Shuffle(perPair);
-    std::map<Tile*, std::string> face;
-    for (size_t k = 0; k < pairs.size(); ++k) face[pairs[k].first] = face[pairs[k].second] = perPair[k];
-    for (size_t i = 0; i < placed.size(); ++i) placed[i].type = face[tiles[i].get()];
+    for (size_t k = 0; k < pairs.size(); ++k) placed[pairs[k].first].type = placed[pairs[k].second].type = perPair[k];
   }
-  for (const TilePtr& t : tiles) t->node->Destroy();
-  app.Step();
   return !stuck;
 }
 
@@ -295,8 +286,6 @@ int main(int argc, char** argv) {
       if (e.path().extension() == ".txt") files.push_back(e.path());
     std::sort(files.begin(), files.end());
 
-    HeadlessApp app;
-    RegisterTileTemplate(app.engine());
     fs::create_directories(outDir);
     std::set<int> seen;
     for (const fs::path& file : files) {
@@ -312,7 +301,7 @@ int main(int argc, char** argv) {
         return shape.seed * 0x9e3779b97f4a7c15ull + static_cast<uint64_t>(shape.number) * 1000003u +
                static_cast<uint64_t>(attempt);
       };
-      while (!Deal(app, placed, dealSeed()))
+      while (!Deal(placed, dealSeed()))
         if (++attempt == kMaxDealAttempts) Fail(file, 0, "no deal found: the shape cannot be taken apart in pairs");
       const fs::path outFile = outDir / ("Shape" + std::to_string(shape.number) + ".xml");
       std::ofstream(outFile, std::ios::binary) << ToXml(shape, placed);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <map>
 
-#include "board/free_rules.h"
-#include "game/board_tiles.h"
+#include "board/board_state.h"
+#include "board/free_rule.h"
 
 namespace jade {
 
@@ -43,29 +43,32 @@ Bounds Union(const Bounds& a, const Bounds& b) {
           {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), 0}};
 }
 
+// A tile record of the file, in document order.
 struct Placed {
-  TilePtr tile;
+  Vec3 rest;
+  int layer = 0;
   int s = 0;
+  std::string face;
 };
 
 std::string TileName(int i, const Placed& p) {
-  return "tile " + std::to_string(i) + " (" + Num(p.tile->normal_position.x) + ", " +
-         Num(p.tile->normal_position.y) + ", layer " + std::to_string(p.tile->layer) + ")";
+  return "tile " + std::to_string(i) + " (" + Num(p.rest.x) + ", " + Num(p.rest.y) + ", layer " +
+         std::to_string(p.layer) + ")";
 }
 
 std::string ShapeKey(const std::vector<Placed>& tiles) {
   float minX = 0, minY = 0;
   bool first = true;
   for (const Placed& p : tiles) {
-    Vec3 v = p.tile->normal_position;
+    Vec3 v = p.rest;
     minX = first ? v.x : std::min(minX, v.x);
     minY = first ? v.y : std::min(minY, v.y);
     first = false;
   }
   std::vector<std::string> parts;
   for (const Placed& p : tiles) {
-    Vec3 v = p.tile->normal_position;
-    parts.push_back(std::to_string(p.tile->layer) + ":" + Num(v.x - minX) + ":" + Num(v.y - minY));
+    Vec3 v = p.rest;
+    parts.push_back(std::to_string(p.layer) + ":" + Num(v.x - minX) + ":" + Num(v.y - minY));
   }
   std::sort(parts.begin(), parts.end());
   std::string key;
@@ -78,12 +81,12 @@ void CheckPlaces(const std::vector<Placed>& tiles, const LayoutCheckSettings& st
   const int n = static_cast<int>(tiles.size());
   std::vector<char> supported(n, 0);
   for (int i = 0; i < n; ++i) {
-    const Tile& a = *tiles[i].tile;
+    const Placed& a = tiles[i];
     for (int j = 0; j < n; ++j) {
       if (i == j) continue;
-      const Tile& b = *tiles[j].tile;
-      const float dx = std::fabs(a.normal_position.x - b.normal_position.x);
-      const float dy = std::fabs(a.normal_position.y - b.normal_position.y);
+      const Placed& b = tiles[j];
+      const float dx = std::fabs(a.rest.x - b.rest.x);
+      const float dy = std::fabs(a.rest.y - b.rest.y);
       const float overlapX = w - dx, overlapY = h - dy;
       const bool facesOverlap = overlapX > kOverlapTolerance && overlapY > kOverlapTolerance;
       if (a.layer == b.layer && i < j && facesOverlap)
@@ -94,7 +97,7 @@ void CheckPlaces(const std::vector<Placed>& tiles, const LayoutCheckSettings& st
                  TileName(i, tiles[i]) + " is drawn under " + TileName(j, tiles[j]) + " below it");
       if (a.layer == b.layer + 1) {
         // The game's own cover test decides what counts as lying on a tile.
-        const bool covers = !rules::IsOpenAbove(b, TileList{tiles[i].tile});
+        const bool covers = rules::Covers(TileBox(a.rest), TileBox(b.rest));
         if (covers) supported[i] = 1;
         if (covers && std::min(overlapX, overlapY) < st.borderOverlap)
           fail.Add("bordering tiles that count as covering",
@@ -104,14 +107,13 @@ void CheckPlaces(const std::vector<Placed>& tiles, const LayoutCheckSettings& st
     }
   }
   for (int i = 0; i < n; ++i)
-    if (tiles[i].tile->layer > 0 && !supported[i])
+    if (tiles[i].layer > 0 && !supported[i])
       fail.Add("floating tiles", TileName(i, tiles[i]) + " lies on nothing of the layer below");
 }
 
 }  // namespace
 
-LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_view xmlText,
-                              const LayoutCheckSettings& st) {
+LayoutCheckReport CheckLayout(std::string name, std::string_view xmlText, const LayoutCheckSettings& st) {
   LayoutCheckReport report;
   report.name = std::move(name);
   LayoutReadResult read = ParseLayout(xmlText);
@@ -126,19 +128,14 @@ LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_vi
   if (report.tiles == 0) report.failures.push_back("no <tile> element");
   if (!report.failures.empty()) return report;
 
-  BoardTiles made = BuildBoardTiles(app.engine(), data);
-  if (!made) {
-    report.failures.push_back(made.problem);
-    app.Step();
-    return report;
-  }
   std::vector<Placed> tiles;
-  for (const TilePtr& t : made.tiles) tiles.push_back({t, t->renderer->sortingOrder});
+  for (const LayoutLayerRecord& layer : data.layerElements)
+    for (const LayoutTileRecord& rec : layer.tiles) tiles.push_back({{rec.x, rec.y, 0}, layer.id, rec.s, rec.type});
 
   {
     FailureList fail(report.failures);
     std::map<std::string, int> faceCounts;
-    for (const Placed& p : tiles) ++faceCounts[p.tile->type];
+    for (const Placed& p : tiles) ++faceCounts[p.face];
     for (auto& [face, count] : faceCounts)
       if (count % 2 != 0)
         fail.Add("faces with an odd count", "face " + face + " appears " + std::to_string(count) + " times");
@@ -150,7 +147,7 @@ LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_vi
 
     std::vector<Bounds> footprints;
     for (const Placed& p : tiles) {
-      const Vec3 v = p.tile->normal_position;
+      const Vec3 v = p.rest;
       footprints.push_back(TileFootprint(v, st.tileSize, st.slab));
       report.centres = footprints.size() == 1 ? Bounds{v, v} : Union(report.centres, {v, v});
       report.faces = footprints.size() == 1 ? footprints.back() : Union(report.faces, footprints.back());
@@ -191,9 +188,10 @@ LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_vi
       }
     }
 
-    TileList list;
-    for (const Placed& p : tiles) list.push_back(p.tile);
-    report.solve = SolveBoard(list, st.tileSize, st.maxSolverStates);
+    // In document order, so that the clearing order names the tiles by their records.
+    BoardState board = DealOf(data);
+    SortFileOrder(board);
+    report.solve = SolveBoard(board, st.maxSolverStates);
     if (report.solve.gaveUp)
       fail.Add("not cleared", "not proven clearable: the search stopped after " +
                                   std::to_string(report.solve.states) + " positions");
@@ -202,10 +200,6 @@ LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_vi
                                   std::to_string(report.solve.states) + " positions searched)");
   }
   report.shapeKey = ShapeKey(tiles);
-
-  for (Placed& p : tiles) p.tile->node->Destroy();
-  tiles.clear();
-  app.Step();
   return report;
 }
 

@@ -6,7 +6,6 @@
 #include "board/layout_file.h"
 #include "board/layout_solver.h"
 #include "game/play_fit.h"
-#include "backends/headless/headless_app.h"
 
 namespace jade {
 
@@ -47,12 +46,10 @@ struct LayoutCheckReport {
   bool ok() const { return failures.empty(); }
 };
 
-// Reads the layout, builds real tile nodes from "Templates/Tile" on the app's engine as the play
-// screen does (the caller registers the template), and runs every check: file format, pairs,
-// drawing order, overlaps, covering, the play screen's fit, and a clearing order found with the
-// game's free test. The nodes are destroyed again before it returns.
-LayoutCheckReport CheckLayout(HeadlessApp& app, std::string name, std::string_view xmlText,
-                              const LayoutCheckSettings& settings = {});
+// Reads the layout as the board value the game deals from it and runs every check: file format,
+// pairs, drawing order, overlaps, covering, the play screen's fit, and a clearing order found with
+// the game's free rule.
+LayoutCheckReport CheckLayout(std::string name, std::string_view xmlText, const LayoutCheckSettings& settings = {});
 
 // One report as text: a summary line, the failures, and the clearing order when there is one.
 std::string FormatReport(const LayoutCheckReport& report, bool withOrder);

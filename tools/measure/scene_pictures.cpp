@@ -22,11 +22,12 @@
 #include <vector>
 
 #include "board/layout_solver.h"
-#include "board/tile.h"
+#include "board/free_rule.h"
 #include "game/board_status.h"
-#include "game/board_verdict.h"
+#include "board/board_verdict.h"
 #include "game/demo_driver.h"
 #include "game/game_scene.h"
+#include "game/tile.h"
 #include "services/ads_sdk.h"
 #include "engine/engine.h"
 #include "services/os.h"
@@ -90,7 +91,11 @@ class Stage {
 // while the list they came from changes).
 std::vector<std::pair<TilePtr, TilePtr>> ClearingPairs(const GameScene& game) {
   const TileList board = game.boardTiles();
-  SolveResult solved = SolveBoard(VerdictBoard(board), game.TileSize());
+  // Named by the faces they match under (flowers with flowers, seasons with seasons), as the
+  // solver pairs identical faces only.
+  BoardState matching = game.BoardValue();
+  for (Face& face : matching.faces) face = MatchFace(face);
+  SolveResult solved = SolveBoard(matching);
   std::vector<std::pair<TilePtr, TilePtr>> pairs;
   if (!solved.cleared) return pairs;
   for (auto [i, j] : solved.order)
@@ -111,14 +116,14 @@ bool PlayIntoADeadEnd(Stage& stage) {
   GameScene& game = *stage.game();
   for (auto& next : ClearingPairs(game)) {
     const TileList& board = game.boardTiles();
+    const BoardState& value = game.BoardValue();
     for (size_t i = 0; i < board.size(); ++i) {
       if (!game.IsOpen(*board[i])) continue;
       for (size_t j = i + 1; j < board.size(); ++j) {
-        if (!game.IsOpen(*board[j]) || !TilesMatch(*board[i], *board[j])) continue;
-        TileList rest;
-        for (size_t k = 0; k < board.size(); ++k)
-          if (k != i && k != j) rest.push_back(board[k]);
-        if (JudgeClearable(VerdictBoard(rest), game.TileSize(), BoardStatus::kVerdictStates) == Clearable::No) {
+        if (!game.IsOpen(*board[j]) || !FacesMatch(value.FaceAt(i), value.FaceAt(j))) continue;
+        BoardState rest = value;
+        rest.RemoveAt(i, j);
+        if (JudgeClearable(rest, BoardStatus::kVerdictStates) == Clearable::No) {
           const TilePtr a = board[i], b = board[j];
           return stage.TakePair(a, b);
         }

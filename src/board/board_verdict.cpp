@@ -1,10 +1,10 @@
-#include "game/board_verdict.h"
+#include "board/board_verdict.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
 
-#include "board/free_rules.h"
+#include "board/free_rule.h"
 #include "engine/log.h"
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -13,44 +13,27 @@
 
 namespace jade {
 
-const std::string& MatchName(const Tile& t) {
-  if (t.group && (*t.group == "flower" || *t.group == "season")) return *t.group;
-  return t.type;
-}
-
-TileList VerdictBoard(const TileList& tiles) {
-  TileList out;
-  out.reserve(tiles.size());
-  for (const TilePtr& t : tiles) {
-    TilePtr copy = DetachedCopy(*t);
-    copy->type = MatchName(*t);
-    out.push_back(std::move(copy));
-  }
-  return out;
-}
-
-int DrawClearableShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, Vec2 tileSize, int maxDraws,
-                         long solverStates) {
+int DrawClearableShuffle(BoardState& board, const std::vector<size_t>& freePlaces, int maxDraws, long solverStates) {
   const Log::Quiet quiet;  // the rule code's own lines belong to the game's questions, not these
   std::optional<DealSolver> solver;
-  std::vector<std::string> faces(tiles.size());
+  std::vector<Face> faces(board.size());
   long budget = solverStates;
-  return rules::DrawShuffle(tiles, freePlaces, maxDraws, [&](const TileList& draw) {
+  return rules::DrawShuffle(board, freePlaces, maxDraws, [&](const BoardState& draw) {
     if (budget <= 0) return rules::DrawChoice::Stop;
-    if (!solver) solver.emplace(tiles, tileSize);  // the places, made once, when a draw passes
-    for (size_t k = 0; k < draw.size(); ++k) faces[k] = MatchName(*draw[k]);
+    if (!solver) solver.emplace(draw);  // the places, made once, when a draw passes
+    for (size_t k = 0; k < draw.size(); ++k) faces[k] = MatchFace(draw.FaceAt(k));
     const SolveResult r = solver->Solve(faces, budget);
     budget -= r.states;
     return r.cleared ? rules::DrawChoice::Take : rules::DrawChoice::Next;
   });
 }
 
-int FreePairs(const TileList& tiles, const std::function<bool(const Tile&)>& isFree) {
-  std::map<std::string_view, int> free;
-  for (const TilePtr& t : tiles)
-    if (isFree(*t)) ++free[MatchName(*t)];
+int FreePairs(const BoardState& board, const std::function<bool(size_t)>& isFree) {
+  std::map<Face, int> free;
+  for (size_t k = 0; k < board.size(); ++k)
+    if (isFree(k)) ++free[MatchFace(board.FaceAt(k))];
   int pairs = 0;
-  for (const auto& [name, k] : free) pairs += k * (k - 1) / 2;
+  for (const auto& [face, n] : free) pairs += n * (n - 1) / 2;
   return pairs;
 }
 
@@ -112,9 +95,9 @@ void VerdictWorker::Run() {
     lock.unlock();
 
     const auto start = std::chrono::steady_clock::now();
-    const Clearable verdict = JudgeClearable(job.tiles, job.tileSize, job.maxStates, &cancel_);
+    const Clearable verdict = JudgeClearable(job.board, job.maxStates, &cancel_);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    job.tiles.clear();
+    job.board = {};
 
     lock.lock();
     busy_ = false;
@@ -133,7 +116,7 @@ void VerdictWorker::RunPendingHere() {
   pending_.reset();
   cancel_ = false;
   const auto start = std::chrono::steady_clock::now();
-  const Clearable verdict = JudgeClearable(job.tiles, job.tileSize, job.maxStates, &cancel_);
+  const Clearable verdict = JudgeClearable(job.board, job.maxStates, &cancel_);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result_ = Result{job.version, job.moves, verdict, seconds};
 }

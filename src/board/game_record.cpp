@@ -1,9 +1,9 @@
-#include "game/game_record.h"
+#include "board/game_record.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "board/tile.h"
+#include "board/faces.h"
 #include "services/atomic_file.h"
 #include "engine/number_text.h"
 
@@ -90,12 +90,6 @@ bool ParseList(std::string_view text, std::vector<Number>& out, unsigned limit) 
     if (text.empty()) return false;  // a trailing blank
   }
   return true;
-}
-
-bool FacesMatch(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  const std::string ga = GroupOf(a), gb = GroupOf(b);
-  return ga == gb && (ga == "flower" || ga == "season");
 }
 
 int FaceIndex(std::string_view name) {

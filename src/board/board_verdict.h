@@ -12,37 +12,34 @@
 #include <thread>
 #include <vector>
 
+#include "board/board_state.h"
 #include "board/layout_solver.h"
-#include "board/tile.h"
 
 namespace jade {
 
-// The name under which a tile matches: its family for flowers and seasons, its face otherwise.
-// Pairs of identical names are then exactly the game's matches.
-const std::string& MatchName(const Tile& t);
-// Copies of the board for a search elsewhere (DetachedCopy), named by MatchName.
-TileList VerdictBoard(const TileList& tiles);
-
-// A shuffle's draws over the tiles' own places (rules::DrawShuffle) preferring, of those that
+// A shuffle's draws over the board's own places (rules::DrawShuffle) preferring, of those that
 // pass, the first the solver finds can still be cleared, within `solverStates` positions of the
-// solver over all the draws; when it finds none, the first draw that passed stands. The tiles must
-// lie on their places. Returns the draws made.
-int DrawClearableShuffle(TileList& tiles, const std::vector<size_t>& freePlaces, Vec2 tileSize, int maxDraws,
-                         long solverStates);
+// solver over all the draws; when it finds none, the first draw that passed stands. Returns the
+// draws made.
+int DrawClearableShuffle(BoardState& board, const std::vector<size_t>& freePlaces, int maxDraws, long solverStates);
 
 // The free matching pairs on the board: a family of k free tiles that all match one another
-// gives k (k - 1) / 2 of them.
-int FreePairs(const TileList& tiles, const std::function<bool(const Tile&)>& isFree);
+// gives k (k - 1) / 2 of them. `isFree(k)` judges the tile at position k.
+int FreePairs(const BoardState& board, const std::function<bool(size_t)>& isFree);
+
+// The budget of one verdict in positions of the search: on the shipped boards a verdict needs far
+// fewer (none of 48 000 positions of random games needed more), and one that needs more says
+// nothing.
+inline constexpr long kVerdictStates = 20'000;
 
 // One search at a time on a thread of its own, started with the first job. A new job cancels the
 // one running and replaces any still waiting; only the newest job's result is handed out.
 class VerdictWorker {
  public:
   struct Job {
-    uint64_t version = 0;  // of the board list the copies were taken from
-    size_t moves = 0;      // moves made when they were taken
-    TileList tiles;        // detached copies: no node of the scene may reach the worker
-    Vec2 tileSize{0.82f, 1.0f};
+    uint64_t version = 0;  // of the board the copy was taken from
+    size_t moves = 0;      // moves made when it was taken
+    BoardState board;      // a copy: nothing of the scene reaches the worker
     long maxStates = 0;
   };
   struct Result {

@@ -1,10 +1,9 @@
-#include "game/saved_game.h"
+#include "board/saved_game.h"
 
 #include <algorithm>
 
 #include "services/atomic_file.h"
 #include "engine/log.h"
-#include "services/preferences.h"
 
 namespace jade {
 
@@ -17,20 +16,20 @@ bool SafeName(std::string_view name) {
 }
 }  // namespace
 
-std::optional<std::filesystem::path> SavedGameFile(std::string_view layout) {
-  const std::filesystem::path& prefs = Preferences::File();
-  if (prefs.empty() || !SafeName(layout)) return std::nullopt;
-  return prefs.parent_path() / ("game-" + std::string(layout) + ".txt");
+std::optional<std::filesystem::path> SavedGameFile(const std::filesystem::path& folder, std::string_view layout) {
+  if (folder.empty() || !SafeName(layout)) return std::nullopt;
+  return folder / ("game-" + std::string(layout) + ".txt");
 }
 
-bool HasSavedGame(std::string_view layout) {
-  auto file = SavedGameFile(layout);
+bool HasSavedGame(const std::filesystem::path& folder, std::string_view layout) {
+  auto file = SavedGameFile(folder, layout);
   std::error_code ec;
   return file && std::filesystem::is_regular_file(*file, ec);
 }
 
-std::optional<GameRecord> LoadSavedGame(std::string_view layout, const LayoutPlaces& places) {
-  auto file = SavedGameFile(layout);
+std::optional<GameRecord> LoadSavedGame(const std::filesystem::path& folder, std::string_view layout,
+                                        const LayoutPlaces& places) {
+  auto file = SavedGameFile(folder, layout);
   if (!file) return std::nullopt;
   atomic_file::RemoveStaleTempFiles(*file);  // left by a save that was cut off; the file is intact
   using Status = atomic_file::ReadResult::Status;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board_state.h"
 #include "board/layout_file.h"
 
 namespace jade {
@@ -15,13 +16,6 @@ namespace jade {
 // since and the steps taken back that can be made again. Tiles and places are both named by
 // their index in the layout file's order (the tile records in document order): tile i is dealt on
 // place i, and a shuffle hands the places of the board list's indices to other tiles.
-
-// A place on the board: one tile record of the layout file.
-struct BoardPlace {
-  int layer = 0;
-  float x = 0, y = 0;
-  int s = 0;  // drawing order
-};
 
 // What a saved game is checked against: the places, the faces as written, and a fingerprint of
 // both that changes with any edit of the layout's tiles.
@@ -44,12 +38,6 @@ struct GameStep {
   std::vector<std::uint16_t> order;  // a shuffle: the board list after it; each index keeps its place
 
   bool operator==(const GameStep&) const = default;
-};
-
-struct BoardEntry {
-  std::uint16_t tile = 0;
-  std::uint16_t place = 0;
-  bool operator==(const BoardEntry&) const = default;
 };
 
 struct GamePosition {
