@@ -17,7 +17,7 @@ namespace jade {
 // layout takes 72 pairs; this leaves room for a great deal of undoing.
 inline constexpr std::size_t kMaxReplayEvents = 10000;
 // A shuffle is recomputed, which costs far more than a pair: their number has a bound of its own.
-inline constexpr std::size_t kMaxReplayShuffles = 500;
+inline constexpr std::size_t kMaxReplayShuffles = 200;
 
 struct ReplayEvent {
   enum class Kind : std::uint8_t { Pair, Undo, Redo, Restart, Shuffle };
@@ -49,7 +49,7 @@ std::string_view RefusalName(ReplayRefusal why);
 struct ReplayVerdict {
   ReplayRefusal refusal = ReplayRefusal::None;
   std::size_t event = 0;     // the event refused; the number of events for NotCleared
-  std::int64_t finalMs = 0;  // when the last pair left the board (a pair or a redo)
+  std::int64_t finalMs = 0;  // when the last pair left the board
   std::size_t pairs = 0;     // pair events made, whether undone later or not
   bool cleared() const { return refusal == ReplayRefusal::None; }
 };
