@@ -1,7 +1,7 @@
 #include "board/daily_deal.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <map>
 #include <numeric>
 
@@ -34,6 +34,13 @@ struct Fnv64 {
     for (char c : s) Byte(static_cast<std::uint8_t>(c));
   }
 };
+
+// The float's bits (the browser's standard library has no std::bit_cast).
+std::uint32_t Bits(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
 
 template <class T>
 void FisherYates(std::vector<T>& v, DailyRng& rng) {
@@ -278,8 +285,8 @@ std::uint64_t DailyFingerprint(const DailyDeal& deal) {
   for (size_t t = 0; t < deal.board.places.size(); ++t) {
     const BoardPlace& p = deal.board.places[t];
     f.U64(static_cast<std::uint64_t>(static_cast<std::int64_t>(p.layer)));
-    f.U64(std::bit_cast<std::uint32_t>(p.x));
-    f.U64(std::bit_cast<std::uint32_t>(p.y));
+    f.U64(Bits(p.x));
+    f.U64(Bits(p.y));
     f.U64(static_cast<std::uint64_t>(static_cast<std::int64_t>(p.s)));
     f.Text(t < deal.faces.size() ? deal.faces[t] : std::string_view{});
   }
@@ -301,21 +308,6 @@ LayoutData DealtLayout(const LayoutData& layout, const DailyDeal& deal) {
       if (t < deal.faces.size()) rec.type = deal.faces[t];
       ++t;
     }
-  return out;
-}
-
-DailyLayouts LoadDailyLayouts(const std::filesystem::path& assets) {
-  DailyLayouts out;
-  for (int i = 0; i < kDailyLayoutCount; ++i) {
-    const std::filesystem::path file = assets / "Shapes" / ("Shape" + std::to_string(i) + ".xml");
-    LayoutReadResult r = ReadLayoutFile(file);
-    if (!r) {
-      out.layouts.clear();
-      out.error = file.string() + ": " + r.error;
-      return out;
-    }
-    out.layouts.push_back(std::move(*r.layout));
-  }
   return out;
 }
 
