@@ -81,7 +81,7 @@ bool Construct(rules::BoardIndex& index, size_t pairs, DailyRng& rng, std::vecto
 
 struct Seeded {
   std::optional<DailyDeal> deal;
-  bool unpairable = false;  // no seed can deal this layout
+  std::string unfit;  // why no seed can deal this layout
 };
 
 Seeded Deal(const LayoutData& layout, std::uint64_t seed) {
@@ -104,8 +104,8 @@ Seeded Deal(const LayoutData& layout, std::uint64_t seed) {
       d.board.board.push_back({n, n});
     }
   const size_t n = written.size();
-  if (n == 0 || n % 2 != 0) {
-    out.unpairable = true;
+  if (n == 0 || n % 2 != 0 || n > static_cast<size_t>(kMaxLayoutTiles)) {
+    out.unfit = "has " + std::to_string(n) + " tiles";
     return out;
   }
 
@@ -123,7 +123,7 @@ Seeded Deal(const LayoutData& layout, std::uint64_t seed) {
   }
   for (size_t i = 0; i < left.size(); i += 2) {
     if (i + 1 >= left.size() || !(IsFlower(left[i]) || IsSeason(left[i])) || !FacesMatch(left[i], left[i + 1])) {
-      out.unpairable = true;
+      out.unfit = "has faces that do not pair";
       return out;
     }
     pairs.emplace_back(left[i], left[i + 1]);
@@ -258,8 +258,8 @@ DailyDealResult MakeDailyDeal(std::span<const LayoutData> layouts, DailyDate dat
   std::uint64_t seed = DailyBaseSeed(day);
   for (int j = 0; j < kMaxDailySeeds; ++j, seed = Mix64(seed + kSeedStep)) {
     Seeded s = Deal(layouts[static_cast<size_t>(layout)], seed);
-    if (s.unpairable) {
-      r.error = "layout Shape" + std::to_string(layout) + " has faces that do not pair";
+    if (!s.unfit.empty()) {
+      r.error = "layout Shape" + std::to_string(layout) + " " + s.unfit;
       return r;
     }
     if (!s.deal || !ProveDeal(*s.deal)) continue;

@@ -96,7 +96,8 @@ struct DailyDeal {
 };
 
 // The deal one seed gives on a layout, or none: a layout whose faces cannot be put in matching
-// pairs, or a dead end of the construction. Not proven; MakeDailyDeal proves.
+// pairs (or of more than kMaxLayoutTiles tiles), or a dead end of the construction. Not proven;
+// MakeDailyDeal proves.
 std::optional<DailyDeal> DealOfSeed(const LayoutData& layout, std::uint64_t seed);
 
 // Whether the deal's construction clears its board under the game's rule and matching; `why`
