@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // model where it was, and later events are made from that position).
   Model model;
   std::vector<ReplayEvent> events;
-  std::optional<size_t> refusedAt;
+  std::optional<size_t> refusedAt, overBound;
   size_t shuffles = 0;
   std::int64_t time = 0, last = 0;
   while (at < size && events.size() <= kMaxReplayEvents) {
@@ -185,13 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const size_t i = events.size();
     events.push_back(e);
+    // The bounds hold for the whole replay, before any event is played.
+    if (e.kind == ReplayEvent::Kind::Shuffle && ++shuffles == kMaxReplayShuffles + 1) overBound = i;
     if (refusedAt) continue;
-    if (e.kind == ReplayEvent::Kind::Shuffle && ++shuffles > kMaxReplayShuffles) refusedAt = i;
-    else if (now.empty() || e.timeMs < last || !model.Apply(e)) refusedAt = i;
+    if (now.empty() || e.timeMs < last || !model.Apply(e)) refusedAt = i;
     last = std::max(last, e.timeMs);
   }
-  if (events.size() > kMaxReplayEvents) refusedAt = kMaxReplayEvents;
   if (!refusedAt && !model.Position().empty()) refusedAt = events.size();
+  if (overBound) refusedAt = overBound;
+  if (events.size() > kMaxReplayEvents) refusedAt = kMaxReplayEvents;
 
   const ReplayVerdict v = CheckReplay(deal, events);
   if (v.cleared() != !refusedAt) std::abort();
