@@ -12,8 +12,6 @@ namespace jade {
 
 namespace {
 
-constexpr std::uint64_t kShuffleTag = 0x53687566666c6531;
-constexpr std::uint64_t kFallbackTag = 0x4472617750617373;
 constexpr std::int64_t kLastDay = 2932896;  // 9999-12-31
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }

@@ -16,8 +16,9 @@
 //   empty. Fewer than two free tiles on a board that is not empty is a dead end.
 //   The first seed of the chain whose construction ends and whose order ReplayClears proves
 //   stands; at most kMaxDailySeeds are tried.
-// Nothing here reads the clock, a file or a std:: random engine: the standard distributions are
-// not the same in every standard library, and the browser build uses another one.
+// The rule reads no clock, no file (the caller hands the layouts in) and no std:: random engine:
+// the standard distributions are not the same in every standard library, and the browser build
+// uses another one. Its floats are the free rule's own, plain sums and comparisons.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -39,6 +40,8 @@ inline constexpr int kMaxDailySeeds = 64;
 inline constexpr std::uint64_t kDailySalt = 0x6a61646544617931;  // changes with the version
 inline constexpr std::uint64_t kLayoutTag = 0x4c61796f75742121;
 inline constexpr std::uint64_t kSeedStep = 0x9e3779b97f4a7c15;
+inline constexpr std::uint64_t kShuffleTag = 0x53687566666c6531;
+inline constexpr std::uint64_t kFallbackTag = 0x4472617750617373;
 
 // SplitMix64: its finaliser, and the generator that steps by the golden gamma.
 constexpr std::uint64_t Mix64(std::uint64_t z) {
@@ -141,7 +144,14 @@ DailyLayouts LoadDailyLayouts(const std::filesystem::path& assets);
 // tiles in matching pairs onto places that are free in turn, as the deal is made, so the board
 // stays clearable when its places allow it; up to kDailyShuffleTries constructions, then the
 // first of kDailyShuffleDraws plain draws that leaves a free matching pair (the last one when none
-// does). An empty board is left as it is.
+// does). An empty board is left as it is. Part of the rule, version 1:
+//   position = Mix64(FNV-1a 64 of seed ^ kShuffleTag, the tile count, then (place, tile) by
+//              ascending place, each as 8 bytes low first)
+//   try t    = Rng(Mix64(position + t * kSeedStep)): each family of matching tiles (by MatchFace,
+//              ascending; its tiles by number) Fisher-Yates shuffled and paired in order, the
+//              pairs shuffled, then dealt onto free places (ascending place number) as the deal is
+//   draws    = Rng(Mix64(position ^ kFallbackTag)): Fisher-Yates of the tiles by place, again
+//              and again
 inline constexpr int kDailyShuffleTries = 8;
 inline constexpr int kDailyShuffleDraws = 200;
 void DailyShuffle(BoardState& board, std::uint64_t dealSeed);
