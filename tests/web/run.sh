@@ -38,6 +38,7 @@ out="$root/build-web-test"
 mkdir -p "$out"
 bash "$here/platform/build.sh" "$root/build-web-probes" > /dev/null
 node "$here/run_platform.mjs" "$root/build-web-probes"
+bash "$here/daily/run.sh" "$root/build-web-probes/daily"
 
 if ((game)); then
   ((build)) && bash "$root/scripts/web.sh" --build-only < /dev/null
