@@ -34,7 +34,6 @@ class DemoDriver : public Component {
 
   // Presses made so far, tiles and buttons.
   int presses() const { return presses_; }
-  bool finishShown() const { return finishShownAt_ >= 0; }
 
   // A world point that presses `tile`: inside its box and outside the box of every tile before
   // it in board order (a press takes the first tile in board order whose box holds the point).
