@@ -24,7 +24,7 @@ TEST(ScoresDate, ReadsOnlyRealDaysInTheFixedForm) {
 }
 
 TEST(ScoresReplay, WrittenReplayReadsBackTheSame) {
-  Replay r = ClearingReplay(kDay, PlayerId(1), 900, "Zoë 李");
+  Replay r = ClearingReplay(kDay, PlayerId(1), 64800, "Zoë 李");
   r.steps.insert(r.steps.begin() + 2, {ReplayStep{ReplayStep::Kind::Undo, r.steps[1].t, 0, 0, {}},
                                        ReplayStep{ReplayStep::Kind::Redo, r.steps[1].t, 0, 0, {}},
                                        ReplayStep{ReplayStep::Kind::Shuffle, r.steps[1].t, 0, 0, {3, 1, 2}},
@@ -89,7 +89,7 @@ TEST(ScoresReplay, RefusesEveryMalformedBodyWithItsReason) {
 }
 
 TEST(ScoresReplay, BoundsBodyAndStepCount) {
-  Replay r = ClearingReplay(kDay, PlayerId(2), 300);
+  Replay r = ClearingReplay(kDay, PlayerId(2), 21600);
   while (r.steps.size() < kMaxSteps) r.steps.push_back(ReplayStep{ReplayStep::Kind::Undo, r.steps.back().t, 0, 0, {}});
   EXPECT_TRUE(ParseReplay(WriteReplay(r)).replay);
   r.steps.push_back(r.steps.back());
