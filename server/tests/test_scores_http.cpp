@@ -401,6 +401,20 @@ TEST_F(ScoresHttp, OneAddressIsLimitedAcrossIdsAndOnlyATrustedProxyNamesAnother)
   }
 }
 
+TEST_F(ScoresHttp, WithoutItsLayoutsTheServerDoesNotStart) {
+  std::filesystem::create_directories(dir_ / "assets" / "Shapes");
+  std::filesystem::copy_file(std::filesystem::path(JADE_TEST_ASSETS) / "Shapes" / "Shape0.xml",
+                             dir_ / "assets" / "Shapes" / "Shape0.xml");
+  for (const auto& assets : {dir_ / "none", dir_ / "assets"})  // no folder; one layout of 36
+    EXPECT_THROW(Start({"--assets", assets.string()}), std::runtime_error) << assets;
+  // Pointed at the game's assets it deals as the game does.
+  auto server = Start({"--assets", JADE_TEST_ASSETS});
+  auto c = server->Client();
+  auto res = c.Get(("/v1/daily/" + Today().ToString()).c_str());
+  ASSERT_TRUE(res && res->status == 200);
+  EXPECT_EQ(json::parse(res->body)["seed"], HexSeed(testing::DealOf(Today())->seed));
+}
+
 TEST_F(ScoresHttp, TheSaltFileMadeOnFirstStartKeepsPlayersTheirEntries) {
   const Date today = Today();
   {
