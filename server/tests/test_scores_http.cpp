@@ -224,18 +224,23 @@ TEST_F(ScoresHttp, HonestGamesWithUndoRedoShuffleAndRestartAreAccepted) {
   ASSERT_EQ(res->status, 201) << res->body;
   EXPECT_EQ(json::parse(res->body)["time_ms"], t);
 
-  // A game that shuffles and plays on from the shuffled board: the solver's order for it.
-  BoardState board = deal->board;
+  // A game that shuffles and plays on from the shuffled board, by the solver's order for it (the
+  // shuffle keeps a board clearable when its places allow: the first such point of the game).
   Replay s{today, PlayerId(2), "Bo", {}};
-  t = 0;
-  for (std::size_t k = 0; k < 2; ++k) {
-    s.steps.push_back(testing::PairStep(at(), order[k]));
-    std::erase_if(board.board, [&](const BoardEntry& e) { return e.tile == order[k].first || e.tile == order[k].second; });
+  std::optional<std::vector<TilePair>> rest;
+  BoardState board;
+  std::size_t taken = 1;
+  while (!rest && ++taken + 1 < order.size()) {
+    board = deal->board;
+    for (std::size_t k = 0; k < taken; ++k)
+      std::erase_if(board.board, [&](const BoardEntry& e) { return e.tile == order[k].first || e.tile == order[k].second; });
+    DailyShuffle(board, deal->seed);
+    rest = testing::SolveBoard(board);
   }
-  DailyShuffle(board, deal->seed);
+  ASSERT_TRUE(rest) << "no shuffle of this deal left a board the solver clears";
+  t = 0;
+  for (std::size_t k = 0; k < taken; ++k) s.steps.push_back(testing::PairStep(at(), order[k]));
   s.steps.push_back({K::Shuffle, at(), 0, 0, TilesByPlace(board)});
-  const std::optional<std::vector<TilePair>> rest = testing::SolveBoard(board);
-  ASSERT_TRUE(rest) << "the shuffle left this board clearable";
   for (const TilePair& p : *rest) s.steps.push_back(testing::PairStep(at(), p));
   res = Post(c, s);
   ASSERT_EQ(res->status, 201) << res->body;
