@@ -1,9 +1,11 @@
 // Arbitrary bytes as the body of a posted replay: the reader never crashes, refuses with a
-// reason, and what it accepts keeps every bound and reads back the same from its own writing.
+// reason, and what it accepts keeps every bound and reads back the same from its own writing;
+// the server's check then plays it on its date's real deal, and never crashes either.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "board_rules.h"
 #include "replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -24,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.order.size() > kMaxShuffleOrder)
       std::abort();
   }
+  static const jade::scores::BoardRules rules{std::filesystem::path(JADE_FUZZ_ASSETS)};
+  const CheckResult check = rules.Check(r.date, r);
+  if (check.cleared == !check.reason.empty() || (check.cleared && r.steps.back().kind != ReplayStep::Kind::Pair))
+    std::abort();
   const ParsedReplay again = ParseReplay(WriteReplay(r));
   if (!again.replay || again.replay->steps != r.steps || again.replay->name != r.name ||
       again.replay->player != r.player || again.replay->date != r.date || CanonicalForm(*again.replay) != CanonicalForm(r))

@@ -1,23 +1,28 @@
-// Prints the pairs that clear DATE's deal under the stand-in rules, one "a b" line each in the
-// order to take them: the load script builds every post's steps from them.
+// Prints the pairs that clear DATE's deal, one "a b" line each in the order to take them (the
+// order the deal was built to be cleared in): the load script builds every post's steps from them.
 #include <cstdio>
-#include <cstdlib>
+#include <exception>
 
+#include "board_rules.h"
 #include "date.h"
-#include "stand_in_rules.h"
 
 int main(int argc, char** argv) {
   using namespace jade::scores;
-  const auto date = argc > 1 ? ParseDate(argv[1]) : std::nullopt;
+  const auto date = argc > 2 ? ParseDate(argv[2]) : std::nullopt;
   if (!date) {
-    std::fprintf(stderr, "usage: jade_scores_pairs YYYY-MM-DD\n");
+    std::fprintf(stderr, "usage: jade_scores_pairs ASSETS_DIR YYYY-MM-DD\n");
     return 2;
   }
-  const auto partner = StandInRules::Partners(*date);
-  std::vector<bool> gone(StandInRules::kTiles);
-  for (int a = 0; a < StandInRules::kTiles; ++a) {
-    if (gone[static_cast<std::size_t>(a)]) continue;
-    gone[static_cast<std::size_t>(a)] = gone[partner[static_cast<std::size_t>(a)]] = true;
-    std::printf("%d %d\n", a, partner[static_cast<std::size_t>(a)]);
+  try {
+    const BoardRules rules{std::filesystem::path(argv[1])};
+    const auto deal = rules.DealOf(*date);
+    if (!deal) {
+      std::fprintf(stderr, "jade_scores_pairs: no deal for %s\n", argv[2]);
+      return 1;
+    }
+    for (const auto& [a, b] : deal->construction) std::printf("%d %d\n", a, b);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "jade_scores_pairs: %s\n", e.what());
+    return 1;
   }
 }

@@ -1,4 +1,4 @@
--- wrk: each request posts a new player's replay of today's deal, the pairs from
+-- wrk: each request posts a new player's replay of today's deal, the clearing order from
 -- $JADE_BENCH_PAIRS at a random pace (300 to 3000 ms a pair), so ranks spread over the day.
 -- Each thread stops after $JADE_BENCH_MAX answers; answers other than 201 are counted.
 local threads = {}

@@ -33,7 +33,8 @@ trap finish EXIT
 export JADE_BENCH_DATE=$(date -u +%F) JADE_BENCH_PAIRS=$work/pairs JADE_BENCH_MAX=$max
 export JADE_SCORES_SALT=$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')
 day=$(( $(date -u +%s) / 86400 ))
-"$build/server/bench/jade_scores_pairs" "$JADE_BENCH_DATE" >"$work/pairs"
+"$build/server/bench/jade_scores_pairs" "$build/assets" "$JADE_BENCH_DATE" >"$work/pairs"
+echo "== today's deal: $(wc -l <"$work/pairs") pairs"
 admin="postgresql:///postgres?host=$sock&user=jade"
 url="postgresql:///bench?host=$sock&user=jade"
 psql -qX "$admin" -c "CREATE DATABASE bench"

@@ -11,9 +11,10 @@
 namespace jade::scores {
 
 struct DealInfo {
-  std::string layout;      // the layout file's name
-  std::uint32_t seed = 0;  // the deal's seed under the rule
-  int version = 0;         // the rule's version; a change of rule is a new version
+  std::string layout;  // the layout file's name
+  std::string seed;    // the deal's seed under the rule, as text (a JSON number cannot hold 64 bits)
+  int version = 0;     // the rule's version; a change of rule is a new version
+  std::string error;   // set when the rule deals nothing for the date
 };
 
 struct CheckResult {

@@ -4,13 +4,15 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "board_rules.h"
 #include "scores_server.h"
 #include "secrets.h"
-#include "stand_in_rules.h"
 
 namespace {
 
@@ -26,7 +28,26 @@ constexpr const char* kUsage = R"(usage: jade-scores [options]
   --address-limit N     requests per client address a minute (default 1200; 0: no limit)
   --address-burst N     requests per client address at once (default 200)
   --trusted-proxy ADDR  a peer whose X-Real-IP names the client (repeatable)
+  --assets DIR          the game's assets, whose Shapes/ the deals are made from (default:
+                        $JADE_ASSETS, else the installed game's, else the build's)
 )";
+
+namespace fs = std::filesystem;
+
+// As the game finds its assets: an installed server finds the installed game's beside its own
+// folder (<prefix>/bin and <prefix>/share/jade-mahjong/assets) before the build's, which may be
+// stale or gone.
+fs::path AssetsFolder(const std::string& flag) {
+  if (!flag.empty()) return flag;
+  if (const char* env = std::getenv("JADE_ASSETS"); env && *env) return env;
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed = self.parent_path() / JADE_INSTALLED_ASSETS;
+    if (fs::is_directory(installed, ec)) return installed.lexically_normal();
+  }
+  return JADE_DEFAULT_ASSETS;
+}
 
 bool Number(const char* text, double& out) {
   const char* end = text + std::strlen(text);
@@ -38,7 +59,7 @@ bool Number(const char* text, double& out) {
 
 int main(int argc, char** argv) {
   using namespace jade::scores;
-  std::string db = "sqlite:jade-scores.db", listen = "127.0.0.1:8470", saltFile = "jade-scores.salt";
+  std::string db = "sqlite:jade-scores.db", listen = "127.0.0.1:8470", saltFile = "jade-scores.salt", assets;
   ServerConfig config;
   double connections = 0;
   for (int i = 1; i < argc; ++i) {
@@ -58,6 +79,8 @@ int main(int argc, char** argv) {
       db = value;
     } else if (flag == "--listen") {
       listen = value;
+    } else if (flag == "--assets") {
+      assets = value;
     } else if (flag == "--salt-file") {
       saltFile = value;
     } else if (flag == "--trusted-proxy") {
@@ -108,13 +131,13 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   try {
+    // The 36 layouts, read once: every deal is made from them and the date alone.
+    const fs::path assetsDir = AssetsFolder(assets);
+    const BoardRules rules(assetsDir);
     const bool sqlite = db.rfind("sqlite:", 0) == 0;
     const int pool = connections > 0 ? static_cast<int>(connections) : sqlite ? config.threads : 8;
     auto store = OpenStore(db, pool);
     const std::string salt = LoadSalt(saltFile);
-    // Stand-in until the board library's checker is built in: it checks pairs, undo, redo,
-    // restart and shuffle against a deal without board geometry.
-    StandInRules rules;
     ScoresServer server(*store, rules, salt, config);
     const int bound = server.Bind(host, port);
     if (bound < 0) {
@@ -129,9 +152,9 @@ int main(int argc, char** argv) {
     stopper.detach();
     // The line tests and scripts wait for; the store is named by kind only, as a URL may hold a
     // password.
-    std::printf("jade-scores: listening on %s:%d (%s store; replays checked by the stand-in rules)\n",
+    std::printf("jade-scores: listening on %s:%d (%s store; layouts from %s)\n",
                 host.find(':') != std::string::npos ? ("[" + host + "]").c_str() : host.c_str(), bound,
-                sqlite ? "SQLite" : "PostgreSQL");
+                sqlite ? "SQLite" : "PostgreSQL", assetsDir.c_str());
     std::fflush(stdout);
     return server.Run() ? 0 : 1;
   } catch (const std::exception& e) {

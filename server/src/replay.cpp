@@ -192,8 +192,11 @@ ParsedReplay ParseReplay(std::string_view body) {
     if (!steps.is_array() || steps.empty()) Refuse("\"steps\" must be a non-empty array");
     if (steps.size() > kMaxSteps) Refuse("more than " + std::to_string(kMaxSteps) + " steps");
     replay.steps.reserve(steps.size());
+    std::size_t shuffles = 0;
     for (const json& s : steps) {
       replay.steps.push_back(ReadStep(s, replay.steps.size()));
+      if (replay.steps.back().kind == ReplayStep::Kind::Shuffle && ++shuffles > kMaxShuffles)
+        Refuse("more than " + std::to_string(kMaxShuffles) + " shuffles");
       if (replay.steps.size() > 1 && replay.steps.back().t < replay.steps[replay.steps.size() - 2].t)
         Refuse("step " + std::to_string(replay.steps.size() - 1) + " is earlier than the one before");
     }

@@ -14,6 +14,8 @@ namespace jade::scores {
 
 inline constexpr std::size_t kMaxBodyBytes = 256 * 1024;
 inline constexpr std::size_t kMaxSteps = 4096;
+// A shuffle is recomputed by the check, at the cost of many pairs: its own bound.
+inline constexpr std::size_t kMaxShuffles = 200;
 inline constexpr std::uint32_t kMaxTileIndex = 1023;           // a layout has fewer tiles than this
 inline constexpr std::size_t kMaxShuffleOrder = kMaxTileIndex + 1;
 inline constexpr std::uint32_t kMaxStepTimeMs = 48u * 3600 * 1000;  // a deal left open overnight
@@ -26,7 +28,7 @@ struct ReplayStep {
   Kind kind = Kind::Pair;
   std::uint32_t t = 0;  // ms since the board's first frame
   std::uint16_t a = 0, b = 0;        // a pair: tile indices in the layout file's order
-  std::vector<std::uint16_t> order;  // a shuffle: the board order after it
+  std::vector<std::uint16_t> order;  // a shuffle: the tile on each place left, places ascending
 
   bool operator==(const ReplayStep&) const = default;
 };

@@ -120,6 +120,10 @@ void ScoresServer::Routes() {
     const auto date = dateOf(req, res);
     if (!date) return;
     const DealInfo deal = rules_.Deal(*date);
+    if (!deal.error.empty()) {
+      std::fprintf(stderr, "jade-scores: no deal for %s: %s\n", date->ToString().c_str(), deal.error.c_str());
+      return Error(res, 500, "no deal for that date");
+    }
     Answer(res, 200, json{{"date", date->ToString()}, {"layout", deal.layout}, {"seed", deal.seed}, {"version", deal.version}});
   });
 

@@ -20,8 +20,10 @@
 
 #include "date.h"
 #include "replay.h"
+#include "board/faces.h"
+#include "board/layout_solver.h"
+#include "board_rules.h"
 #include "secrets.h"
-#include "stand_in_rules.h"
 #include "support/fresh_dir.h"
 
 namespace jade::scores::testing {
@@ -132,20 +134,53 @@ inline std::string PlayerId(unsigned n) {
   return buf;
 }
 
-// A replay that clears the stand-in deal of `date`, one pair every msPerPair; finish time
-// 72 * msPerPair.
-inline Replay ClearingReplay(Date date, const std::string& player, std::uint32_t msPerPair, std::string name = "Ann") {
+// The rules the server runs, on the same layouts it reads.
+inline const BoardRules& Rules() {
+  static const BoardRules rules{std::filesystem::path(JADE_TEST_ASSETS)};
+  return rules;
+}
+
+inline std::shared_ptr<const DailyDeal> DealOf(Date date) {
+  auto deal = Rules().DealOf(date);
+  if (!deal) throw std::runtime_error("no deal for " + date.ToString());
+  return deal;
+}
+
+// An order that clears the board under the game's matching (flowers with flowers, seasons with
+// seasons), by tile; none when the solver finds none.
+inline std::optional<std::vector<TilePair>> SolveBoard(const BoardState& board) {
+  BoardState matching = board;
+  for (Face& f : matching.faces) f = MatchFace(f);
+  const SolveResult solved = jade::SolveBoard(matching);
+  if (!solved.cleared) return std::nullopt;
+  std::vector<TilePair> out;
+  for (const auto& [a, b] : solved.order)
+    out.emplace_back(board.board[static_cast<std::size_t>(a)].tile, board.board[static_cast<std::size_t>(b)].tile);
+  return out;
+}
+
+inline ReplayStep PairStep(std::uint32_t t, TilePair p) { return ReplayStep{ReplayStep::Kind::Pair, t, p.first, p.second, {}}; }
+
+// An honest game of the date's deal: its pairs taken in the order the deal was built to be
+// cleared in, evenly over finishMs (the last one at finishMs).
+inline Replay ClearingReplay(Date date, const std::string& player, std::uint32_t finishMs, std::string name = "Ann") {
   Replay r{date, player, std::move(name), {}};
-  const auto partner = StandInRules::Partners(date);
-  std::vector<bool> gone(StandInRules::kTiles);
-  std::uint32_t t = 0;
-  for (std::uint16_t a = 0; a < StandInRules::kTiles; ++a) {
-    if (gone[a]) continue;
-    gone[a] = gone[partner[a]] = true;
-    t += msPerPair;
-    r.steps.push_back(ReplayStep{ReplayStep::Kind::Pair, t, a, partner[a], {}});
-  }
+  const std::vector<TilePair> order = DealOf(date)->construction;
+  for (std::size_t k = 0; k < order.size(); ++k)
+    r.steps.push_back(PairStep(static_cast<std::uint32_t>(finishMs * (k + 1) / order.size()), order[k]));
   return r;
+}
+
+// The board a shuffle leaves after the first `taken` pairs of the deal's clearing order, as a
+// replay names it.
+inline std::vector<std::uint16_t> ShuffleAfter(const DailyDeal& deal, std::size_t taken) {
+  BoardState board = deal.board;
+  for (std::size_t k = 0; k < taken; ++k)
+    std::erase_if(board.board, [&](const BoardEntry& e) {
+      return e.tile == deal.construction[k].first || e.tile == deal.construction[k].second;
+    });
+  DailyShuffle(board, deal.seed);
+  return TilesByPlace(board);
 }
 
 }  // namespace jade::scores::testing

@@ -1,6 +1,10 @@
 // The request reader and the rate limiter on their own: what a client may send, every way a body
-// is refused, and how the buckets refill and stay bounded.
+// is refused, how the buckets refill and stay bounded; and that the API notes' examples are real.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "rate_limit.h"
 #include "replay.h"
@@ -24,7 +28,7 @@ TEST(ScoresDate, ReadsOnlyRealDaysInTheFixedForm) {
 }
 
 TEST(ScoresReplay, WrittenReplayReadsBackTheSame) {
-  Replay r = ClearingReplay(kDay, PlayerId(1), 900, "Zoë 李");
+  Replay r = ClearingReplay(kDay, PlayerId(1), 64800, "Zoë 李");
   r.steps.insert(r.steps.begin() + 2, {ReplayStep{ReplayStep::Kind::Undo, r.steps[1].t, 0, 0, {}},
                                        ReplayStep{ReplayStep::Kind::Redo, r.steps[1].t, 0, 0, {}},
                                        ReplayStep{ReplayStep::Kind::Shuffle, r.steps[1].t, 0, 0, {3, 1, 2}},
@@ -89,7 +93,7 @@ TEST(ScoresReplay, RefusesEveryMalformedBodyWithItsReason) {
 }
 
 TEST(ScoresReplay, BoundsBodyAndStepCount) {
-  Replay r = ClearingReplay(kDay, PlayerId(2), 300);
+  Replay r = ClearingReplay(kDay, PlayerId(2), 21600);
   while (r.steps.size() < kMaxSteps) r.steps.push_back(ReplayStep{ReplayStep::Kind::Undo, r.steps.back().t, 0, 0, {}});
   EXPECT_TRUE(ParseReplay(WriteReplay(r)).replay);
   r.steps.push_back(r.steps.back());
@@ -128,6 +132,36 @@ TEST(ScoresReplay, NamesAreShortPrintableText) {
     ASSERT_TRUE(problem) << c.name;
     EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
   }
+}
+
+// The first ```json block after a heading of the API's notes.
+std::string ApiExample(const std::string& heading) {
+  std::ifstream in(std::filesystem::path(JADE_SOURCE_DIR) / "docs" / "scores-api.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string doc = text.str();
+  const auto at = doc.find("\n## " + heading + "\n");
+  const auto open = doc.find("```json\n", at);
+  const auto close = doc.find("\n```", open + 8);
+  if (at == std::string::npos || open == std::string::npos || close == std::string::npos) return "";
+  return doc.substr(open + 8, close - open - 8);
+}
+
+TEST(ScoresApiNotes, TheirExamplesAreWhatTheRealRulesSay) {
+  const std::string deal = ApiExample("GET /v1/daily/{YYYY-MM-DD}");
+  const std::string post = ApiExample("POST /v1/daily/{YYYY-MM-DD}/results");
+  ASSERT_FALSE(deal.empty() || post.empty());
+  const auto described = nlohmann::json::parse(deal);
+  const DealInfo made = testing::Rules().Deal(*ParseDate(described["date"].get<std::string>()));
+  EXPECT_EQ(described, (nlohmann::json{{"date", described["date"]}, {"layout", made.layout}, {"seed", made.seed},
+                                       {"version", made.version}}));
+  const ParsedReplay parsed = ParseReplay(post);
+  ASSERT_TRUE(parsed.replay) << parsed.error;
+  const CheckResult check = testing::Rules().Check(parsed.replay->date, *parsed.replay);
+  EXPECT_TRUE(check.cleared) << check.reason;
+  for (ReplayStep::Kind k : {ReplayStep::Kind::Undo, ReplayStep::Kind::Redo, ReplayStep::Kind::Restart, ReplayStep::Kind::Shuffle})
+    EXPECT_TRUE(std::any_of(parsed.replay->steps.begin(), parsed.replay->steps.end(), [&](const ReplayStep& s) { return s.kind == k; }))
+        << "the example shows every kind of step";
 }
 
 TEST(ScoresRateLimit, RefillsAtItsRateAndBoundsItsTable) {

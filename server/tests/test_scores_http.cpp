@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "board/free_rule.h"
+#include "engine/log.h"
 #include "scores_fixture.h"
 #include "secrets.h"
 #include "store.h"
@@ -60,24 +62,28 @@ TEST_F(ScoresHttp, AcceptedPostsAnswerTheirRankAndTheTopListOrdersThem) {
   ASSERT_TRUE(deal && deal->status == 200);
   const json info = json::parse(deal->body);
   EXPECT_EQ(info["date"], today.ToString());
-  EXPECT_TRUE(info["layout"].is_string() && info["seed"].is_number_unsigned() && info["version"].is_number_integer());
+  // The deal the game makes from the date: the board library's, named as the game names it.
+  const auto made = testing::DealOf(today);
+  EXPECT_EQ(info["layout"], made->layoutName);
+  EXPECT_EQ(info["seed"], HexSeed(made->seed));
+  EXPECT_EQ(info["version"], kDailyRuleVersion);
 
   // Posted in this order; the answer is the rank at the time of the post.
   const struct {
     const char* name;
-    std::uint32_t msPerPair;
+    std::uint32_t finishMs;
     int rank;
-  } posts[] = {{"Ann", 1250, 1}, {"Bo", 1000, 1}, {"Cy", 1100, 2}, {"Di", 1100, 2}, {"Ed", 2000, 5},
-               {"Fay", 1101, 4}};  // 79272 ms: in the second of Cy's and Di's 79200, behind them
+  } posts[] = {{"Ann", 90000, 1}, {"Bo", 72000, 1}, {"Cy", 79200, 2}, {"Di", 79200, 2}, {"Ed", 144000, 5},
+               {"Fay", 79272, 4}};  // in the second of Cy's and Di's 79200, behind them
   std::vector<std::string> secrets;
   for (unsigned i = 0; i < std::size(posts); ++i) {
-    const Replay r = ClearingReplay(today, PlayerId(i), posts[i].msPerPair, posts[i].name);
+    const Replay r = ClearingReplay(today, PlayerId(i), posts[i].finishMs, posts[i].name);
     auto res = Post(c, r);
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 201) << res->body;
     const json answer = json::parse(res->body);
     EXPECT_EQ(answer["rank"], posts[i].rank) << posts[i].name;
-    EXPECT_EQ(answer["time_ms"], 72 * posts[i].msPerPair);
+    EXPECT_EQ(answer["time_ms"], posts[i].finishMs);
     EXPECT_EQ(answer["new_best"], true);
     secrets.push_back(r.player);
     secrets.push_back(testing::TestPlayerHash(r.player));
@@ -103,24 +109,24 @@ TEST_F(ScoresHttp, ABetterTimeReplacesOnlyThatPlayersEntryAndAWorseOneKeepsIt) {
   auto server = Start();
   auto c = server->Client();
   const Date today = Today();
-  ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(1), 1000, "Ann"))->status, 201);
-  ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(2), 1100, "Bo"))->status, 201);
+  ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(1), 72000, "Ann"))->status, 201);
+  ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(2), 79200, "Bo"))->status, 201);
 
-  auto better = Post(c, ClearingReplay(today, PlayerId(2), 900, "Bo2"));
+  auto better = Post(c, ClearingReplay(today, PlayerId(2), 64800, "Bo2"));
   ASSERT_EQ(better->status, 201);
   EXPECT_EQ(json::parse(better->body), (json{{"date", today.ToString()}, {"rank", 1}, {"time_ms", 64800}, {"new_best", true}}));
 
-  auto worse = Post(c, ClearingReplay(today, PlayerId(1), 1500, "Ann"));
+  auto worse = Post(c, ClearingReplay(today, PlayerId(1), 108000, "Ann"));
   ASSERT_EQ(worse->status, 201);
   EXPECT_EQ(json::parse(worse->body), (json{{"date", today.ToString()}, {"rank", 2}, {"time_ms", 72000}, {"new_best", false}}));
 
   // Bo's old time no longer counts ahead of anyone.
-  auto third = Post(c, ClearingReplay(today, PlayerId(3), 1112, "Cy"));
+  auto third = Post(c, ClearingReplay(today, PlayerId(3), 80064, "Cy"));
   ASSERT_EQ(third->status, 201);
   EXPECT_EQ(json::parse(third->body)["rank"], 3);
 
   // Yesterday's deal is another board: its own entries.
-  ASSERT_EQ(Post(c, ClearingReplay(Date{today.days - 1}, PlayerId(1), 1300, "Ann"))->status, 201);
+  ASSERT_EQ(Post(c, ClearingReplay(Date{today.days - 1}, PlayerId(1), 93600, "Ann"))->status, 201);
 
   const json top = Top(c, today);
   ASSERT_EQ(top["entries"].size(), 3u);
@@ -133,10 +139,10 @@ TEST_F(ScoresHttp, TheSamePostTwiceIsStoredOnceAndAnsweredAsTheFirstTime) {
   auto server = Start();
   auto c = server->Client();
   const Date today = Today();
-  Replay mine = ClearingReplay(today, PlayerId(1), 1000, "Ann");
+  Replay mine = ClearingReplay(today, PlayerId(1), 72000, "Ann");
   auto first = Post(c, mine);
   ASSERT_EQ(first->status, 201);
-  ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(2), 900, "Bo"))->status, 201);  // now ahead of it
+  ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(2), 64800, "Bo"))->status, 201);  // now ahead of it
 
   // Sent again as a client that never saw the answer would: same steps, other spacing.
   json again = json::parse(WriteReplay(mine));
@@ -155,7 +161,7 @@ TEST_F(ScoresHttp, OnePlayersPostsAtOnceLeaveOneEntryWithTheBestTime) {
     posters.emplace_back([&, t] {
       auto c = server->Client();
       for (unsigned i = 0; i < 6; ++i) {
-        auto res = Post(c, ClearingReplay(today, PlayerId(1), 1000 + 10 * (t * 6 + i)));
+        auto res = Post(c, ClearingReplay(today, PlayerId(1), 72000 + 720 * (t * 6 + i)));
         created += res && res->status == 201;
       }
     });
@@ -167,9 +173,78 @@ TEST_F(ScoresHttp, OnePlayersPostsAtOnceLeaveOneEntryWithTheBestTime) {
   EXPECT_EQ(store->Find(today, testing::TestPlayerHash(PlayerId(1)))->timeMs, 72000u);
   // The day's counts hold that one entry once: a slower newcomer is second, not further down.
   auto c = server->Client();
-  auto res = Post(c, ClearingReplay(today, PlayerId(2), 3000));
+  auto res = Post(c, ClearingReplay(today, PlayerId(2), 216000));
   ASSERT_EQ(res->status, 201);
   EXPECT_EQ(json::parse(res->body)["rank"], 2);
+}
+
+// Pairs of tiles on the dealt board: open ones that do not match, and one of the clearing order
+// with a tile not yet free.
+struct Adversary {
+  TilePair unmatched{}, covered{};
+  bool found = false;
+};
+Adversary FindAdversaryPairs(const DailyDeal& deal) {
+  const Log::Quiet quiet;
+  Adversary out;
+  std::vector<std::uint16_t> open;
+  for (std::uint16_t t = 0; t < deal.board.board.size(); ++t)
+    if (rules::IsOpen(deal.board, t)) open.push_back(t);
+  bool unmatched = false, covered = false;
+  for (std::uint16_t a : open)
+    for (std::uint16_t b : open)
+      if (!unmatched && !FacesMatch(deal.faces[a], deal.faces[b])) out.unmatched = {a, b}, unmatched = true;
+  for (const TilePair& p : deal.construction)
+    if (!covered && !(rules::IsOpen(deal.board, p.first) && rules::IsOpen(deal.board, p.second)))
+      out.covered = p, covered = true;
+  out.found = unmatched && covered;
+  return out;
+}
+
+TEST_F(ScoresHttp, HonestGamesWithUndoRedoShuffleAndRestartAreAccepted) {
+  auto server = Start({"--id-limit", "0"});
+  auto c = server->Client();
+  const Date today = Today();
+  const auto deal = testing::DealOf(today);
+  const std::vector<TilePair>& order = deal->construction;
+  using K = ReplayStep::Kind;
+  // Three pairs, one undone and made again, a shuffle then undone, a restart, then the whole
+  // clearing: the game's history as it records it.
+  Replay r{today, PlayerId(1), "Ann", {}};
+  std::uint32_t t = 0;
+  auto at = [&] { return t += 1000; };
+  for (std::size_t k = 0; k < 3; ++k) r.steps.push_back(testing::PairStep(at(), order[k]));
+  r.steps.push_back({K::Undo, at(), 0, 0, {}});
+  r.steps.push_back({K::Redo, at(), 0, 0, {}});
+  r.steps.push_back({K::Shuffle, at(), 0, 0, testing::ShuffleAfter(*deal, 3)});
+  r.steps.push_back({K::Undo, at(), 0, 0, {}});
+  r.steps.push_back({K::Restart, at(), 0, 0, {}});
+  for (const TilePair& p : order) r.steps.push_back(testing::PairStep(at(), p));
+  auto res = Post(c, r);
+  ASSERT_EQ(res->status, 201) << res->body;
+  EXPECT_EQ(json::parse(res->body)["time_ms"], t);
+
+  // A game that shuffles and plays on from the shuffled board, by the solver's order for it (the
+  // shuffle keeps a board clearable when its places allow: the first such point of the game).
+  Replay s{today, PlayerId(2), "Bo", {}};
+  std::optional<std::vector<TilePair>> rest;
+  BoardState board;
+  std::size_t taken = 1;
+  while (!rest && ++taken + 1 < order.size()) {
+    board = deal->board;
+    for (std::size_t k = 0; k < taken; ++k)
+      std::erase_if(board.board, [&](const BoardEntry& e) { return e.tile == order[k].first || e.tile == order[k].second; });
+    DailyShuffle(board, deal->seed);
+    rest = testing::SolveBoard(board);
+  }
+  ASSERT_TRUE(rest) << "no shuffle of this deal left a board the solver clears";
+  t = 0;
+  for (std::size_t k = 0; k < taken; ++k) s.steps.push_back(testing::PairStep(at(), order[k]));
+  s.steps.push_back({K::Shuffle, at(), 0, 0, TilesByPlace(board)});
+  for (const TilePair& p : *rest) s.steps.push_back(testing::PairStep(at(), p));
+  res = Post(c, s);
+  ASSERT_EQ(res->status, 201) << res->body;
+  EXPECT_EQ(OpenTheStore()->Count(today), 2u);
 }
 
 TEST_F(ScoresHttp, RefusesWithAReasonAndStoresNothing) {
@@ -177,22 +252,38 @@ TEST_F(ScoresHttp, RefusesWithAReasonAndStoresNothing) {
   auto c = server->Client();
   const Date today = Today();
   const std::string id = PlayerId(9);
-  auto clearing = [&](Date d = Today(), std::uint32_t ms = 1000) { return ClearingReplay(d, id, ms); };
+  auto clearing = [&](Date d = Today(), std::uint32_t ms = 72000) { return ClearingReplay(d, id, ms); };
+  const auto deal = testing::DealOf(today);
+  const std::uint32_t pairs = static_cast<std::uint32_t>(deal->construction.size());
+  const Adversary adversary = FindAdversaryPairs(*deal);
+  ASSERT_TRUE(adversary.found);
+  using K = ReplayStep::Kind;
 
   Replay tooClose = clearing();
   tooClose.steps[5].t = tooClose.steps[4].t + 60;  // average still fine, one pair 60 ms after the last
+  Replay covered = clearing();
+  covered.steps[0] = testing::PairStep(covered.steps[0].t, adversary.covered);
   Replay mismatch = clearing();
-  std::swap(mismatch.steps[0].b, mismatch.steps[1].b);
+  mismatch.steps[0] = testing::PairStep(mismatch.steps[0].t, adversary.unmatched);
   Replay twice = clearing();
   twice.steps[1].a = twice.steps[0].a;
   Replay unfinished = clearing();
   unfinished.steps.pop_back();
   Replay afterEnd = clearing();
-  afterEnd.steps.push_back(ReplayStep{ReplayStep::Kind::Undo, afterEnd.steps.back().t + 10, 0, 0, {}});
+  afterEnd.steps.push_back(ReplayStep{K::Undo, afterEnd.steps.back().t + 10, 0, 0, {}});
   Replay badUndo = clearing();
-  badUndo.steps.insert(badUndo.steps.begin(), ReplayStep{ReplayStep::Kind::Undo, 0, 0, 0, {}});
+  badUndo.steps.insert(badUndo.steps.begin(), ReplayStep{K::Undo, 0, 0, 0, {}});
+  Replay restartAtDeal = clearing();
+  restartAtDeal.steps.insert(restartAtDeal.steps.begin(), ReplayStep{K::Restart, 0, 0, 0, {}});
+  Replay badShuffle = clearing();
+  std::vector<std::uint16_t> shuffled = testing::ShuffleAfter(*deal, 2);
+  std::swap(shuffled[0], shuffled[1]);
+  badShuffle.steps.insert(badShuffle.steps.begin() + 2, ReplayStep{K::Shuffle, badShuffle.steps[1].t, 0, 0, shuffled});
+  Replay manyShuffles = clearing();
+  for (int i = 0; i < 201; ++i)
+    manyShuffles.steps.insert(manyShuffles.steps.begin(), ReplayStep{K::Shuffle, 0, 0, 0, {0}});
   Replay otherDeal = clearing(Date{today.days - 3});
-  otherDeal.date = today;  // yesterday-but-two's pairs sent as today's
+  otherDeal.date = today;  // yesterday-but-two's game sent as today's
   Replay wrongDate = clearing();
   wrongDate.date = Date{today.days - 1};
 
@@ -204,13 +295,17 @@ TEST_F(ScoresHttp, RefusesWithAReasonAndStoresNothing) {
   } cases[] = {
       {"tomorrow", ResultsPath(Date{today.days + 1}), WriteReplay(clearing(Date{today.days + 1})), 422, "not started"},
       {"two days ago", ResultsPath(Date{today.days - 2}), WriteReplay(clearing(Date{today.days - 2})), 422, "yesterday"},
-      {"too fast on average", path, WriteReplay(clearing(today, 240)), 422, "250 ms a pair"},
+      {"too fast on average", path, WriteReplay(clearing(today, 240 * pairs)), 422, "250 ms a pair"},
       {"two pairs too close", path, WriteReplay(tooClose), 422, "closer together than 100 ms"},
-      {"tiles that do not match", path, WriteReplay(mismatch), 422, "do not match"},
-      {"a tile taken twice", path, WriteReplay(twice), 422, "already removed"},
+      {"a covered tile", path, WriteReplay(covered), 422, "step 0: a tile that is not free"},
+      {"tiles that do not match", path, WriteReplay(mismatch), 422, "step 0: tiles that do not match"},
+      {"a tile taken twice", path, WriteReplay(twice), 422, "step 1: a tile already removed"},
       {"board not cleared", path, WriteReplay(unfinished), 422, "not cleared"},
       {"steps after the end", path, WriteReplay(afterEnd), 422, "after the board is cleared"},
-      {"undo at the start", path, WriteReplay(badUndo), 422, "nothing to undo"},
+      {"undo at the start", path, WriteReplay(badUndo), 422, "step 0: nothing to undo"},
+      {"restart of the deal as dealt", path, WriteReplay(restartAtDeal), 422, "restart_at_deal"},
+      {"a shuffle the rule does not make", path, WriteReplay(badShuffle), 422, "step 2: the order is not the board"},
+      {"more shuffles than a replay may hold", path, WriteReplay(manyShuffles), 400, "more than 200 shuffles"},
       {"another date's deal", path, WriteReplay(otherDeal), 422, "does not clear"},
       {"date unlike the address", path, WriteReplay(wrongDate), 400, "not the date of the address"},
       {"malformed JSON", path, "{\"date\": \"" + today.ToString() + "\", \"steps\": [", 400, "not valid JSON"},
@@ -247,7 +342,7 @@ TEST_F(ScoresHttp, SqlMetacharactersInNamesAreStoredAsText) {
   const std::vector<std::string> names = {"');DROP TABLE entries;--", "' OR '1'='1", "\"; SELECT 1; --",
                                           "100% _done_ \\", "$1 $$x$$ ?2", "O'Neil"};
   for (unsigned i = 0; i < names.size(); ++i)
-    ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(i), 1000 + 10 * i, names[i]))->status, 201) << names[i];
+    ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(i), 72000 + 720 * i, names[i]))->status, 201) << names[i];
   const json top = Top(c, today);
   ASSERT_EQ(top["entries"].size(), names.size());
   for (unsigned i = 0; i < names.size(); ++i) EXPECT_EQ(top["entries"][i]["name"], names[i]);
@@ -262,11 +357,12 @@ TEST_F(ScoresHttp, TenThousandPostsFromOneIdAreLimitedAndStoreNothingExtra) {
   std::uint32_t lastAccepted = 0;
   const auto began = std::chrono::steady_clock::now();
   for (int i = 0; i < 10000; ++i) {
-    auto res = Post(c, ClearingReplay(today, PlayerId(1), 20000 - i));
+    const Replay r = ClearingReplay(today, PlayerId(1), 1440000 - 72 * static_cast<std::uint32_t>(i));
+    auto res = Post(c, r);
     ASSERT_TRUE(res);
     if (res->status == 201) {
       ++accepted;
-      lastAccepted = 72 * static_cast<std::uint32_t>(20000 - i);
+      lastAccepted = r.FinishMs();
     } else {
       ASSERT_EQ(res->status, 429) << res->body;
       ++limited;
@@ -281,7 +377,7 @@ TEST_F(ScoresHttp, TenThousandPostsFromOneIdAreLimitedAndStoreNothingExtra) {
   EXPECT_EQ(store->Count(today), 1u);
   EXPECT_EQ(store->Find(today, testing::TestPlayerHash(PlayerId(1)))->timeMs, lastAccepted);
   // Another player is not held back by that one.
-  EXPECT_EQ(Post(c, ClearingReplay(today, PlayerId(2), 1000))->status, 201);
+  EXPECT_EQ(Post(c, ClearingReplay(today, PlayerId(2), 72000))->status, 201);
 }
 
 TEST_F(ScoresHttp, OneAddressIsLimitedAcrossIdsAndOnlyATrustedProxyNamesAnother) {
@@ -297,7 +393,7 @@ TEST_F(ScoresHttp, OneAddressIsLimitedAcrossIdsAndOnlyATrustedProxyNamesAnother)
     auto c = server->Client();
     int accepted = 0;
     for (unsigned i = 0; i < 60; ++i) {
-      const Replay r = ClearingReplay(today, PlayerId(100 + i), 1000);
+      const Replay r = ClearingReplay(today, PlayerId(100 + i), 72000);
       // Each post claims another client address.
       const httplib::Headers claim = {{"X-Real-IP", "10.0.0." + std::to_string(i)}};
       auto res = c.Post(ResultsPath(today).c_str(), claim, WriteReplay(r), "application/json");
@@ -310,19 +406,33 @@ TEST_F(ScoresHttp, OneAddressIsLimitedAcrossIdsAndOnlyATrustedProxyNamesAnother)
   }
 }
 
+TEST_F(ScoresHttp, WithoutItsLayoutsTheServerDoesNotStart) {
+  std::filesystem::create_directories(dir_ / "assets" / "Shapes");
+  std::filesystem::copy_file(std::filesystem::path(JADE_TEST_ASSETS) / "Shapes" / "Shape0.xml",
+                             dir_ / "assets" / "Shapes" / "Shape0.xml");
+  for (const auto& assets : {dir_ / "none", dir_ / "assets"})  // no folder; one layout of 36
+    EXPECT_THROW(Start({"--assets", assets.string()}), std::runtime_error) << assets;
+  // Pointed at the game's assets it deals as the game does.
+  auto server = Start({"--assets", JADE_TEST_ASSETS});
+  auto c = server->Client();
+  auto res = c.Get(("/v1/daily/" + Today().ToString()).c_str());
+  ASSERT_TRUE(res && res->status == 200);
+  EXPECT_EQ(json::parse(res->body)["seed"], HexSeed(testing::DealOf(Today())->seed));
+}
+
 TEST_F(ScoresHttp, TheSaltFileMadeOnFirstStartKeepsPlayersTheirEntries) {
   const Date today = Today();
   {
     auto server = Start({}, false);
     auto c = server->Client();
-    ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(1), 1200, "Ann"))->status, 201);
+    ASSERT_EQ(Post(c, ClearingReplay(today, PlayerId(1), 86400, "Ann"))->status, 201);
   }
   struct stat st {};
   ASSERT_EQ(::stat((dir_ / "jade-scores.salt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   auto server = Start({}, false);
   auto c = server->Client();
-  auto res = Post(c, ClearingReplay(today, PlayerId(1), 1100, "Ann"));
+  auto res = Post(c, ClearingReplay(today, PlayerId(1), 79200, "Ann"));
   ASSERT_EQ(res->status, 201);
   EXPECT_EQ(json::parse(res->body)["new_best"], true);
   EXPECT_EQ(OpenTheStore()->Count(today), 1u) << "the same id after a restart is the same entry";
@@ -344,7 +454,7 @@ TEST_F(ScoresHttp, KillDashNineUnderLoadLosesNoAcknowledgedResult) {
     posters.emplace_back([&, t] {
       auto c = server->Client();
       for (unsigned i = 0;; ++i) {
-        const Replay r = ClearingReplay(today, PlayerId(static_cast<unsigned>(t) * 1000000 + i), 1000 + i % 500);
+        const Replay r = ClearingReplay(today, PlayerId(static_cast<unsigned>(t) * 1000000 + i), 72000 + 72 * (i % 500));
         auto res = Post(c, r);
         if (!res) return;  // the server is gone
         if (res->status == 201) {
@@ -375,7 +485,7 @@ TEST_F(ScoresHttp, KillDashNineUnderLoadLosesNoAcknowledgedResult) {
   EXPECT_GE(checked, 400u);
   EXPECT_GE(store->Count(today), checked);
   auto c = server->Client();
-  EXPECT_EQ(Post(c, ClearingReplay(today, PlayerId(5000000), 1000))->status, 201) << "the store works after the kill";
+  EXPECT_EQ(Post(c, ClearingReplay(today, PlayerId(5000000), 72000))->status, 201) << "the store works after the kill";
 }
 
 }  // namespace
