@@ -201,7 +201,7 @@ void BuildMainScene(Engine& e) {
     HitArea(b);
     b->AddComponent<Button>()->onClick.AddListener([menu, yesterday] { menu->OnDaily(yesterday); });
     AddImage(Stretched(e, name + "Plate", b), "UI/Buttons/button", false);
-    AddLabel(Widget(e, name + "Title", b, {0.5f, 1}, {0.5f, 1}, {kDailyEntry.x - 24, 48}, {0, -8}), 32, kCream, true);
+    AddLabel(Widget(e, name + "Title", b, {0.5f, 1}, {0.5f, 1}, {kDailyEntry.x - 24, 48}, {0, -8}), 30, kCream, true);
     AddLabel(Widget(e, name + "Status", b, {0.5f, 0}, {0.5f, 0}, {kDailyEntry.x - 24, 34}, {0, 10}), 24, kCream, false);
     return b;
   };
