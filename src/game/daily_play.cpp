@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "services/preferences.h"
+#include "text/pref_keys.h"
 
 namespace jade {
 
@@ -30,7 +31,7 @@ void DailyPlay::Set(std::optional<DailyDate> date) { Next() = date; }
 std::optional<DailyDate> DailyPlay::Get() { return Next(); }
 
 std::string DailyGameName(DailyDate date) { return "daily-" + FormatDailyDate(date); }
-std::string DailyBestTimeKey(DailyDate date) { return "Daily" + FormatDailyDate(date) + "BST"; }
+std::string DailyBestTimeKey(DailyDate date) { return PrefKeys::DailyBestTimeKey(FormatDailyDate(date)); }
 
 bool DailyFinished(DailyDate date) { return Preferences::HasKey(DailyBestTimeKey(date)); }
 
