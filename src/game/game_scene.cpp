@@ -94,10 +94,12 @@ void GameScene::Update() {
   ClampPan();
   TrackDrag();
   ReportView();
-  // The help card takes the back key, as any other key, to close itself.
+  // The help card takes the back key, as any other key, to close itself. A daily deal goes back
+  // to the main menu, where it was offered.
   if (Input::GetBackKeyDown() && !helpOpen) {
     StartTask(UIHelpers::Sequence(
-        this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay(daily_ ? "MainScene" : "ShapesScene", 0))));
+        this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f),
+                                 UIHelpers::RunSceneWithDelay(daily_ ? "MainScene" : "ShapesScene", 0))));
   }
   if (helpOpen) {
     if (Input::GetMouseButtonDown() || !Input::keysDown().empty() || Input::GetBackKeyDown())

@@ -70,11 +70,11 @@ void MainScene::ShowDaily() {
                                                                     : "daily_play";
   menus::SetLabel(engine, "DailyTitle", Strings::Get("daily_deal"));
   menus::SetLabel(engine, "DailyStatus", FormatDailyDate(today) + " \u00b7 " + Strings::Get(status));
-  // Yesterday's counts for its own date until the server stops taking it: offered while it is
-  // in progress and not finished.
+  // Yesterday's still counts for its own date: offered while it is in progress and not finished.
   const bool late = !DailyFinished(yesterday) && HasSavedGame(folder, DailyGameName(yesterday));
   menus::SetLabel(engine, "DailyYesterdayTitle", Strings::Get("daily_yesterday"));
-  menus::SetLabel(engine, "DailyYesterdayStatus", FormatDailyDate(yesterday) + " \u00b7 " + Strings::Get("daily_continue"));
+  menus::SetLabel(engine, "DailyYesterdayStatus",
+                  FormatDailyDate(yesterday) + " \u00b7 " + Strings::Get("daily_continue"));
   if (dailyYesterday) dailyYesterday->SetActive(late);
   // One entry stands in the middle; two stand side by side, today's on the left.
   for (auto [n, side] : {std::pair{daily, -1.0f}, std::pair{dailyYesterday, 1.0f}})
