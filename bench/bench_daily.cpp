@@ -29,6 +29,21 @@ void BM_DailyDeal(benchmark::State& state) {
 }
 BENCHMARK(BM_DailyDeal)->Unit(benchmark::kMicrosecond);
 
+// What the play screen does on its first frame for a daily deal: the 36 layout files read, then
+// the date's deal made.
+void BM_DailyDealFromTheFiles(benchmark::State& state) {
+  std::int64_t day = DaysSinceEpoch({2027, 1, 1});
+  for (auto _ : state) {
+    DailyLayouts layouts = LoadDailyLayouts(JADE_TEST_ASSETS);
+    if (!layouts) {
+      state.SkipWithError("the layouts are not in the asset folder");
+      return;
+    }
+    benchmark::DoNotOptimize(MakeDailyDeal(layouts.layouts, *DateOfDays(day++)));
+  }
+}
+BENCHMARK(BM_DailyDealFromTheFiles)->Unit(benchmark::kMillisecond);
+
 // The shuffle of a full 144-tile board (the argument is the pairs taken off first).
 void BM_DailyShuffle(benchmark::State& state) {
   if (Layouts().empty()) {

@@ -51,10 +51,13 @@ const LayoutPlaces& Places() {
 // checks behind the checksum.
 std::string WithEndLine(std::string body) {
   if (size_t end = body.rfind("\nend "); end != std::string::npos) body.resize(end + 1);
-  // One step per line after the done line.
+  // One step per line after the done line, but for a daily game's replay events ("e ...").
   std::ptrdiff_t steps = 0;
-  if (size_t done = body.find("\ndone "); done != std::string::npos)
+  if (size_t done = body.find("\ndone "); done != std::string::npos) {
     steps = std::max<std::ptrdiff_t>(0, std::count(body.begin() + static_cast<std::ptrdiff_t>(done) + 1, body.end(), '\n') - 1);
+    for (size_t e = body.find("\ne ", done); e != std::string::npos; e = body.find("\ne ", e + 1)) --steps;
+    steps = std::max<std::ptrdiff_t>(0, steps);
+  }
   return body + "end " + std::to_string(steps) + " " + atomic_file::Hex8(atomic_file::Fnv1a(body)) + "\n";
 }
 

@@ -39,6 +39,8 @@
 #include "support/fake_analytics.h"
 #include "support/fake_audio_device.h"
 #include "text/strings.h"
+#include "support/scoped_env.h"
+#include "game/daily_play.h"
 
 using namespace jade;
 
@@ -304,6 +306,70 @@ TEST_F(MenuTest, MainMenuThumbnailsOpenThePickers) {
     EXPECT_GT(t, 0.3f) << i;
     EXPECT_LT(t, 0.6f) << i;
   }
+}
+
+TEST_F(MenuTest, TheDailyEntryPlaysTodaysDealSaysHowItStandsAndOffersYesterdaysInProgress) {
+  jade::testing::ScopedEnv env;
+  env.Set("JADE_TODAY", "2027-01-03");
+  auto status = [&](const char* node) { return engine().Find(node)->GetComponent<TextLabel>()->text; };
+  Open("MainScene");
+  app.RunFor(1.0f);
+  EXPECT_EQ(status("DailyTitle"), "Daily deal");
+  EXPECT_EQ(status("DailyStatus"), "2027-01-03 \u00b7 Play");
+  EXPECT_FALSE(Main()->dailyYesterday->activeInHierarchy());
+  // Under the row, and a finger's size at the phone's width too.
+  for (Vec2 size : {Vec2{1280, 800}, Vec2{480, 800}}) {
+    app.Resize(static_cast<int>(size.x), static_cast<int>(size.y));
+    Open("MainScene");
+    app.RunFor(1.0f);
+    const Rect entry = Main()->daily->GetComponent<RectTransform>()->WorldRect();
+    const Rect thumb = Main()->thumbs[0]->GetComponent<RectTransform>()->WorldRect();
+    EXPECT_LT(entry.y + entry.height, thumb.y) << size.x;
+    EXPECT_GE(entry.height, MinTouchTarget()) << size.x;
+    EXPECT_GE(entry.x, 0) << size.x;
+    EXPECT_LE(entry.x + entry.width, size.x) << size.x;
+  }
+
+  ClickNode(Main()->daily);
+  RunUntilScene("GameScene");
+  app.RunFor(2.0f);
+  ASSERT_EQ(Game()->dailyDate(), (DailyDate{2027, 1, 3}));
+  TileList pair = Game()->SearchOpenPair();
+  ASSERT_EQ(pair.size(), 2u);
+  PressTile(pair[0]);
+  PressTile(pair[1]);
+  app.RunFor(0.5f);
+  app.PressBack();  // a daily deal goes back to the main menu, where it came from
+  RunUntilScene("MainScene");
+  app.RunFor(1.0f);
+  EXPECT_EQ(status("DailyStatus"), "2027-01-03 \u00b7 Continue");
+
+  // After midnight: today's is new, yesterday's in progress is offered beside it.
+  env.Set("JADE_TODAY", "2027-01-04");
+  Open("MainScene");
+  app.RunFor(1.0f);
+  EXPECT_EQ(status("DailyStatus"), "2027-01-04 \u00b7 Play");
+  ASSERT_TRUE(Main()->dailyYesterday->activeInHierarchy());
+  EXPECT_EQ(status("DailyYesterdayStatus"), "2027-01-03 \u00b7 Continue");
+  ClickNode(Main()->dailyYesterday);
+  RunUntilScene("GameScene");
+  app.RunFor(2.0f);
+  EXPECT_EQ(Game()->dailyDate(), (DailyDate{2027, 1, 3}));
+  EXPECT_EQ(Game()->MovesMade(), 1u) << "taken up where it was left";
+  PlayToTheEnd();
+  RunUntilScene("GameScene", 0.1f);
+  Game()->OnContinue();
+  RunUntilScene("MainScene");
+  app.RunFor(1.0f);
+  EXPECT_FALSE(Main()->dailyYesterday->activeInHierarchy()) << "finished: nothing to continue";
+
+  // A layout picked from the picker is that layout's game again.
+  ClickNode(Main()->thumbs[0]);
+  RunUntilScene("ShapesScene");
+  app.RunFor(0.5f);
+  ClickNode(ShapeThumb(3));
+  RunUntilScene("GameScene");
+  EXPECT_FALSE(Game()->dailyDate());
 }
 
 TEST_F(MenuTest, TheBackKeyQuitsFromTheMainMenuAtOnce) {

@@ -1,5 +1,7 @@
 #include "board/game_history.h"
 
+#include <algorithm>
+
 namespace jade {
 
 void GameHistory::Begin(std::string layout, LayoutPlaces places, const std::array<std::uint8_t, 42>& relabel,
@@ -25,6 +27,16 @@ void GameHistory::Resume(LayoutPlaces places, GameRecord record) {
   record_ = std::move(record);
   Shown();
   TrimHistory(record_, shown_);  // a file of an older writer may hold more than is kept now
+}
+
+void GameHistory::AddEvent(ReplayEvent event) {
+  if (!record_.daily || record_.replay.size() >= kMaxReplayEvents) return;
+  if (event.kind == ReplayEvent::Kind::Shuffle &&
+      std::count_if(record_.replay.begin(), record_.replay.end(),
+                    [](const ReplayEvent& e) { return e.kind == ReplayEvent::Kind::Shuffle; }) >=
+          static_cast<std::ptrdiff_t>(kMaxReplayShuffles))
+    return;
+  record_.replay.push_back(std::move(event));
 }
 
 void GameHistory::Push(GameStep step) {

@@ -31,6 +31,12 @@ class GameHistory {
     record_.fogging = fogging;
   }
 
+  // A daily deal's game keeps its replay in the record too (game_record.h).
+  void MarkDaily() { record_.daily = true; }
+  // One event of the replay. None is kept past the bounds the replay check takes: such a replay
+  // could not be checked anyway, and the saved game stays within its size.
+  void AddEvent(ReplayEvent event);
+
   // Steps no longer kept: moves are counted from the deal all the same.
   size_t Dropped() const { return record_.start ? record_.start->steps : 0; }
   size_t MovesMade() const { return Dropped() + record_.done; }

@@ -20,7 +20,10 @@
 //   fog <0 or 1>
 //   done <steps made>
 //   p <tile> <tile>   |   s <tile ids in board order>   |   r       (one line per step)
+//   e p|u|y|r|s <ms> [<tile> <tile> | <tile ids by place>]   (3 only: a daily deal's events)
 //   end <step count> <FNV-1a of every byte before this line, 8 hex digits>
+// Version 3 is a daily deal's game: the lines of 1, or of 2 when a base line follows first, and
+// the replay's event lines after the steps.
 
 namespace jade {
 
@@ -28,6 +31,7 @@ namespace {
 
 constexpr std::string_view kHeader = "jade-game 1\n";
 constexpr std::string_view kHeaderWithStart = "jade-game 2\n";
+constexpr std::string_view kHeaderDaily = "jade-game 3\n";
 
 // Upper bounds of the text form's parts, for TrimHistory: the digits of a number, a step's line,
 // and everything but the step lines for `tiles` tiles and a layout name of `name` bytes.
@@ -54,6 +58,13 @@ constexpr std::size_t ShuffleBytesBound(std::size_t tiles) { return 2 + tiles * 
 // bytes), and one shuffle of all its tiles: a step just made always fits, so there is always a
 // step to undo after it.
 static_assert(HeadBytesBound(kMaxLayoutTiles, 64) + ShuffleBytesBound(kMaxLayoutTiles) < kMaxSavedGameBytes);
+
+std::size_t EventBytes(const ReplayEvent& e) {
+  std::size_t n = 5 + kMaxNumberDigits;
+  if (e.kind == ReplayEvent::Kind::Pair) n += 2 + IdDigits(e.a) + IdDigits(e.b);
+  for (std::uint16_t id : e.order) n += 1 + IdDigits(id);
+  return n;
+}
 
 std::size_t StepBytes(const GameStep& step) {
   switch (step.kind) {
@@ -111,6 +122,37 @@ bool IsPermutation(const std::vector<std::uint16_t>& ids, size_t n) {
 bool ValidName(std::string_view name) {
   if (name.empty()) return false;
   return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; });
+}
+
+// "<kind> <ms> [...]" of a replay event, appended when it reads whole.
+bool ParseEvent(std::string_view line, std::vector<ReplayEvent>& out) {
+  if (out.size() >= kMaxReplayEvents || line.size() < 3 || line[1] != ' ') return false;
+  static constexpr std::string_view kKinds = "puyrs";
+  const size_t kind = kKinds.find(line[0]);
+  if (kind == std::string_view::npos) return false;
+  ReplayEvent e;
+  e.kind = static_cast<ReplayEvent::Kind>(kind);
+  line.remove_prefix(2);
+  const size_t blank = line.find(' ');
+  std::uint64_t ms = 0;
+  if (!number_text::Parse(line.substr(0, blank), ms) || ms > (std::uint64_t{1} << 50)) return false;
+  e.timeMs = static_cast<std::int64_t>(ms);
+  const std::string_view rest = blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
+  if (blank != std::string_view::npos && rest.empty()) return false;
+  std::vector<std::uint16_t> ids;
+  if (!ParseList(rest, ids, kMaxLayoutTiles)) return false;
+  switch (e.kind) {
+    case ReplayEvent::Kind::Pair:
+      if (ids.size() != 2) return false;
+      e.a = ids[0];
+      e.b = ids[1];
+      break;
+    case ReplayEvent::Kind::Shuffle: e.order = std::move(ids); break;
+    default:
+      if (!ids.empty()) return false;
+  }
+  out.push_back(std::move(e));
+  return true;
 }
 
 }  // namespace
@@ -300,7 +342,9 @@ std::optional<std::string> CheckRecord(const GameRecord& record, const LayoutPla
 
 void TrimHistory(GameRecord& record, const std::vector<std::string>& shown) {
   const std::size_t head = HeadBytesBound(record.first.size(), record.layout.size());
-  const std::size_t budget = head < kMaxSavedGameBytes ? kMaxSavedGameBytes - head : 0;
+  std::size_t events = 0;  // a daily game's replay is kept whole: the steps make room for it
+  for (const ReplayEvent& e : record.replay) events += EventBytes(e);
+  const std::size_t budget = head + events < kMaxSavedGameBytes ? kMaxSavedGameBytes - head - events : 0;
   std::size_t bytes = 0;
   for (const GameStep& step : record.steps) bytes += StepBytes(step);
   auto over = [&](std::size_t kept) { return bytes > budget || kept > kMaxSavedGameSteps; };
@@ -321,7 +365,7 @@ void TrimHistory(GameRecord& record, const std::vector<std::string>& shown) {
 }
 
 std::string SerializeRecord(const GameRecord& record) {
-  std::string out(record.start ? kHeaderWithStart : kHeader);
+  std::string out(record.daily ? kHeaderDaily : record.start ? kHeaderWithStart : kHeader);
   // Ids have at most three digits: a shuffle's line takes at most four bytes an id.
   std::size_t estimate = 512 + 12 * record.first.size();
   for (const GameStep& step : record.steps) estimate += 12 + 4 * step.order.size();
@@ -376,6 +420,22 @@ std::string SerializeRecord(const GameRecord& record) {
     }
     out += '\n';
   }
+  if (record.daily)
+    for (const ReplayEvent& e : record.replay) {
+      static constexpr char kKinds[] = {'p', 'u', 'y', 'r', 's'};
+      out += "e ";
+      out += kKinds[static_cast<size_t>(e.kind)];
+      out += ' ';
+      number_text::Append(out, static_cast<std::uint64_t>(e.timeMs));
+      if (e.kind == ReplayEvent::Kind::Pair) {
+        out += ' ';
+        number_text::Append(out, e.a);
+        out += ' ';
+        number_text::Append(out, e.b);
+      }
+      if (e.kind == ReplayEvent::Kind::Shuffle) AppendIds(out, e.order);
+      out += '\n';
+    }
   const std::uint32_t sum = atomic_file::Fnv1a(out);
   out += "end ";
   number_text::Append(out, record.steps.size());
@@ -390,8 +450,9 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
     error = std::move(why);
     return std::nullopt;
   };
-  const bool withStart = text.substr(0, kHeaderWithStart.size()) == kHeaderWithStart;
-  if (!withStart && text.substr(0, kHeader.size()) != kHeader) return fail("bad header");
+  const bool daily = text.substr(0, kHeaderDaily.size()) == kHeaderDaily;
+  bool withStart = text.substr(0, kHeaderWithStart.size()) == kHeaderWithStart;
+  if (!withStart && !daily && text.substr(0, kHeader.size()) != kHeader) return fail("bad header");
   size_t pos = kHeader.size();
   auto nextLine = [&](std::string_view& line) {
     size_t eol = text.find('\n', pos);
@@ -432,6 +493,10 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
   for (size_t k = 0; k < 42; ++k) r.relabel[k] = static_cast<std::uint8_t>(relabel[k]);
   if (!field("first", v) || !ParseList(v, r.first, kMaxLayoutTiles) || r.first.empty())
     return fail("bad first line");
+  if (daily) {
+    r.daily = true;
+    withStart = text.substr(pos, 5) == "base ";
+  }
   if (withStart) {
     HistoryStart start;
     std::uint32_t dropped = 0;  // far more than any game makes, and no sum of it overflows
@@ -468,6 +533,11 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
         return fail("checksum mismatch");
       return r;
     }
+    if (daily && line.substr(0, 2) == "e ") {
+      if (!ParseEvent(line.substr(2), r.replay)) return fail("bad replay event");
+      continue;
+    }
+    if (!r.replay.empty()) return fail("a step after the replay's events");
     if (r.steps.size() >= kMaxSavedGameSteps) return fail("too many steps");
     GameStep step;
     if (line == "r") {

@@ -9,6 +9,7 @@
 
 #include "board/board_state.h"
 #include "board/layout_file.h"
+#include "board/replay_check.h"
 
 namespace jade {
 
@@ -64,6 +65,10 @@ struct GameRecord {
   std::size_t done = 0;                    // how many of `steps` are made
   float timer = 0;
   bool fogging = true;
+  // A daily deal's game also keeps every event as the scores server checks it (undo and redo
+  // included, each with its time); such a record is written as version 3.
+  bool daily = false;
+  std::vector<ReplayEvent> replay;
 
   bool operator==(const GameRecord&) const = default;
 };

@@ -25,6 +25,7 @@ struct ReplayEvent {
   std::int64_t timeMs = 0;  // since the board's first frame
   std::uint16_t a = 0, b = 0;        // a pair: its two tiles, by number
   std::vector<std::uint16_t> order;  // a shuffle: the board it left, as TilesByPlace gives it
+  bool operator==(const ReplayEvent&) const = default;
 };
 
 enum class ReplayRefusal : std::uint8_t {

@@ -2,6 +2,8 @@
 #include <set>
 
 #include "anim/ui_helpers.h"
+#include "board/daily_deal.h"
+#include "board/faces.h"
 #include "board/game_record.h"
 #include "board/layout_file.h"
 #include "game/board_tiles.h"
@@ -47,25 +49,58 @@ void GameScene::LoadSprites() {
     sprites.emplace(sprite->name, sprite);  // a name given twice keeps its first sprite
 }
 
+std::optional<LayoutData> GameScene::LayoutToDeal(std::string& source, std::string& problem) {
+  auto read = [&](const std::string& path) -> std::optional<LayoutData> {
+    std::optional<std::filesystem::path> file = Resources::FindText(path);
+    if (!file) {
+      problem = path + " not found";
+      return std::nullopt;
+    }
+    LayoutReadResult r = ReadLayoutFile(*file);
+    if (!r) {
+      problem = r.error;
+      return std::nullopt;
+    }
+    return std::move(*r.layout);
+  };
+  if (!daily_) {
+    source = "Shapes/" + Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
+    return read(source);
+  }
+  // The rule picks among all the layouts, so it is handed all of them.
+  source = "the daily deal of " + FormatDailyDate(*daily_);
+  std::vector<LayoutData> layouts;
+  for (int k = 0; k < kDailyLayoutCount; ++k) {
+    std::optional<LayoutData> l = read("Shapes/" + PrefKeys::LayoutName(k));
+    if (!l) return std::nullopt;
+    layouts.push_back(std::move(*l));
+  }
+  DailyDealResult made = MakeDailyDeal(layouts, *daily_);
+  if (!made) {
+    problem = made.error;
+    return std::nullopt;
+  }
+  const DailyDeal& deal = *made.deal;
+  dailySeed_ = deal.seed;
+  Log::Write("Daily deal " + FormatDailyDate(*daily_) + ": " + deal.layoutName + ", seed " + HexSeed(deal.seed));
+  return DealtLayout(layouts[static_cast<size_t>(deal.layout)], deal);
+}
+
 FrameTask GameScene::LoadXML() {
   co_await NextFrame();
   Engine& e = node().engine();
   std::map<std::string, std::string> relabel = ChangeTypes();
-  const std::string path =
-      "Shapes/" + Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
+  std::string path, problem;
+  std::optional<LayoutData> read = LayoutToDeal(path, problem);
   Log::Write(path);
-
-  std::optional<std::filesystem::path> file = Resources::FindText(path);
-  if (!file) {
-    RefuseLayout(e, path, "not found");
-    co_return;
-  }
-  LayoutReadResult read = ReadLayoutFile(*file);
   if (!read) {
-    RefuseLayout(e, path, read.error);
+    RefuseLayout(e, path, problem);
     co_return;
   }
-  const LayoutData& layout = *read.layout;
+  // A daily deal shows the faces it was dealt: they are its puzzle.
+  if (daily_)
+    for (std::string_view face : kFaceNames) relabel[std::string(face)] = std::string(face);
+  const LayoutData& layout = *read;
   // A game in progress on this layout goes on with its own relabelling; one that does not fit
   // the layout any more is set aside before anything is built.
   LayoutPlaces places = PlacesOf(layout);

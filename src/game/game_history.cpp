@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "board/game_history.h"
+#include "board/daily_deal.h"
+#include "game/daily_play.h"
 #include "board/saved_game.h"
 #include "game/board_tiles.h"
 #include "game/game_scene.h"
@@ -61,7 +64,30 @@ float GameScene::BoxSide(Vec3 tp, Vec3 sp) {
 std::optional<GameRecord> GameScene::SavedGameFor(const LayoutPlaces& places) const {
   // The attract mode plays a deal of its own and leaves the player's game where it is.
   if (attractMode) return std::nullopt;
-  return LoadSavedGame(DataFolder(), Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT), places);
+  return LoadSavedGame(DataFolder(), GameName(), places);
+}
+
+std::string GameScene::GameName() const {
+  return daily_ ? DailyGameName(*daily_) : Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
+}
+
+const std::vector<ReplayEvent>& GameScene::DailyReplay() const {
+  static const std::vector<ReplayEvent> none;
+  return history_ && daily_ ? history_->record().replay : none;
+}
+
+void GameScene::RecordEvent(ReplayEvent::Kind kind) {
+  ReplayEvent event;
+  event.kind = kind;
+  RecordEvent(std::move(event));
+}
+
+void GameScene::RecordEvent(ReplayEvent event) {
+  if (!daily_ || !history_) return;
+  // The game time: it stands while the game is paused, and goes on from where it stood when a
+  // saved game is taken up again.
+  event.timeMs = static_cast<std::int64_t>(std::llround(static_cast<double>(timer) * 1000.0));
+  history_->game.AddEvent(std::move(event));
 }
 
 void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
@@ -69,7 +95,7 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
                              std::optional<GameRecord> saved) {
   if (!history_) history_ = std::make_shared<History>();
   History& h = *history_;
-  const std::string layout = Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
+  const std::string layout = GameName();
   if (!attractMode) h.file = SavedGameFile(DataFolder(), layout);
   h.layerNodes = std::move(layerNodes);
   h.byId = fileOrder;
@@ -84,6 +110,7 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
     for (const BoardEntry& e : deal.board) first.push_back(e.tile);
     h.game.Begin(layout, std::move(places), RelabelIndices(relabel).value_or(std::array<std::uint8_t, 42>{}),
                  std::move(first));
+    if (daily_) h.game.MarkDaily();
     ApplyBoard(h.game.StateOf(h.game.Now().position));
     h.started = true;
     return;
@@ -92,6 +119,7 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
   // A resumed game: the tiles on the board wait above or below their places, as in every deal,
   // and fly in with the deal-in; the last pair removed lies in the box.
   h.game.Resume(std::move(places), std::move(*saved));
+  if (daily_) h.game.MarkDaily();
   ReplayResult at = h.game.Now();
   ApplyBoard(h.game.StateOf(at.position));
   const Bounds view = CameraBounds();
@@ -184,7 +212,11 @@ void GameScene::RecordPair(const TilePtr& a, const TilePtr& b) {
   GameStep step;
   step.a = history_->Id(*a);
   step.b = history_->Id(*b);
+  ReplayEvent event;
+  event.a = step.a;
+  event.b = step.b;
   history_->game.Push(std::move(step));
+  RecordEvent(std::move(event));
   SaveGame();
 }
 
@@ -194,6 +226,10 @@ void GameScene::RecordShuffle() {
   step.kind = GameStep::Kind::Shuffle;
   for (const TilePtr& t : tiles) step.order.push_back(history_->Id(*t));
   history_->game.Push(std::move(step));
+  ReplayEvent event;
+  event.kind = ReplayEvent::Kind::Shuffle;
+  event.order = TilesByPlace(board_);
+  RecordEvent(std::move(event));
   SaveGame();
 }
 
@@ -236,18 +272,23 @@ bool GameScene::CanRedo() const { return history_ && history_->started && !histo
 void GameScene::OnUndo() {
   if (HistoryLocked()) return;
   EventManager::Sound("touch");
-  if (CanUndo()) GoTo(history_->record().done - 1);
+  if (!CanUndo()) return;
+  RecordEvent(ReplayEvent::Kind::Undo);
+  GoTo(history_->record().done - 1);
 }
 
 void GameScene::OnRedo() {
   if (HistoryLocked()) return;
   EventManager::Sound("touch");
-  if (CanRedo()) GoTo(history_->record().done + 1);
+  if (!CanRedo()) return;
+  RecordEvent(ReplayEvent::Kind::Redo);
+  GoTo(history_->record().done + 1);
 }
 
 void GameScene::UndoTo(size_t moves) {
   // Moves older than the history keeps are out of reach.
   if (HistoryLocked() || moves >= MovesMade() || moves < history_->Dropped()) return;
+  for (size_t k = moves; k < MovesMade(); ++k) RecordEvent(ReplayEvent::Kind::Undo);
   GoTo(moves - history_->Dropped());
 }
 
@@ -259,6 +300,7 @@ void GameScene::OnRestart() {
   GameStep step;
   step.kind = GameStep::Kind::Restart;
   h.game.Push(std::move(step));
+  RecordEvent(ReplayEvent::Kind::Restart);
   GoTo(h.record().done);
 }
 
@@ -267,6 +309,7 @@ void GameScene::OnNewDeal() {
   // rate prompt, whose dimming covers the board.
   if (Time::timeScale() == 0 || pause || (rateDialog && rateDialog->activeSelf())) return;
   if (history_ && history_->dealing) return;
+  if (daily_) return;  // one deal a day: there is no other to deal
   EventManager::Sound("touch");
   if (history_) {
     // The game is dropped as a whole: the next load deals anew, and nothing of this one is

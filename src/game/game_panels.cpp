@@ -125,7 +125,8 @@ void GameScene::OnMain() {
 void GameScene::OnContinue() {
   EventManager::Sound("touch");
   if (finishDialog) finishDialog->SetActive(false);
-  LeaveTo("ShapesScene", fade ? fade->color.a : 0);
+  // A daily deal came from the main menu, where the next one is offered.
+  LeaveTo(daily_ ? "MainScene" : "ShapesScene", fade ? fade->color.a : 0);
 }
 
 void GameScene::OnReplay() {

@@ -4,6 +4,7 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "engine/engine.h"
+#include "game/daily_play.h"
 #include "engine/input.h"
 #include "services/preferences.h"
 #include "engine/resources.h"
@@ -35,6 +36,7 @@ float ImageRectScreenHeight(Node* n) {
 
 void GameScene::Start() {
   Engine& e = node().engine();
+  if (!attractMode) daily_ = DailyPlay::Get();
   const int w = e.screenWidth(), h = e.screenHeight();
   if (Camera* cam = camera()) {
     cameraHome = cam->node().position();
@@ -92,10 +94,12 @@ void GameScene::Update() {
   ClampPan();
   TrackDrag();
   ReportView();
-  // The help card takes the back key, as any other key, to close itself.
+  // The help card takes the back key, as any other key, to close itself. A daily deal goes back
+  // to the main menu, where it was offered.
   if (Input::GetBackKeyDown() && !helpOpen) {
     StartTask(UIHelpers::Sequence(
-        this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("ShapesScene", 0))));
+        this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f),
+                                 UIHelpers::RunSceneWithDelay(daily_ ? "MainScene" : "ShapesScene", 0))));
   }
   if (helpOpen) {
     if (Input::GetMouseButtonDown() || !Input::keysDown().empty() || Input::GetBackKeyDown())

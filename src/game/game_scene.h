@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "board/board_state.h"
+#include "board/daily_deal.h"
 #include "board/free_rule.h"
 #include "board/game_record.h"
+#include "board/replay_check.h"
 #include "game/tile.h"
 #include "engine/camera.h"
 #include "engine/frame_task.h"
@@ -49,6 +51,12 @@ class GameScene : public Component {
   // but leaves the player's data alone: no results stored, no advert decision (which counts
   // starts), no rate prompt (which counts them too).
   bool attractMode = false;
+
+  // The daily deal of this date is played (DailyPlay, taken at the start-up); none: the layout
+  // stored under "shape". The attract mode never plays one.
+  const std::optional<DailyDate>& dailyDate() const { return daily_; }
+  // A daily game's events so far, as the scores server checks them; empty for other games.
+  const std::vector<ReplayEvent>& DailyReplay() const;
 
   // Engine hooks: start-up, frame step, end step.
   void Start() override;
@@ -209,6 +217,15 @@ class GameScene : public Component {
                     std::optional<GameRecord> saved);
   void RecordPair(const TilePtr& a, const TilePtr& b);
   void RecordShuffle();
+  // One event of a daily game's replay, at the game time now.
+  void RecordEvent(ReplayEvent::Kind kind);
+  void RecordEvent(ReplayEvent event);
+  // The saved game's name: the layout's, or the daily deal's.
+  std::string GameName() const;
+  // The layout to deal, with the daily deal's faces on its tiles when one is played; none (and
+  // the reason) when it cannot be had.
+  std::optional<LayoutData> LayoutToDeal(std::string& source, std::string& problem);
+  void FinishDaily();
   void GameOver();
   void SaveGame();
   // Starts the collect flights of a removed pair, kept so that an undo can stop them.
@@ -264,6 +281,9 @@ class GameScene : public Component {
   uint64_t boardVersion_ = 0;
   std::shared_ptr<History> history_;  // shared: the type is complete in its own file only
   TaskHandle shuffleTask_;  // the running shuffle, which an undo stops
+
+  std::optional<DailyDate> daily_;
+  std::uint64_t dailySeed_ = 0;  // the daily deal's seed: its shuffles are drawn from it
 
   bool helpOpen = false;
   Vec3 cameraHome{};      // where the scene put the camera

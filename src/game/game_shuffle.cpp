@@ -4,6 +4,7 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "board/board_verdict.h"
+#include "board/daily_deal.h"
 #include "board/free_rule.h"
 #include "game/game_scene.h"
 #include "engine/time.h"
@@ -36,7 +37,12 @@ FrameTask GameScene::ShuffleCorotine(bool hintAfter) {
   // now: the free places are found once, not searched again for each of the draws.
   // Of the draws that pass, one the solver finds can still be cleared is preferred.
   BoardState drawn = board_;
-  DrawClearableShuffle(drawn, index_.FreeIndices(), kMaxDraws, kShuffleSolverStates);
+  // A daily deal's shuffle follows from its seed and the position alone: the scores server draws
+  // the same one when it checks the replay.
+  if (daily_)
+    DailyShuffle(drawn, dailySeed_);
+  else
+    DrawClearableShuffle(drawn, index_.FreeIndices(), kMaxDraws, kShuffleSolverStates);
   ApplyBoard(std::move(drawn));
   RecordShuffle();
   float longest = 0;

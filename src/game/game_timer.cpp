@@ -2,6 +2,8 @@
 
 #include "ads/ads_manager.h"
 #include "anim/ui_helpers.h"
+#include "game/daily_play.h"
+#include "game/daily_results.h"
 #include "game/game_scene.h"
 #include "engine/engine.h"
 #include "services/preferences.h"
@@ -31,6 +33,26 @@ double GameScene::QuietUntil() const {
   return Time::timeExact() + (next - static_cast<double>(timer));
 }
 
+// A daily deal's results are the date's own, apart from its layout's: the best time of that
+// date, and the days in a row with a finished daily deal.
+void GameScene::FinishDaily() {
+  const std::string key = DailyBestTimeKey(*daily_);
+  const bool first = !Preferences::HasKey(key);
+  if (first || timer < Preferences::GetFloat(key, 0)) {
+    Preferences::SetFloat(key, timer);
+    if (finishDialogRibbon) finishDialogRibbon->SetActive(true);
+  }
+  Preferences::Save();
+  auto setLine = [&](size_t i, const std::string& text) {
+    if (finishDialogLabels[i]) finishDialogLabels[i]->text = text;
+  };
+  setLine(0, Strings::Get("congratulation"));
+  setLine(1, Strings::Get("your_time") + " " + TimeText(timer));
+  setLine(2, Strings::Get("daily_of") + " " + FormatDailyDate(*daily_));
+  setLine(3, Strings::Get("daily_streak") + " " + std::to_string(DailyStreak(DailyToday())));
+  DailyResults::Finished(*daily_, DailyReplay());
+}
+
 FrameTask GameScene::FinishCorotine() {
   GameOver();  // nothing left to undo or to resume
   if (finishDialog) finishDialog->SetActive(true);
@@ -43,24 +65,30 @@ FrameTask GameScene::FinishCorotine() {
   // Results are stored before anything is shown: leaving during the pop-in loses nothing. The
   // attract mode's game is shown the same way but stored nowhere: its times are not a player's.
   const bool store = !attractMode;
-  const std::string layout = Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
-  float best_time = Preferences::GetFloat(PrefKeys::BestTimeKey(layout), 0);
-  const int count = Preferences::GetInt(PrefKeys::PlayedKey(layout), 0) + 1;
-  if (store) Preferences::SetInt(PrefKeys::PlayedKey(layout), count);
-  if (timer < best_time || best_time == 0) {
-    best_time = timer;
-    if (finishDialogRibbon) finishDialogRibbon->SetActive(true);
-    if (store) Preferences::SetFloat(PrefKeys::BestTimeKey(layout), timer);
-  }
-  if (store) Preferences::Save();
+  float best_time = timer;
+  if (daily_) {
+    FinishDaily();
+    best_time = Preferences::GetFloat(DailyBestTimeKey(*daily_), timer);
+  } else {
+    const std::string layout = Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
+    best_time = Preferences::GetFloat(PrefKeys::BestTimeKey(layout), 0);
+    const int count = Preferences::GetInt(PrefKeys::PlayedKey(layout), 0) + 1;
+    if (store) Preferences::SetInt(PrefKeys::PlayedKey(layout), count);
+    if (timer < best_time || best_time == 0) {
+      best_time = timer;
+      if (finishDialogRibbon) finishDialogRibbon->SetActive(true);
+      if (store) Preferences::SetFloat(PrefKeys::BestTimeKey(layout), timer);
+    }
+    if (store) Preferences::Save();
 
-  auto setLine = [&](int i, const std::string& text) {
-    if (finishDialogLabels[static_cast<size_t>(i)]) finishDialogLabels[static_cast<size_t>(i)]->text = text;
-  };
-  setLine(0, Strings::Get("congratulation"));
-  setLine(1, Strings::Get("your_time") + " " + TimeText(timer));
-  setLine(2, Strings::Get("best_time") + " " + TimeText(best_time));
-  setLine(3, Strings::Get("games_played") + " " + std::to_string(count));
+    auto setLine = [&](int i, const std::string& text) {
+      if (finishDialogLabels[static_cast<size_t>(i)]) finishDialogLabels[static_cast<size_t>(i)]->text = text;
+    };
+    setLine(0, Strings::Get("congratulation"));
+    setLine(1, Strings::Get("your_time") + " " + TimeText(timer));
+    setLine(2, Strings::Get("best_time") + " " + TimeText(best_time));
+    setLine(3, Strings::Get("games_played") + " " + std::to_string(count));
+  }
 
   co_await WaitSeconds(0.5f);
   if (fade) {

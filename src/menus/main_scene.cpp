@@ -2,6 +2,8 @@
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
+#include "board/saved_game.h"
+#include "game/daily_play.h"
 #include "menus/menu_common.h"
 #include "engine/engine.h"
 #include "services/os.h"
@@ -10,6 +12,10 @@
 #include "text/strings.h"
 
 namespace jade {
+
+namespace {
+constexpr float kDailyGap = 24;  // canvas units between today's entry and yesterday's
+}  // namespace
 
 MainScene::MainScene() : scenes{"ShapesScene", "TilesScene", "ThemesScene"} {}
 
@@ -26,6 +32,7 @@ void MainScene::Start() {
   menus::SetLabel(engine, "Title1", Strings::Get("play"));
   menus::SetLabel(engine, "Title2", Strings::Get("tiles"));
   menus::SetLabel(engine, "Title3", Strings::Get("themes"));
+  ShowDaily();
   menus::ShowStoredTheme(background);
   EventManager::Sound("shuh");
   showCorotine = StartTask(Show());
@@ -52,6 +59,35 @@ void MainScene::Update() {
     menus::StopIntro(tasks(), {&showCorotine});
     PlaceThumbs(static_cast<float>(node().engine().screenHeight()) * 0.5f);
   }
+}
+
+void MainScene::ShowDaily() {
+  const Engine& engine = node().engine();
+  const DailyDate today = DailyToday(), yesterday = DailyYesterday(today);
+  const std::filesystem::path folder = Preferences::File().parent_path();
+  const char* status = DailyFinished(today) ? "daily_done"
+                       : HasSavedGame(folder, DailyGameName(today)) ? "daily_continue"
+                                                                    : "daily_play";
+  menus::SetLabel(engine, "DailyTitle", Strings::Get("daily_deal"));
+  menus::SetLabel(engine, "DailyStatus", FormatDailyDate(today) + " \u00b7 " + Strings::Get(status));
+  // Yesterday's still counts for its own date: offered while it is in progress and not finished.
+  const bool late = !DailyFinished(yesterday) && HasSavedGame(folder, DailyGameName(yesterday));
+  menus::SetLabel(engine, "DailyYesterdayTitle", Strings::Get("daily_yesterday"));
+  menus::SetLabel(engine, "DailyYesterdayStatus",
+                  FormatDailyDate(yesterday) + " \u00b7 " + Strings::Get("daily_continue"));
+  if (dailyYesterday) dailyYesterday->SetActive(late);
+  // One entry stands in the middle; two stand side by side, today's on the left.
+  for (auto [n, side] : {std::pair{daily, -1.0f}, std::pair{dailyYesterday, 1.0f}})
+    if (auto* rt = n ? n->GetComponent<RectTransform>() : nullptr)
+      rt->SetAnchoredPosition({late ? side * (rt->size().x + kDailyGap) * 0.5f : 0.0f, rt->anchoredPosition().y});
+}
+
+void MainScene::OnDaily(bool yesterday) {
+  const DailyDate today = DailyToday();
+  EventManager::Sound("touch");
+  DailyPlay::Set(yesterday ? DailyYesterday(today) : today);
+  StartTask(UIHelpers::Sequence(
+      this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("GameScene", 0))));
 }
 
 void MainScene::OnThumb(int i) {

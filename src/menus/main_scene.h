@@ -20,10 +20,16 @@ class MainScene : public Component {
   // Play, tile sets, themes; each with a UI rectangle and a button calling OnThumb(index).
   std::array<Node*, 3> thumbs{};
   std::array<std::string, 3> scenes;
+  // The daily deal under the row: today's, and beside it yesterday's while it is in progress
+  // (it may still be finished for its own date). Each has a button calling OnDaily.
+  Node* daily = nullptr;
+  Node* dailyYesterday = nullptr;
   TaskHandle showCorotine;
   Orientation orientation = Orientation::Unknown;
 
   void OnThumb(int i);
+  // Plays today's daily deal, or yesterday's.
+  void OnDaily(bool yesterday);
 
   void Awake() override;
   void Start() override;
@@ -35,6 +41,7 @@ class MainScene : public Component {
  private:
   FrameTask Show();
   void PlaceThumbs(float y);
+  void ShowDaily();
 };
 
 }  // namespace jade

@@ -3,6 +3,7 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "board/saved_game.h"
+#include "game/daily_play.h"
 #include "menus/menu_common.h"
 #include "services/analytics.h"
 #include "engine/engine.h"
@@ -104,6 +105,7 @@ void ShapesScene::OnThumbClickListener(const std::string& name) {
   if (scrollRect) Preferences::SetFloat(PrefKeys::SCROLL_POSITION, scrollRect->verticalNormalizedPosition());
   Preferences::SetString(PrefKeys::SHAPE, std::string(PrefKeys::SHAPE_PREFIX) + name);
   Preferences::Save();
+  DailyPlay::Set(std::nullopt);  // a layout picked is played, not a daily deal
   Analytics::Send("SHAPE_SELECT", {{"id", name}});
   FrameTask sequence = UIHelpers::Sequence(
       this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("GameScene", 0)));

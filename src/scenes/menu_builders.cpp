@@ -32,6 +32,7 @@ constexpr Vec2 kThemesReference{980, 720};
 
 constexpr Vec2 kMenuThumb{240, 300};  // picture on top, title plate below
 constexpr float kMenuPicture = 240;
+constexpr Vec2 kDailyEntry{380, 100};  // two fit side by side in the reference width
 constexpr Vec2 kTilesThumb{240, 200};  // the tile-set pictures' aspect
 constexpr Vec2 kThemesThumb{150, 150};
 constexpr Vec2 kShapeCell{185, 185};
@@ -193,6 +194,19 @@ void BuildMainScene(Engine& e) {
     AddLabel(title, 34, kCream, true);
     menu->thumbs[static_cast<size_t>(i)] = t;
   }
+  // The daily deal, under the row on the bottom edge: a plate with its name and a line with the
+  // date and how it stands. Yesterday's, when offered, stands beside it.
+  auto dailyEntry = [&](const std::string& name, bool yesterday) {
+    Node* b = Widget(e, name, canvas, {0.5f, 0}, {0.5f, 0}, kDailyEntry, {0, 22});
+    HitArea(b);
+    b->AddComponent<Button>()->onClick.AddListener([menu, yesterday] { menu->OnDaily(yesterday); });
+    AddImage(Stretched(e, name + "Plate", b), "UI/Buttons/button", false);
+    AddLabel(Widget(e, name + "Title", b, {0.5f, 1}, {0.5f, 1}, {kDailyEntry.x - 24, 48}, {0, -8}), 30, kCream, true);
+    AddLabel(Widget(e, name + "Status", b, {0.5f, 0}, {0.5f, 0}, {kDailyEntry.x - 24, 34}, {0, 10}), 24, kCream, false);
+    return b;
+  };
+  menu->daily = dailyEntry("Daily", false);
+  menu->dailyYesterday = dailyEntry("DailyYesterday", true);
   menu->fade = Fade(e, canvas);
 }
 

@@ -42,6 +42,13 @@ inline constexpr int ADS_COUNTER_DEFAULT = 0;
 inline constexpr float BEST_TIME_DEFAULT = 0.0f;
 inline constexpr int PLAYED_DEFAULT = 0;
 
+// A daily deal's results, apart from its layout's: "Daily" + the date (YYYY-MM-DD) + "BST", the
+// best time of that date's deal in float seconds, absent until it is finished.
+inline constexpr std::string_view DAILY_PREFIX = "Daily";
+inline std::string DailyBestTimeKey(std::string_view date) {
+  return std::string(DAILY_PREFIX) + std::string(date) + std::string(BEST_TIME_SUFFIX);
+}
+
 // "Shape" + number, the name the layout picker stores for its thumbnail `number`.
 inline std::string LayoutName(int number) {
   return std::string(SHAPE_PREFIX) + std::to_string(number);

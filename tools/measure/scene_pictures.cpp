@@ -270,6 +270,7 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("JADE_TODAY", "2027-01-03", 1);  // the main menu's daily entry shows the date
   Resources::SetRoot(assets);
   Os::SetSystemLanguageOverride(Os::SystemLanguage::English);
   ads::AdsSdk::Install(std::make_shared<ads::NoAdsSdk>());
