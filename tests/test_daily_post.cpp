@@ -1,4 +1,5 @@
 #include "game/daily_post.h"
+#include "game/daily_standing.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #include "backends/headless/headless_app.h"
 #include "engine/log.h"
 #include "services/player_identity.h"
+#include "services/os.h"
 #include "services/preferences.h"
+#include "text/strings.h"
+#include "ui/ui.h"
 #include "support/fresh_dir.h"
 #include "support/http_test_server.h"
 #include "text/pref_keys.h"
@@ -282,6 +286,42 @@ TEST_F(DailyPosterTest, TheServerComesFromTheFlagElseTheEnvironment) {
   env.Set("JADE_SCORES_SERVER", "http://env:1");
   EXPECT_EQ(DailyPoster::ServerFrom(""), "http://env:1");
   EXPECT_EQ(DailyPoster::ServerFrom("http://flag:2"), "http://flag:2");
+}
+
+TEST_F(DailyPosterTest, TheFinishDialogShowsTheRankWhenItComesAndNeverWaitsForIt) {
+  CapturingLogSink log;
+  Resources::SetRoot(JADE_TEST_ASSETS);
+  Os::SetSystemLanguageOverride(Os::SystemLanguage::English);
+  Strings::Reset();
+  NodePtr dialog = app.engine().CreateNode("Dialog");
+  dialog->AddComponent<Canvas>();
+  EXPECT_EQ(AddDailyStanding(app.engine(), dialog.get(), kDay), nullptr) << "no server, nothing to say";
+
+  server.Route(kResults, Answer(201, R"({"rank":2,"time_ms":83000,"new_best":true})").Delayed(150));
+  server.Route(kTop, Answer(200, R"({"entries":[{"rank":1,"name":"Bo","time_ms":72000},)"
+                                 R"({"rank":2,"name":"Ann","time_ms":83000}]})"));
+  DailyPoster::Install(std::make_unique<DailyPoster>(server.Url(""), dir / "queue"));
+  DailyStandingLabel* standing = AddDailyStanding(app.engine(), dialog.get(), kDay);
+  ASSERT_NE(standing, nullptr);
+  DailyResults::Finished(kDay, replay);
+  app.Step();
+  EXPECT_EQ(standing->label->text, "\xe2\x80\xa6") << "shown at once, before any answer";
+  ASSERT_TRUE(FramesUntil([&] { return log.Contains("Finish dialog: daily rank 2, top 2 (first Bo)"); }));
+  EXPECT_EQ(standing->label->text, "Today's rank: 2\nToday's top ten\n1. Bo  1:12\n2. Ann  1:23");
+  EXPECT_TRUE(log.Contains("Finish dialog: daily sending"));
+
+  // Offline, in another language.
+  Os::SetSystemLanguageOverride(Os::SystemLanguage::Russian);
+  Strings::Reset();
+  DailyPoster::Install(std::make_unique<DailyPoster>(Closed(), dir / "queue"));
+  DailyResults::Finished(kDay, replay);
+  ASSERT_TRUE(FramesUntil([&] { return log.Contains("Finish dialog: daily to be sent later"); }));
+  EXPECT_EQ(standing->label->text, Strings::Get("daily_later"));
+  EXPECT_NE(standing->label->text.find("позже"), std::string::npos);
+  DailyPoster::Install(nullptr);
+  EXPECT_EQ(DailyResults::Sink(), nullptr);
+  Os::SetSystemLanguageOverride(std::nullopt);
+  Strings::Reset();
 }
 
 }  // namespace
