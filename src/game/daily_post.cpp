@@ -343,13 +343,10 @@ void DailyPoster::Finished(DailyDate date, std::span<const ReplayEvent> replay) 
     Log::Write("Daily result not sent: no random source for the player id");
     return;
   }
-  DailyStanding& standing = standings_[FormatDailyDate(date)];
-  standing = DailyStanding{};
-  if (!queue_.Add(date, DailyReplayJson(date, replay, id, DisplayName()))) {
-    standing.state = DailyStanding::State::Refused;
-    return;
-  }
-  standing.state = DailyStanding::State::Sending;
+  // A result that could not be kept is not sent either (the log says why): the dialog says nothing.
+  standings_.erase(FormatDailyDate(date));
+  if (!queue_.Add(date, DailyReplayJson(date, replay, id, DisplayName()))) return;
+  standings_[FormatDailyDate(date)].state = DailyStanding::State::Sending;
   Kick();
 }
 
