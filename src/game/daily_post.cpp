@@ -380,7 +380,7 @@ FrameTask DailyPoster::Send() {
     }
     inFlight_ = true;
     HttpRequestPtr post = Http::PostJson(server_ + "/v1/daily/" + date + "/results", std::move(read.text));
-    co_await WaitUntil([&post] { return post->Done(); });
+    co_await WaitUntil([&post] { return post->Done(); });  // by reference: frame_task.h
     inFlight_ = false;
     auto standing = standings_.find(date);
     const long status = post->status();
