@@ -202,8 +202,7 @@ TEST_F(DailyPosterTest, AFinishedDealIsPostedAndItsRankAndTopTenCome) {
   server.Route(kResults, Answer(201, R"({"date":"2027-01-03","rank":1,"time_ms":2000,"new_best":true})"));
   server.Route(kTop, Answer(200, R"({"date":"2027-01-03","entries":[{"rank":1,"name":"Ann","time_ms":2000}]})"));
   DailyPoster poster(server.Url("/") , dir / "queue");
-  DailyResults::SetSink(&poster);
-  DailyResults::Finished(kDay, replay);
+  poster.Finished(kDay, replay);
   EXPECT_EQ(poster.Standing(kDay).state, State::Sending) << "the dialog shows its \"…\" at once";
   ASSERT_TRUE(FramesUntil([&] { return !poster.Standing(kDay).top.empty(); })) << ::testing::PrintToString(log.Lines()) << ::testing::PrintToString(server.Requests()) << int(poster.Standing(kDay).state);
 
@@ -319,7 +318,9 @@ TEST_F(DailyPosterTest, TheFinishDialogShowsTheRankWhenItComesAndNeverWaitsForIt
   EXPECT_EQ(standing->label->text, Strings::Get("daily_later"));
   EXPECT_NE(standing->label->text.find("позже"), std::string::npos);
   DailyPoster::Install(nullptr);
-  EXPECT_EQ(DailyResults::Sink(), nullptr);
+  const std::size_t waiting = DailyPostQueue(dir / "queue").Entries().size();
+  DailyResults::Finished(kDay, replay);
+  EXPECT_EQ(DailyPostQueue(dir / "queue").Entries().size(), waiting) << "no server, nothing queued";
   Os::SetSystemLanguageOverride(std::nullopt);
   Strings::Reset();
 }

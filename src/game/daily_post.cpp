@@ -332,10 +332,7 @@ DailyPoster::DailyPoster(std::string server, fs::path queueFolder)
   while (!server_.empty() && server_.back() == '/') server_.pop_back();
 }
 
-DailyPoster::~DailyPoster() {
-  tasks_.StopAll();
-  if (DailyResults::Sink() == this) DailyResults::SetSink(nullptr);
-}
+DailyPoster::~DailyPoster() { tasks_.StopAll(); }
 
 void DailyPoster::Finished(DailyDate date, std::span<const ReplayEvent> replay) {
   const std::string id = PlayerId();
@@ -420,8 +417,13 @@ FrameTask DailyPoster::Send() {
 
 void DailyPoster::Install(std::unique_ptr<DailyPoster> poster) {
   AppPoster() = std::move(poster);
-  if (!AppPoster()) return;
-  DailyResults::SetSink(AppPoster().get());
+  if (!AppPoster()) {
+    DailyResults::Install(nullptr);
+    return;
+  }
+  DailyResults::Install([](DailyDate date, std::span<const ReplayEvent> replay) {
+    if (DailyPoster* p = Get()) p->Finished(date, replay);
+  });
   AppPoster()->Kick();
 }
 

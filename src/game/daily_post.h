@@ -75,17 +75,19 @@ class DailyPostQueue {
   std::uint32_t counter_ = 0;
 };
 
-class DailyPoster final : public DailyResultsSink {
+class DailyPoster {
  public:
   static constexpr float kFirstBackoffSeconds = 5;
   static constexpr float kMaxBackoffSeconds = 600;
 
   // `server` is the server's base address ("http://host:port"), never empty.
   DailyPoster(std::string server, std::filesystem::path queueFolder);
-  ~DailyPoster() override;
+  ~DailyPoster();
+  DailyPoster(const DailyPoster&) = delete;
+  DailyPoster& operator=(const DailyPoster&) = delete;
 
   // Queues the replay under the player's id and name and sends it as soon as it can.
-  void Finished(DailyDate date, std::span<const ReplayEvent> replay) override;
+  void Finished(DailyDate date, std::span<const ReplayEvent> replay);
   // Tries the queue now, whatever the backoff said (the start, the return to the main menu).
   void Kick();
   DailyStanding Standing(DailyDate date) const;
@@ -94,8 +96,8 @@ class DailyPoster final : public DailyResultsSink {
   const std::string& server() const { return server_; }
 
   // The app's poster: made from --scores-server or $JADE_SCORES_SERVER (the flag wins), none
-  // when neither is set (then nothing is queued or sent). Installing one makes it the sink of
-  // finished daily deals and kicks it; null takes it away.
+  // when neither is set (then nothing is queued or sent). Installing one makes it where finished
+  // daily deals go (DailyResults) and kicks it; null takes it away.
   static void Install(std::unique_ptr<DailyPoster> poster);
   static DailyPoster* Get();
   // The server address the command line and the environment give; empty when none.

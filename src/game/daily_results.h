@@ -1,31 +1,31 @@
 #pragma once
-// Where the daily play screen hands a finished daily deal: the date it counts for and the replay
-// the game recorded (the events board/replay_check.h reads, times from the board's first frame).
-// Nothing is sent unless a sink is installed (the best-times poster, when a server is set).
+// Where a finished daily game goes besides the player's own results: its date and its replay,
+// the events as board/replay_check reads them. Posting them is the scores client's; until one
+// is installed nothing is sent.
+#include <functional>
 #include <span>
+#include <utility>
 
 #include "board/daily_deal.h"
 #include "board/replay_check.h"
 
 namespace jade {
 
-class DailyResultsSink {
- public:
-  virtual ~DailyResultsSink() = default;
-  virtual void Finished(DailyDate date, std::span<const ReplayEvent> replay) = 0;
-};
-
 class DailyResults {
  public:
+  using Handler = std::function<void(DailyDate date, std::span<const ReplayEvent> replay)>;
+  // Called on the frame thread when the finish dialog of a daily deal comes up; it must not wait.
   static void Finished(DailyDate date, std::span<const ReplayEvent> replay) {
-    if (sink_) sink_->Finished(date, replay);
+    if (Handler& h = handler(); h) h(date, replay);
   }
-  // Null: finished deals go nowhere. The sink outlives its installation.
-  static void SetSink(DailyResultsSink* sink) { sink_ = sink; }
-  static DailyResultsSink* Sink() { return sink_; }
+  // None (the default) drops every result.
+  static void Install(Handler h) { handler() = std::move(h); }
 
  private:
-  static inline DailyResultsSink* sink_ = nullptr;
+  static Handler& handler() {
+    static Handler h;
+    return h;
+  }
 };
 
 }  // namespace jade

@@ -2,9 +2,9 @@
 
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
-#include "game/daily_post.h"
 #include "menus/menu_common.h"
 #include "engine/engine.h"
+#include "game/daily_post.h"
 #include "services/os.h"
 #include "services/preferences.h"
 #include "text/pref_keys.h"
