@@ -8,7 +8,9 @@
 
 #include "backends/headless/headless_app.h"
 #include "engine/log.h"
+#include "engine/time.h"
 #include "services/player_identity.h"
+#include "scenes/scenes.h"
 #include "services/os.h"
 #include "services/preferences.h"
 #include "text/strings.h"
@@ -276,6 +278,22 @@ TEST_F(DailyPosterTest, PostsMadeOfflineGoOnceTheServerAnswersOldestFirst) {
   EXPECT_EQ(got[0].target, "/v1/daily/2027-01-02/results");
   EXPECT_EQ(got[1].target, kResults);
   EXPECT_TRUE(log.Contains("Daily result for 2027-01-02 delivered: rank 4, 2.0 s"));
+}
+
+TEST_F(DailyPosterTest, BackOnTheMainMenuTheWaitingResultsAreTriedAtOnce) {
+  server.Route(kResults, Answer(503, "{}"));
+  DailyPostQueue(dir / "queue").Add(kDay, "{}");
+  DailyPoster::Install(std::make_unique<DailyPoster>(server.Url(""), dir / "queue"));  // the start tries
+  ASSERT_TRUE(FramesUntil([&] { return server.Count(kResults) == 1 && !DailyPoster::Get()->queue().Entries().empty(); }));
+  app.RunFrames(10);
+  EXPECT_EQ(server.Count(kResults), 1) << "then it waits";
+
+  Resources::SetRoot(JADE_TEST_ASSETS);
+  RegisterScenes(app.engine());
+  app.engine().LoadSceneNow("MainScene");
+  EXPECT_TRUE(FramesUntil([&] { return server.Count(kResults) == 2; })) << "long before the 5 s backoff";
+  EXPECT_LT(Time::timeExact(), DailyPoster::kFirstBackoffSeconds);
+  DailyPoster::Install(nullptr);
 }
 
 TEST_F(DailyPosterTest, TheServerComesFromTheFlagElseTheEnvironment) {
