@@ -175,6 +175,62 @@ TEST_F(HttpTest, ARequestDroppedMidTransferLeavesNothingRunning) {
   app.Step();  // polling with nothing left is harmless
 }
 
+TEST_F(HttpTest, APostCarriesItsJsonBodyAndEndsAsAGetDoes) {
+  server.Route("/results", Response::Ok(R"({"rank": 1})", "application/json"));
+  server.Route("/refused", Response::Status(422));
+  server.Route("/down", Response::Status(503));
+  server.Route("/moved", Response::Status(303, "Location: /results\r\n"));
+  // Larger than the 1 KiB after which libcurl would wait a second for a "100 Continue".
+  const std::string json = R"({"name": "Ann \"Q\"", "pad": ")" + std::string(2000, 'x') + "\"}";
+
+  auto post = Http::PostJson(server.Url("/results"), json);
+  EXPECT_FALSE(post->Done()) << "nothing arrives before the frame loop polls";
+  EXPECT_LT(Await(post), 0.5) << "no wait for a 100 Continue";
+  ASSERT_TRUE(post->ok()) << post->error();
+  EXPECT_EQ(post->status(), 200);
+  EXPECT_EQ(post->text(), R"({"rank": 1})");
+  ASSERT_EQ(server.Received().size(), 1u);
+  const auto got = server.Received()[0];
+  EXPECT_EQ(got.method, "POST");
+  EXPECT_EQ(got.contentType, "application/json");
+  EXPECT_EQ(got.body, json);
+
+  struct Case {
+    std::string url;
+    std::string errorPart;
+    long status;
+  };
+  const Case failures[] = {
+      {server.Url("/refused"), "The requested URL returned error: 422", 422},
+      {server.Url("/down"), "The requested URL returned error: 503", 503},
+      {"http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort()) + "/", "Couldn't connect", 0},
+  };
+  for (const Case& c : failures) {
+    auto request = Http::PostJson(c.url, "{}");
+    Await(request);
+    ASSERT_TRUE(request->Done()) << c.url;
+    EXPECT_NE(request->error().find(c.errorPart), std::string::npos) << c.url << ": " << request->error();
+    EXPECT_EQ(request->status(), c.status) << c.url << ": the sender tells a refusal from an outage by it";
+  }
+
+  auto moved = Http::PostJson(server.Url("/moved"), "{}");
+  Await(moved);
+  EXPECT_TRUE(moved->ok()) << moved->error();
+  EXPECT_EQ(server.Received().back().method, "GET") << "a 303 is followed as a GET";
+
+  const std::size_t before = server.Received().size();
+  for (const char* url : {"file:///tmp/x", ""}) {
+    auto refused = Http::PostJson(url, "{}");
+    EXPECT_TRUE(refused->Done());
+    EXPECT_FALSE(refused->error().empty()) << url;
+  }
+  auto tooBig = Http::PostJson(server.Url("/results"), std::string(4097, ' '));
+  EXPECT_TRUE(tooBig->Done());
+  EXPECT_EQ(tooBig->error(), "Request body larger than 4096 bytes");
+  EXPECT_EQ(server.Received().size(), before) << "nothing refused is sent";
+  EXPECT_EQ(Http::ActiveCount(), 0);
+}
+
 // A FrameTask waits on the request the way the game does.
 FrameTask Fetch(std::string url, std::string* out, int* resumedFrames) {
   HttpRequestPtr request = Http::Get(std::move(url));

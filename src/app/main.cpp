@@ -20,6 +20,8 @@
 #include "services/os.h"
 #include "services/preferences.h"
 #include "engine/resources.h"
+#include "game/daily_post.h"
+#include "services/player_identity.h"
 #include "backends/sdl/sdl_backend.h"
 #include "backends/sdl/sdl_image_decoder.h"
 #include "services/startup_trace.h"
@@ -57,6 +59,9 @@ std::string Usage() {
          "                    language\n"
          "  --shape N         start on the play screen with the layout ShapeN\n"
          "  --demo            attract mode: the game plays itself\n"
+         "  --scores-server URL  post finished daily deals to this best-times server (default:\n"
+         "                    $JADE_SCORES_SERVER; none: nothing is sent)\n"
+         "  --name NAME       the name the best-times board shows (kept; 1 to 24 characters)\n"
          "  --frames N        quit after N frames\n"
          "  --screenshot PNG  save the last frame as PNG on quitting\n"
          "  --help            this text\n";
@@ -72,6 +77,8 @@ struct Flags {
   std::optional<jade::Os::SystemLanguage> language;
   int shape = -1;
   bool demo = false;
+  std::string scoresServer;
+  std::optional<std::string> name;
   long frames = 0;
   std::string screenshot;
   bool help = false;
@@ -112,6 +119,18 @@ std::optional<Flags> ParseFlags(int argc, char** argv, std::string& error) {
       auto v = value();
       if (!v) return std::nullopt;
       (arg == "--assets" ? f.assets : arg == "--data" ? f.data : f.screenshot) = std::string(*v);
+    } else if (arg == "--scores-server") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      f.scoresServer = std::string(*v);
+    } else if (arg == "--name") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (!jade::CleanDisplayName(*v)) {
+        error = "--name wants 1 to 24 printable characters";
+        return std::nullopt;
+      }
+      f.name = std::string(*v);
     } else if (arg == "--size") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -271,6 +290,7 @@ int Run(const Flags& flags, const fs::path& data) {
   Preferences::Open(data / "preferences.txt");
   if (flags.shape >= 0) Preferences::SetString(PrefKeys::SHAPE, PrefKeys::LayoutName(flags.shape));
   AppOptions::demo = flags.demo;
+  if (flags.name) SetDisplayName(*flags.name);
   StartupTrace::Mark("preferences read");
 
   if (flags.language) {
@@ -310,6 +330,11 @@ int Run(const Flags& flags, const fs::path& data) {
     // too; a second copy removes itself.
     CreateSoundManager(engine);
     CreateSurvivingServices(engine);
+    // Results waiting from earlier runs go as soon as the server answers.
+    if (std::string server = DailyPoster::ServerFrom(flags.scoresServer); !server.empty()) {
+      Log::Write("Daily results go to " + server);
+      DailyPoster::Install(std::make_unique<DailyPoster>(server, data / "daily-queue"));
+    }
     StartupTrace::Mark("sound and ads services");
     // In the browser the first screen's assets may still be on their way: then it is built in
     // the first frame that finds them in.
@@ -351,6 +376,7 @@ int Run(const Flags& flags, const fs::path& data) {
     }
     StoreWindow(backend.windowState());
     Preferences::Save();  // reports its own failure; the game still ends normally
+    DailyPoster::Install(nullptr);  // its tasks end with the engine; the queue stays for next time
   }
   // Joins the advert worker thread while the log still exists.
   ads::AdsSdk::Install(nullptr);

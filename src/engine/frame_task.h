@@ -106,6 +106,8 @@ struct WaitSeconds {
 
 // Waits until the predicate holds; checked once per frame after the frame steps (web requests
 // are waited on this way, polled by the frame loop).
+// Capture by reference what the predicate reads (the task's locals live on in its frame): GCC 12
+// destroys a by-value capture of a lambda written in the co_await expression one time too many.
 struct WaitUntil {
   std::function<bool()> predicate;
   explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}

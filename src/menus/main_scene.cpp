@@ -6,6 +6,7 @@
 #include "game/daily_play.h"
 #include "menus/menu_common.h"
 #include "engine/engine.h"
+#include "game/daily_post.h"
 #include "services/os.h"
 #include "services/preferences.h"
 #include "text/pref_keys.h"
@@ -28,6 +29,8 @@ void MainScene::PlaceThumbs(float y) {
 void MainScene::Start() {
   Engine& engine = node().engine();
   Strings::Init();
+  // Back on the main menu: a good moment to try the results that are waiting.
+  if (DailyPoster* poster = DailyPoster::Get()) poster->Kick();
   PlaceThumbs(2.0f * static_cast<float>(engine.screenHeight()));
   menus::SetLabel(engine, "Title1", Strings::Get("play"));
   menus::SetLabel(engine, "Title2", Strings::Get("tiles"));

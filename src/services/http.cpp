@@ -80,6 +80,24 @@ void HttpRequest::Finish() {
 HttpRequestPtr Http::Get(std::string url) { return Get(std::move(url), Limits()); }
 
 HttpRequestPtr Http::Get(std::string url, const HttpLimits& limits) {
+  return Start(std::move(url), nullptr, limits);
+}
+
+HttpRequestPtr Http::PostJson(std::string url, std::string json) {
+  return PostJson(std::move(url), std::move(json), Limits());
+}
+
+HttpRequestPtr Http::PostJson(std::string url, std::string json, const HttpLimits& limits) {
+  if (json.size() > limits.maxBodyBytes) {
+    HttpRequestPtr request(new HttpRequest(std::move(url)));
+    request->Fail("Request body larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
+    return request;
+  }
+  const HttpBody body{"application/json", std::move(json)};
+  return Start(std::move(url), &body, limits);
+}
+
+HttpRequestPtr Http::Start(std::string url, const HttpBody* body, const HttpLimits& limits) {
   HttpRequestPtr request(new HttpRequest(std::move(url)));
   const std::string& u = request->url_;
   if (!StartsWithNoCase(u, "http://") && !StartsWithNoCase(u, "https://")) {
@@ -87,7 +105,7 @@ HttpRequestPtr Http::Get(std::string url, const HttpLimits& limits) {
     return request;
   }
   request->maxBody_ = limits.maxBodyBytes;
-  request->transfer_ = PlatformHttpTransport().Start(u, limits);
+  request->transfer_ = PlatformHttpTransport().Start(u, body, limits);
   if (!request->transfer_) {
     request->Fail("HTTP client unavailable");
     return request;

@@ -39,8 +39,9 @@ class ImageDecoding {
 using ImageDecodingPtr = std::shared_ptr<ImageDecoding>;
 
 class HttpTransfer;
+struct HttpBody;
 
-// One GET request. Nothing runs in the background of our own: the transfer advances when someone
+// One GET or POST request. Nothing runs in the background of our own: the transfer advances when someone
 // polls, which the waiting FrameTask does through Done() (at most one poll of the platform's
 // transport per frame for all requests together; http_transport.h).
 //
@@ -92,6 +93,10 @@ class Http {
   static HttpRequestPtr Get(std::string url);
   // The same within other bounds than the shared ones.
   static HttpRequestPtr Get(std::string url, const HttpLimits& limits);
+  // Starts a POST of a JSON body, within the same bounds as a GET (a body larger than the reply
+  // limit is a request that has already failed). Redirects are followed as a GET's are.
+  static HttpRequestPtr PostJson(std::string url, std::string json);
+  static HttpRequestPtr PostJson(std::string url, std::string json, const HttpLimits& limits);
 
   static const HttpLimits& Limits();
   static void SetLimits(const HttpLimits& limits);
@@ -118,6 +123,9 @@ class Http {
   // Accepts a well-formed PNG header within the image budget and returns a sprite of its size
   // holding the bytes in `encoded`; refuses anything else. Nothing is decoded.
   static SpritePtr DecodePng(const std::vector<unsigned char>& bytes);
+
+ private:
+  static HttpRequestPtr Start(std::string url, const HttpBody* body, const HttpLimits& limits);
 };
 
 }  // namespace jade

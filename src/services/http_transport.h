@@ -1,5 +1,5 @@
 #pragma once
-// What a platform supplies for HTTP: starting a GET and moving transfers along. The rest (the
+// What a platform supplies for HTTP: starting a GET or a POST and moving transfers along. The rest (the
 // address check, the bounds, the error texts, the poll once per frame) is the request layer's,
 // http.h, the same on every platform.
 #include <memory>
@@ -18,7 +18,13 @@ struct HttpOutcome {
   std::string body;
 };
 
-// One GET in flight. Destroying it stops the transfer; nothing of it runs after.
+// A POST's body and its type; a GET has none.
+struct HttpBody {
+  std::string contentType;
+  std::string bytes;
+};
+
+// One request in flight. Destroying it stops the transfer; nothing of it runs after.
 class HttpTransfer {
  public:
   virtual ~HttpTransfer() = default;
@@ -31,10 +37,12 @@ class HttpTransfer {
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
-  // Starts a GET of an http or https address within the limits, following redirects to http and
-  // https only; null when the client is unavailable. Nothing blocks: the transfer moves on Poll
-  // (or by itself, where the platform runs it).
-  virtual std::unique_ptr<HttpTransfer> Start(const std::string& url, const HttpLimits& limits) = 0;
+  // Starts a GET (no body) or a POST of `body` to an http or https address within the limits,
+  // following redirects to http and https only; null when the client is unavailable. The body
+  // is copied before Start returns. Nothing blocks: the transfer moves on Poll (or by itself,
+  // where the platform runs it).
+  virtual std::unique_ptr<HttpTransfer> Start(const std::string& url, const HttpBody* body,
+                                              const HttpLimits& limits) = 0;
   // Moves every transfer along without waiting.
   virtual void Poll() = 0;
 };

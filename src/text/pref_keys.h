@@ -15,6 +15,10 @@ inline constexpr std::string_view SCROLL_POSITION = "scrollposition";  // float,
 inline constexpr std::string_view RATE = "Rate";                // int: counted starts, -1 = never
 inline constexpr std::string_view ADS_COUNTER = "AdsCounter";   // int: counted starts
 inline constexpr std::string_view UID = "UID";                  // string: escaped GUID
+// The best-times board: the player's secret id (32 hex digits, apart from the analytics UID,
+// which is sent elsewhere) and the name the board shows.
+inline constexpr std::string_view PLAYER_ID = "PlayerId";        // string
+inline constexpr std::string_view DISPLAY_NAME = "DisplayName";  // string
 // The desktop window as it was left: windowed place and size in window coordinates, and 1 when
 // it was full screen. Absent until the window first reports them.
 inline constexpr std::string_view WINDOW_X = "WindowX";                    // int

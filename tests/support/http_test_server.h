@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -106,6 +107,18 @@ class HttpTestServer {
     std::lock_guard lock(mutex_);
     routes_[path] = std::move(response);
   }
+  struct Incoming {
+    std::string method;
+    std::string target;
+    std::string contentType;
+    std::string body;
+  };
+  // Every request in the order it arrived, body and all.
+  std::vector<Incoming> Received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
   // Request targets (path and query) in the order they arrived.
   std::vector<std::string> Requests() const {
     std::lock_guard lock(mutex_);
@@ -175,10 +188,21 @@ class HttpTestServer {
     const size_t sp2 = request.find(' ', sp1 + 1);
     if (sp1 == std::string::npos || sp2 == std::string::npos) return;
     const std::string target = request.substr(sp1 + 1, sp2 - sp1 - 1);
+    const size_t headEnd = request.find("\r\n\r\n") + 4;
+    Incoming got{request.substr(0, sp1), target, Header(request, "content-type"), request.substr(headEnd)};
+    const std::size_t length = std::strtoul(Header(request, "content-length").c_str(), nullptr, 10);
+    while (got.body.size() < length && !stop_) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      got.body.append(buf, static_cast<size_t>(n));
+    }
     std::optional<Response> found;
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(target);
+      received_.push_back(std::move(got));
       auto it = routes_.find(target.substr(0, target.find('?')));
       if (it != routes_.end()) found = it->second;
     }
@@ -196,6 +220,19 @@ class HttpTestServer {
     SendAll(fd, head + "\r\n" + r.body);
   }
 
+  // A header's value in the request head, its name matched without case; empty when absent.
+  static std::string Header(const std::string& head, std::string_view name) {
+    std::string lower = head.substr(0, head.find("\r\n\r\n"));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string key = "\r\n" + std::string(name) + ":";
+    const size_t at = lower.find(key);
+    if (at == std::string::npos) return {};
+    size_t from = at + key.size();
+    const size_t end = head.find("\r\n", from);
+    while (from < end && head[from] == ' ') ++from;
+    return head.substr(from, end - from);
+  }
+
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
@@ -204,6 +241,7 @@ class HttpTestServer {
   std::vector<std::thread> workers_;
   std::map<std::string, Response> routes_;
   std::vector<std::string> requests_;
+  std::vector<Incoming> received_;
 };
 
 

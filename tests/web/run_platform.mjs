@@ -45,6 +45,16 @@ const routes = {
   },
   "/moved": (req, res) => { res.writeHead(302, { Location: "/hello" }); res.end(); },
   "/moved-to-data": (req, res) => { res.writeHead(302, { Location: "data:text/plain,elsewhere" }); res.end(); },
+  // A post's method, type and body sent back, as the scores server's 201 would carry its answer.
+  "/echo": (req, res) => {
+    let body = "";
+    req.on("data", (chunk) => { body += chunk; });
+    req.on("end", () => {
+      res.writeHead(201, { "Content-Type": "application/json" });
+      res.end(JSON.stringify({ method: req.method, type: req.headers["content-type"] || "", body }));
+    });
+  },
+  "/refuse": (req, res) => { req.resume(); res.writeHead(422, { "Content-Type": "application/json" }); res.end('{"error":"no"}'); },
   "/picture.png": (req, res) => { res.writeHead(200, { "Content-Type": "image/png" }); res.end(png(3, 2, [0x80, 0x80, 0x80])); },
 };
 

@@ -31,6 +31,8 @@ struct CurlApi {
   CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
   CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
   CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+  curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+  void (*slist_free_all)(curl_slist*) = nullptr;
   bool ok = false;
 
   CurlApi() {
@@ -41,7 +43,8 @@ struct CurlApi {
          Bind(lib, easy_cleanup, "curl_easy_cleanup") && Bind(lib, easy_strerror, "curl_easy_strerror") &&
          Bind(lib, multi_init, "curl_multi_init") && Bind(lib, multi_add_handle, "curl_multi_add_handle") &&
          Bind(lib, multi_remove_handle, "curl_multi_remove_handle") &&
-         Bind(lib, multi_perform, "curl_multi_perform") && Bind(lib, multi_info_read, "curl_multi_info_read");
+         Bind(lib, multi_perform, "curl_multi_perform") && Bind(lib, multi_info_read, "curl_multi_info_read") &&
+         Bind(lib, slist_append, "curl_slist_append") && Bind(lib, slist_free_all, "curl_slist_free_all");
     if (ok) ok = global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   }
   template <class F>
@@ -80,6 +83,8 @@ class CurlTransfer final : public HttpTransfer {
 
   char* errorBuffer() { return errorBuffer_.data(); }
 
+  curl_slist* headers = nullptr;  // a POST's, freed with the handle
+
  private:
   // Takes the handle out of the multi handle and frees it.
   void Release();
@@ -94,7 +99,7 @@ class CurlTransfer final : public HttpTransfer {
 
 class CurlTransport final : public HttpTransport {
  public:
-  std::unique_ptr<HttpTransfer> Start(const std::string& url, const HttpLimits& limits) override;
+  std::unique_ptr<HttpTransfer> Start(const std::string& url, const HttpBody* body, const HttpLimits& limits) override;
   void Poll() override;
 
  private:
@@ -108,6 +113,8 @@ void CurlTransfer::Release() {
   Curl().multi_remove_handle(transport_.multi_, easy_);
   Curl().easy_cleanup(easy_);
   easy_ = nullptr;
+  if (headers) Curl().slist_free_all(headers);
+  headers = nullptr;
   std::erase(transport_.live_, this);
 }
 
@@ -132,14 +139,26 @@ std::size_t CurlTransfer::WriteBody(char* data, std::size_t size, std::size_t co
   return bytes;
 }
 
-std::unique_ptr<HttpTransfer> CurlTransport::Start(const std::string& url, const HttpLimits& limits) {
+std::unique_ptr<HttpTransfer> CurlTransport::Start(const std::string& url, const HttpBody* body,
+                                                   const HttpLimits& limits) {
   if (!Curl().ok) return nullptr;
   if (!multi_) multi_ = Curl().multi_init();
   CURL* easy = multi_ ? Curl().easy_init() : nullptr;
   if (!easy) return nullptr;
   auto transfer = std::make_unique<CurlTransfer>(*this, easy, limits.maxBodyBytes);
   Curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
-  Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  if (body) {
+    const std::string type = "Content-Type: " + body->contentType;
+    // No "Expect: 100-continue": a server that never answers it would cost every post a second.
+    transfer->headers = Curl().slist_append(nullptr, type.c_str());
+    if (transfer->headers) transfer->headers = Curl().slist_append(transfer->headers, "Expect:");
+    if (!transfer->headers) return nullptr;
+    Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->bytes.size()));
+    Curl().easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body->bytes.c_str());
+  } else {
+    Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
   Curl().easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer());
   Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::WriteBody);

@@ -36,8 +36,8 @@ class FetchTransfer final : public HttpTransfer {
       : maxBody_(maxBody), timeoutMs_(timeoutMs), startMs_(emscripten_get_now()) {}
   ~FetchTransfer() override { Release(); }
 
-  // Starts the fetch; false when the browser would not.
-  bool Start(const std::string& url);
+  // Starts the fetch (a POST when there is a body); false when the browser would not.
+  bool Start(const std::string& url, const HttpBody* body);
   bool Ended() const override { return ended_; }
   HttpOutcome Outcome() override;
 
@@ -53,12 +53,25 @@ class FetchTransfer final : public HttpTransfer {
   std::size_t maxBody_;
   long timeoutMs_;
   double startMs_;
+  // A POST's body and headers, kept for as long as the fetch may read them.
+  std::string body_;
+  std::string contentType_;
+  const char* headers_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 
-bool FetchTransfer::Start(const std::string& url) {
+bool FetchTransfer::Start(const std::string& url, const HttpBody* body) {
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
-  std::strcpy(attr.requestMethod, "GET");
+  std::strcpy(attr.requestMethod, body ? "POST" : "GET");
+  if (body) {
+    body_ = body->bytes;
+    contentType_ = body->contentType;
+    headers_[0] = "Content-Type";
+    headers_[1] = contentType_.c_str();
+    attr.requestHeaders = headers_;
+    attr.requestData = body_.data();
+    attr.requestDataSize = body_.size();
+  }
   // Straight from the network into memory: no IndexedDB cache of replies.
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_REPLACE;
   attr.timeoutMSecs = static_cast<unsigned long>(timeoutMs_);
@@ -124,9 +137,10 @@ HttpOutcome FetchTransfer::Outcome() {
 
 class FetchTransport final : public HttpTransport {
  public:
-  std::unique_ptr<HttpTransfer> Start(const std::string& url, const HttpLimits& limits) override {
+  std::unique_ptr<HttpTransfer> Start(const std::string& url, const HttpBody* body,
+                                      const HttpLimits& limits) override {
     auto transfer = std::make_unique<FetchTransfer>(limits.maxBodyBytes, std::max(1L, limits.totalTimeoutMs));
-    if (!transfer->Start(url)) return nullptr;
+    if (!transfer->Start(url, body)) return nullptr;
     return transfer;
   }
   // The browser moves the transfers; their callbacks say when one ended.

@@ -138,6 +138,19 @@ int main(int argc, char** argv) {
       return Expect(r.Done() && r.error() == wanted && r.status() == 0, "error \"" + r.error() + "\"");
     });
   }
+  // A POST of JSON: its method, type and body arrive (the echo sends them back as JSON strings).
+  const std::string json = R"({"date":"2027-01-03","name":"Ann \"Q\"","steps":[]})";
+  Add("post", Http::PostJson(base + "/echo", json), [](jade::HttpRequest& r) {
+    const std::string wanted = R"({"method":"POST","type":"application/json","body":"{\"date\":\"2027-01-03\",)"
+                               R"(\"name\":\"Ann \\\"Q\\\"\",\"steps\":[]}"})";
+    return Expect(r.ok() && r.status() == 201 && r.text() == wanted, "got \"" + r.error() + "\" " + r.text());
+  });
+  Add("post refused", Http::PostJson(base + "/refuse", "{}"),
+      [](jade::HttpRequest& r) { return ExpectError(r, "The requested URL returned error: 422", 422); });
+  Add("post refused before sending", Http::PostJson(base + "/echo", std::string((1u << 20) + 1, ' '), small),
+      [](jade::HttpRequest& r) { return ExpectError(r, "Request body larger than 1048576 bytes", 0); });
+  Add("post to a refused address", Http::PostJson("http://127.0.0.1:9/results", "{}"),
+      [](jade::HttpRequest& r) { return ExpectError(r, "Network error", 0); });
   Add("picture", Http::Get(base + "/picture.png"), [](jade::HttpRequest& r) { return Expect(r.ok(), r.error()); }, true);
   Add("not a picture", Http::Get(base + "/hello"), [](jade::HttpRequest& r) { return Expect(r.ok(), r.error()); }, true);
   // Let go in flight: its transfer must stop without touching the freed request, nor the next
