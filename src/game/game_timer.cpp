@@ -4,6 +4,7 @@
 #include "anim/ui_helpers.h"
 #include "game/daily_play.h"
 #include "game/daily_results.h"
+#include "game/daily_standing.h"
 #include "game/game_scene.h"
 #include "engine/engine.h"
 #include "services/preferences.h"
@@ -51,6 +52,8 @@ void GameScene::FinishDaily() {
   setLine(2, Strings::Get("daily_of") + " " + FormatDailyDate(*daily_));
   setLine(3, Strings::Get("daily_streak") + " " + std::to_string(DailyStreak(DailyToday())));
   DailyResults::Finished(*daily_, DailyReplay());
+  // The day's rank and top ten come under the dialog's lines when the server answers.
+  AddDailyStanding(node().engine(), finishDialog, *daily_);
 }
 
 FrameTask GameScene::FinishCorotine() {

@@ -1,7 +1,7 @@
 // Fills a data folder's queue of daily results the way the game leaves it after games finished
 // with no server in reach: COUNT posts of today's (UTC) deal, each from a player of its own, each
-// clearing the deal of the rule VERSION the server says it checks (0: the server's stand-in
-// pairing; from 1: the board library's daily deal, cleared in its construction order).
+// clearing the board library's daily deal in its construction order, under the rule VERSION the
+// server says it checks (this program deals by the rule it was built with, and refuses another).
 //
 //   jade_daily_queue_fill QUEUE_FOLDER VERSION ASSETS COUNT
 #include <chrono>
@@ -13,23 +13,13 @@
 #include "board/daily_deal.h"
 #include "game/daily_post.h"
 #include "services/player_identity.h"
-#include "stand_in_rules.h"
 
 namespace {
 
 std::vector<std::pair<std::uint16_t, std::uint16_t>> ClearingPairs(int version, const char* assets,
                                                                    jade::DailyDate date) {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> pairs;
-  if (version == 0) {
-    const auto partner = jade::scores::StandInRules::Partners(jade::scores::Date{static_cast<std::int32_t>(jade::DaysSinceEpoch(date))});
-    std::vector<bool> gone(partner.size());
-    for (std::uint16_t a = 0; a < partner.size(); ++a) {
-      if (gone[a]) continue;
-      gone[a] = gone[partner[a]] = true;
-      pairs.emplace_back(a, partner[a]);
-    }
-    return pairs;
-  }
+  if (version != jade::kDailyRuleVersion) return pairs;
   const jade::DailyLayouts layouts = jade::LoadDailyLayouts(assets);
   if (!layouts) return pairs;
   const jade::DailyDealResult deal = jade::MakeDailyDeal(layouts.layouts, date);
