@@ -10,11 +10,12 @@
 # in seconds (one benchmark, one short run of the main menu in a small window, no keys, no peers).
 #
 #   tools/measure/performance_page.sh [--quick] [--build DIR] [--assets DIR] [--out FILE]
-#                                     [--peers PATH] [--templates DIR]
+#                                     [--peers PATH] [--templates DIR] [--keep DIR]
 #
 # --build: the build folder (build); --assets: the game's assets (the build's); --out: the page
 # (docs/performance.md); --peers: the peers tool (else $JADE_PEERS_TOOL; without either the page
-# says it was not given); --templates: the prose (tools/measure/page). The peers tool installs
+# says it was not given); --templates: the prose (tools/measure/page); --keep: a folder that
+# gets the run's measurements and logs (else they go with the run). The peers tool installs
 # the peer games from Debian when they are missing, which needs root; NO_INSTALL=1 in the
 # environment forbids it.
 set -u
@@ -27,6 +28,7 @@ out=$root/docs/performance.md
 peers_tool=${JADE_PEERS_TOOL:-}
 templates=$here/page
 assets=""
+keep=""
 command_line="tools/measure/performance_page.sh $*"
 
 fail() {
@@ -42,6 +44,7 @@ while [ $# -gt 0 ]; do
     --out) out=$2; shift ;;
     --peers) peers_tool=$2; shift ;;
     --templates) templates=$2; shift ;;
+    --keep) keep=$2; shift ;;
     *) fail "unknown argument $1 (see the head of $0)" ;;
   esac
   shift
@@ -56,7 +59,11 @@ for f in "$jade" "$bench"; do [ -x "$f" ] || fail "no $f: build first"; done
 command -v python3 > /dev/null || fail "python3 is not installed"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-page.XXXXXX") || fail "mktemp"
-trap 'rm -rf "$work"' EXIT
+finish() {
+  [ -n "$keep" ] && mkdir -p "$keep" && cp -r "$work"/. "$keep"/
+  rm -rf "$work"
+}
+trap finish EXIT
 say() { echo "[$(date -u +%H:%M:%S)] $*" >&2; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
