@@ -166,6 +166,15 @@ class Writer(unittest.TestCase):
         for name in ["BM_Frame/copies:10", "BM_SmallX", "BM_Frame/copies:0", "BM_VerdictOnPlayedPositionsAllLayouts"]:
             self.assertFalse(pattern.search(name), name)
 
+    def test_benchmarks_the_templates_name_but_the_program_lacks_are_named_before_the_run(self):
+        self.template("10-a.md.in", "{{bench BM_Frame/copies:1}} {{bench BM_Gone}}\n{{verdict_layouts}}\n")
+        listed = os.path.join(self.dir.name, "listed.txt")
+        with open(listed, "w", encoding="utf-8") as f:
+            f.write("BM_Frame/copies:1\nBM_Frame/copies:10\nBM_VerdictOnPlayedPositions/shape:0/iterations:1\n")
+        r = subprocess.run([sys.executable, WRITER, "unknown", "--templates", self.templates, "--listed", listed],
+                           capture_output=True, text=True)
+        self.assertEqual((r.returncode, r.stdout), (1, "BM_Gone\n"))
+
     def test_the_peers_table_names_the_peers_by_their_place_and_gives_megabytes(self):
         self.write("peers.txt", PEERS_OUTPUT)
         self.template("80-peers.md.in", "{{peers}}\n")

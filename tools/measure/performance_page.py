@@ -422,6 +422,9 @@ def main():
     sub = p.add_subparsers(dest="what", required=True)
     f = sub.add_parser("filter", help="the --benchmark_filter that runs every benchmark the templates show")
     f.add_argument("--templates", required=True)
+    c = sub.add_parser("unknown", help="the benchmarks the templates name that a list (--benchmark_list_tests) lacks")
+    c.add_argument("--templates", required=True)
+    c.add_argument("--listed", required=True)
     w = sub.add_parser("write", help="fill the templates in from a run's folder")
     w.add_argument("--templates", required=True)
     w.add_argument("--work", required=True, help="the folder performance_page.sh measured into")
@@ -432,6 +435,13 @@ def main():
         if a.what == "filter":
             print("^(" + "|".join(n if "[" in n else re.escape(n) for n in bench_names(a.templates)) + ")$")
             return 0
+        if a.what == "unknown":
+            with open(a.listed, encoding="utf-8") as f:
+                listed = f.read().split()
+            unknown = [n for n in bench_names(a.templates) if not any(re.fullmatch(n if "[" in n else re.escape(n), x) for x in listed)]
+            for n in unknown:
+                print(n)
+            return 1 if unknown else 0
         run = Run(a.work, a.quick)
         parts = [
             "<!-- Written by tools/measure/performance_page.sh from tools/measure/page/*.md.in: "
