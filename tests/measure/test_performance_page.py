@@ -185,7 +185,7 @@ class Writer(unittest.TestCase):
         self.assertIn("| exec → window mapped | 510 ms | 194 ms | 35 ms [31–39] | 31 ms |", page)
         self.assertIn("| resident memory 3 s after the window | 40.1 MB | 117.8 MB | 36.0 MB [36.0–37.0] | 24.1 MB |", page)
         self.assertIn("| hint key → changed frame | 49 ms | 196 ms | 16 ms [15–17] | – |", page)
-        self.assertIn("Run 2027-01-03 02:00 UTC, 3 runs per game, load average 3.10 2.00 1.50 at its start", page)
+        self.assertIn("Run finished 2027-01-03 02:00 UTC, 3 runs per game, load average 3.10 2.00 1.50 at its start", page)
 
     def test_without_the_peers_tool_the_page_says_why_and_how_to_get_the_table(self):
         self.write("meta.txt", "peers=no peers tool was given\n")
@@ -209,8 +209,8 @@ def check_page(test, text):
     """What every page the command writes must hold, whatever was measured."""
     test.assertNotIn("{{", text)
     test.assertRegex(text, r"This run: \d{4}-\d\d-\d\d \d\d:\d\d UTC to \d{4}-\d\d-\d\d \d\d:\d\d UTC")
-    test.assertRegex(text, r"on \d+ cores of .+, \d+ GB of memory")
-    test.assertRegex(text, r"Load average \(1, 5, 15 min\) [0-9.]+ [0-9.]+ [0-9.]+ before the run and [0-9.]+ [0-9.]+ [0-9.]+\s+after it")
+    test.assertRegex(text, r"The machine: \d+ cores of .+, \d+ GB of memory")
+    test.assertRegex(text, r"Load average \(1, 5, 15 min\): [0-9.]+ [0-9.]+ [0-9.]+ before the run, [0-9.]+ [0-9.]+ [0-9.]+ after it")
     # Every table row has as many cells as its table's header: a goal fills two.
     header = None
     for n, line in enumerate(text.splitlines(), 1):

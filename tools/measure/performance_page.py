@@ -315,7 +315,7 @@ def peers(run, _args):
         text = f.read()
     cols = re.search(r"^# raw rows: (.*)$", text, re.M)
     if not cols:
-        raise ValueError("the peers tool printed no raw rows")
+        return "Not made in this run: the peers tool printed no rows of figures."
     cols = cols.group(1).split()
     games, values = [], {}
     for m in re.finditer(r"^#   (\S.*)$", text, re.M):
@@ -339,7 +339,7 @@ def peers(run, _args):
     out = []
     if when:
         out.append(
-            f"Run {when.group(1).strip()}, {runs} runs per game"
+            f"Run finished {when.group(1).strip()}, {runs} runs per game"
             + (f", load average {load.group(1)} at its start and {load.group(2)} at its end" if load else "")
             + ". Cells are medians with [min–max]."
         )

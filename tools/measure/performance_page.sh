@@ -82,6 +82,10 @@ if [ $quick = 1 ]; then
   repetitions=1
 else
   filter=$(python3 "$here/performance_page.py" filter --templates "$templates") || fail "templates"
+  # A benchmark renamed or gone is found now, not after the 20 minutes of measuring.
+  "$bench" --benchmark_list_tests > "$work/listed.txt" 2> /dev/null || fail "$bench --benchmark_list_tests failed"
+  unknown=$(python3 "$here/performance_page.py" unknown --templates "$templates" --listed "$work/listed.txt")
+  [ -z "$unknown" ] || fail "the templates name benchmarks $bench does not have:" $unknown
   bench_args=()
   repetitions=3
 fi
