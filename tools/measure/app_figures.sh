@@ -18,10 +18,11 @@
 # For the performance page (performance_page.sh) and its quick check, the environment may change
 # the window (JADE_FIGURES_SIZE, 1280x800), when memory is read (JADE_FIGURES_RSS_AT, 3 s), when
 # and how long the still screen is watched (JADE_FIGURES_IDLE_FROM, 5 s; JADE_FIGURES_IDLE_SECS,
-# 10 s; CPU is still given per 10 s), which screens run (JADE_FIGURES_SCREENS, "menu play") and
-# how many round trips (JADE_FIGURES_ROUND_TRIPS, as many as runs); JADE_FIGURES_RAW names a file
-# that gets one line per run: "<screen> <run> <first frame ms> <RSS kB> <peak RSS kB then>
-# <CPU ms per 10 s by ticks> <by schedstat> <wakeups/s>", and "trip <run> <peak kB>" per round trip.
+# 10 s; whole seconds; CPU is still given per 10 s), which screens run (JADE_FIGURES_SCREENS,
+# "menu play") and how many round trips (JADE_FIGURES_ROUND_TRIPS, as many as runs);
+# JADE_FIGURES_RAW names a file that gets one line per run: "<screen> <run> <first frame ms>
+# <RSS kB> <peak RSS kB then> <CPU ms per 10 s by ticks> <by schedstat> <wakeups/s>", and
+# "trip <run> <peak kB>" per round trip.
 #
 # The game picks its renderer as it does for a player. (a), (b) and (d) run with the audio
 # driver the environment gives (none set: SDL's choice; here without a sound card that means no
