@@ -15,6 +15,15 @@
 #
 #   app_figures.sh <jade binary> <assets folder> [runs, default 5]
 #
+# For the performance page (performance_page.sh) and its quick check, the environment may change
+# the window (JADE_FIGURES_SIZE, 1280x800), when memory is read (JADE_FIGURES_RSS_AT, 3 s), when
+# and how long the still screen is watched (JADE_FIGURES_IDLE_FROM, 5 s; JADE_FIGURES_IDLE_SECS,
+# 10 s; whole seconds; CPU is still given per 10 s), which screens run (JADE_FIGURES_SCREENS,
+# "menu play") and how many round trips (JADE_FIGURES_ROUND_TRIPS, as many as runs);
+# JADE_FIGURES_RAW names a file that gets one line per run: "<screen> <run> <first frame ms>
+# <RSS kB> <peak RSS kB then> <CPU ms per 10 s by ticks> <by schedstat> <wakeups/s>", and
+# "trip <run> <peak kB>" per round trip.
+#
 # The game picks its renderer as it does for a player. (a), (b) and (d) run with the audio
 # driver the environment gives (none set: SDL's choice; here without a sound card that means no
 # sound); SDL_AUDIODRIVER=dummy stands in for a machine with one.
@@ -23,6 +32,13 @@ set -u
 jade=$1
 assets=$2
 runs=${3:-5}
+size=${JADE_FIGURES_SIZE:-1280x800}
+rss_at=${JADE_FIGURES_RSS_AT:-3}
+idle_from=${JADE_FIGURES_IDLE_FROM:-5}
+idle_secs=${JADE_FIGURES_IDLE_SECS:-10}
+screens=${JADE_FIGURES_SCREENS:-menu play}
+trips=${JADE_FIGURES_ROUND_TRIPS:-$runs}
+raw=${JADE_FIGURES_RAW:-/dev/null}
 here=$(cd "$(dirname "$0")" && pwd)
 round_trip=$here/../../tests/e2e/menu_round_trip.sh
 
@@ -56,19 +72,20 @@ ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 : > "$work/a"; : > "$work/b"; : > "$work/d_ticks"; : > "$work/d_ns"; : > "$work/d_wake"
 : > "$work/e_ticks"; : > "$work/e_ns"; : > "$work/e_wake"
 for run in $(seq "$runs"); do
-for screen in menu play; do
+for screen in $screens; do
   log="$work/$screen$run.log"
   extra=()
   [ "$screen" = play ] && extra=(--shape 0)
   started=$(date +%s%N)
-  DISPLAY=$display SDL_VIDEODRIVER=x11 "$jade" --assets "$assets" --data "$work/data$screen$run" --size 1280x800 \
+  DISPLAY=$display SDL_VIDEODRIVER=x11 "$jade" --assets "$assets" --data "$work/data$screen$run" --size "$size" \
     --log-stderr "${extra[@]}" > /dev/null 2> "$log" &
   jade_pid=$!
-  while [ "$(ms_since "$started")" -lt 3000 ]; do sleep 0.02; done
+  while [ "$(ms_since "$started")" -lt $((rss_at * 1000)) ]; do sleep 0.02; done
   rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$jade_pid/status")
-  while [ "$(ms_since "$started")" -lt 5000 ]; do sleep 0.05; done
+  hwm=$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$jade_pid/status")
+  while [ "$(ms_since "$started")" -lt $((idle_from * 1000)) ]; do sleep 0.05; done
   t0=$(cpu_ticks "$jade_pid"); n0=$(cpu_ns "$jade_pid"); w0=$(wakeups "$jade_pid")
-  sleep 10
+  sleep "$idle_secs"
   t1=$(cpu_ticks "$jade_pid"); n1=$(cpu_ns "$jade_pid"); w1=$(wakeups "$jade_pid")
   kill "$jade_pid"
   wait "$jade_pid" 2> /dev/null
@@ -76,7 +93,7 @@ for screen in menu play; do
   first=$(sed -n 's/^First frame on screen \([0-9]*\) ms after the process started.*/\1/p' "$log" | head -1)
   [ -n "$first" ] || fail "run $run logged no first frame: $(tail -3 "$log")"
   renderer=$(grep -m1 '^Renderer: ' "$log")
-  wake=$(awk -v a="$w0" -v b="$w1" 'BEGIN { printf "%.1f", (b - a) / 10 }')
+  wake=$(awk -v a="$w0" -v b="$w1" -v s="$idle_secs" 'BEGIN { printf "%.1f", (b - a) / s }')
   if [ "$screen" = menu ]; then
     echo "$first" >> "$work/a"
     echo $((rss / 1024)) >> "$work/b"
@@ -84,20 +101,24 @@ for screen in menu play; do
   else
     x=e
   fi
-  echo $(((t1 - t0) * 10)) >> "$work/${x}_ticks"
-  echo $(((n1 - n0) / 1000000)) >> "$work/${x}_ns"
+  ticks_ms=$(((t1 - t0) * 100 / idle_secs))
+  ns_ms=$(((n1 - n0) * 10 / idle_secs / 1000000))
+  echo "$ticks_ms" >> "$work/${x}_ticks"
+  echo "$ns_ms" >> "$work/${x}_ns"
   echo "$wake" >> "$work/${x}_wake"
-  echo "$screen run $run: first frame ${first} ms, RSS at 3 s $((rss / 1024)) MB, idle CPU $(((t1 - t0) * 10)) ms" \
-    "(schedstat $(((n1 - n0) / 1000000)) ms) per 10 s, $wake wakeups/s; $renderer"
+  echo "$screen $run $first $rss $hwm $ticks_ms $ns_ms $wake" >> "$raw"
+  echo "$screen run $run: first frame ${first} ms, RSS at ${rss_at} s $((rss / 1024)) MB, idle CPU $ticks_ms ms" \
+    "(schedstat $ns_ms ms) per 10 s, $wake wakeups/s; $renderer"
 done
 done
 
 : > "$work/c"
-for run in $(seq "$runs"); do
+for run in $(seq "$trips"); do
   result=$(JADE_E2E_RENDER_DRIVER= "$round_trip" "$jade" "$assets" "$work/trip$run" 2>&1)
   peak=$(echo "$result" | sed -n 's/^peak resident memory: \([0-9]*\) kB$/\1/p')
   echo "$result" | grep -q '^PASS' || fail "round trip $run failed: $(echo "$result" | tail -5)"
   echo $((peak / 1024)) >> "$work/c"
+  echo "trip $run $peak" >> "$raw"
   echo "round trip $run: peak RSS $((peak / 1024)) MB"
 done
 
