@@ -39,18 +39,26 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 // Just enough JSON to read the server's two answers: objects, arrays, strings, integers, true,
 // false and null, nested no deeper than they are.
+// (A vector may hold a type not yet complete; a pair may not, so an object's members are a struct
+// of their own.)
 struct JsonValue;
-using JsonObject = std::vector<std::pair<std::string, JsonValue>>;
+struct JsonMember;
+using JsonObject = std::vector<JsonMember>;
 using JsonArray = std::vector<JsonValue>;
 struct JsonValue {
   std::variant<std::monostate, bool, std::int64_t, std::string, JsonArray, JsonObject> v;
-  const JsonValue* Find(std::string_view key) const {
-    if (const auto* o = std::get_if<JsonObject>(&v))
-      for (const auto& [k, value] : *o)
-        if (k == key) return &value;
-    return nullptr;
-  }
+  const JsonValue* Find(std::string_view key) const;
 };
+struct JsonMember {
+  std::string key;
+  JsonValue value;
+};
+const JsonValue* JsonValue::Find(std::string_view key) const {
+  if (const auto* o = std::get_if<JsonObject>(&v))
+    for (const auto& member : *o)
+      if (member.key == key) return &member.value;
+  return nullptr;
+}
 
 class JsonReader {
  public:
@@ -162,7 +170,7 @@ class JsonReader {
         if (!key || !Eat(':')) return std::nullopt;
         std::optional<JsonValue> value = Value(depth + 1);
         if (!value) return std::nullopt;
-        object.emplace_back(std::move(*key), std::move(*value));
+        object.push_back(JsonMember{std::move(*key), std::move(*value)});
       } while (Eat(','));
       if (!Eat('}')) return std::nullopt;
       return JsonValue{std::move(object)};
