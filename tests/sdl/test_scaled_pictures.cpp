@@ -65,10 +65,9 @@ class ScaledPicturesTest : public testing::SoftwarePlayScreenTest {
   }
   // The same frame drawn with every picture scaled anew.
   Picture DrawWithoutCopies() {
-    const size_t budget = ScaledPictures::kDefaultBudget;
     backend_->SetScaledPictureBudget(0);
     Picture p = Draw();
-    backend_->SetScaledPictureBudget(budget);
+    backend_->SetScaledPictureBudget(std::nullopt);
     return p;
   }
 
@@ -99,7 +98,7 @@ TEST_F(ScaledPicturesTest, PlayScreenLooksTheSameThroughFlightsZoomAndResize) {
     Picture first = Draw();  // makes the copies this frame needs
     Picture again = Draw();  // draws from them
     EXPECT_GT(backend_->scaledPictureBytes(), 0u) << what << ": the software renderer kept no copies";
-    EXPECT_LE(backend_->scaledPictureBytes(), ScaledPictures::kDefaultBudget) << what;
+    EXPECT_LE(backend_->scaledPictureBytes(), backend_->scaledPictureBudget()) << what;
     Picture plain = DrawWithoutCopies();
     // A tinted tile's copy carries its tint and is then only blended, where the renderer would
     // tint and blend in one blit, which rounds differently: up to two levels on a soft edge, and
@@ -138,7 +137,7 @@ TEST_F(ScaledPicturesTest, CopiesStayWithinTheBudgetAndGoWithTheScene) {
     EXPECT_GT(backend_->scaledPictureBytes(), 0u);
     EXPECT_LE(backend_->scaledPictureBytes(), budget);
   }
-  backend_->SetScaledPictureBudget(ScaledPictures::kDefaultBudget);
+  backend_->SetScaledPictureBudget(std::nullopt);
   Draw();
   const size_t playScreen = backend_->scaledPictureBytes();
   EXPECT_GT(playScreen, budget);
@@ -148,6 +147,31 @@ TEST_F(ScaledPicturesTest, CopiesStayWithinTheBudgetAndGoWithTheScene) {
   Run(2);
   Draw();
   EXPECT_LT(backend_->scaledPictureBytes(), playScreen / 2);
+}
+
+// A bigger window draws bigger tiles: a budget that stayed at the small window's size would have
+// the faces scaled again in every frame.
+TEST_F(ScaledPicturesTest, BudgetFollowsTheWindowSize) {
+  Run(240);
+  EXPECT_EQ(backend_->scaledPictureBudget(), ScaledPictures::kDefaultBudget);
+  SDL_SetWindowSize(backend_->window(), 2560, 1440);
+  Run(30);
+  ASSERT_EQ(backend_->drawableWidth(), 2560);
+  const Picture first = Draw();
+  const long made = backend_->scaledCopiesMade();
+  const Picture again = Draw();
+  EXPECT_EQ(backend_->scaledCopiesMade(), made) << "the settled board's copies were made again";
+  EXPECT_GT(backend_->scaledPictureBytes(), ScaledPictures::kDefaultBudget);
+  EXPECT_LE(backend_->scaledPictureBytes(), backend_->scaledPictureBudget());
+  // Not more than the window needs: the copies of a 144-tile board take under half the window.
+  EXPECT_LE(backend_->scaledPictureBudget(), size_t{2560} * 1440 * 4);
+  ExpectSame(DrawWithoutCopies(), again, kTintedEdges, "2560x1440");
+
+  SDL_SetWindowSize(backend_->window(), 1280, 800);
+  Run(30);
+  Draw();
+  EXPECT_EQ(backend_->scaledPictureBudget(), ScaledPictures::kDefaultBudget);
+  EXPECT_LE(backend_->scaledPictureBytes(), ScaledPictures::kDefaultBudget);
 }
 
 }  // namespace

@@ -238,6 +238,8 @@ void SdlBackend::UpdateDrawableSize() {
   screen_.width = w;
   screen_.height = h;
   screen_.windowScale = WindowScale();
+  // Bigger windows draw bigger copies.
+  if (scaled_ && !budgetOverride_) scaled_->SetBudget(ScaledPictures::BudgetFor(w, h));
 }
 
 bool SdlBackend::fullscreen() const {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,9 +111,13 @@ class SdlBackend : public Backend {
   // Texture cache entries alive (text); for tests of the eviction.
   size_t cachedTextCount() const;
   // Pictures drawn scaled are kept at their size on screen (software renderer only): at most
-  // this many bytes of such copies; 0 draws every picture scaled anew.
-  void SetScaledPictureBudget(size_t bytes);
+  // this many bytes of such copies; 0 draws every picture scaled anew; none, as the window's
+  // size asks (ScaledPictures::BudgetFor).
+  void SetScaledPictureBudget(std::optional<size_t> bytes);
+  size_t scaledPictureBudget() const;
   size_t scaledPictureBytes() const;
+  // Scaled copies made so far.
+  long scaledCopiesMade() const;
   // Frames actually drawn and presented (a still scene is presented once).
   long presentedFrames() const { return presented_; }
   // Of those, the frames of which only the changed part was drawn and pushed to the window.
@@ -188,6 +193,7 @@ class SdlBackend : public Backend {
   std::vector<std::weak_ptr<SdlTexture>> textures_;
   std::unique_ptr<TextCache> text_;
   std::unique_ptr<ScaledPictures> scaled_;
+  std::optional<size_t> budgetOverride_;  // the copies' budget set by hand, else the window's
   std::string scene_;  // the scene of the last drawn frame
   std::unique_ptr<SdlAudio> audio_;
 

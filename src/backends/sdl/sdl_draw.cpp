@@ -44,11 +44,16 @@ void SdlBackend::CreateDrawingResources() {
   scaled_ = std::make_unique<ScaledPictures>(renderer_, textures_, rendererName_ == "software");
 }
 
-void SdlBackend::SetScaledPictureBudget(size_t bytes) {
-  if (scaled_) scaled_->SetBudget(bytes);
+void SdlBackend::SetScaledPictureBudget(std::optional<size_t> bytes) {
+  budgetOverride_ = bytes;
+  if (scaled_) scaled_->SetBudget(bytes ? *bytes : ScaledPictures::BudgetFor(drawW_, drawH_));
 }
 
+size_t SdlBackend::scaledPictureBudget() const { return scaled_ ? scaled_->budget() : 0; }
+
 size_t SdlBackend::scaledPictureBytes() const { return scaled_ ? scaled_->bytes() : 0; }
+
+long SdlBackend::scaledCopiesMade() const { return scaled_ ? scaled_->made() : 0; }
 
 void SdlBackend::DropTextures() {
   for (auto& weak : textures_)

@@ -62,7 +62,13 @@ SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uin
     return nullptr;
   }
   picture.scaled.push_back(copy);
+  ++made_;
   return copy.texture;
+}
+
+size_t ScaledPictures::BudgetFor(int width, int height) {
+  const size_t window = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4;
+  return std::max(kDefaultBudget, window / 4 * 3);
 }
 
 void ScaledPictures::EndFrame() {

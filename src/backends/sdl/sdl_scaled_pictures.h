@@ -40,8 +40,9 @@ struct SdlTexture {
 // the copy is blitted straight from then on. An opaque tint (the fog over closed tiles) is
 // applied in the copy too: the renderer's blit that tints and blends is four times the one that
 // only blends. A new camera zoom or window size makes new copies;
-// the old ones age out. All copies together stay within a budget of bytes; a picture that finds
-// no room is drawn scaled, as without the copies.
+// the old ones age out. All copies together stay within a budget of bytes, which the backend
+// sizes to its window (BudgetFor); a picture that finds no room is drawn scaled, as without the
+// copies.
 class ScaledPictures {
  public:
   // `pictures` is the backend's list of every texture it made, for the budget and the ageing.
@@ -62,6 +63,13 @@ class ScaledPictures {
   size_t budget() const { return budget_; }
   size_t bytes() const;
   bool enabled() const { return enabled_; }
+  long made() const { return made_; }
+
+  // The budget a drawable of width x height pixels gets: three quarters of its own bytes, and
+  // never less than kDefaultBudget. The copies of the 144-tile board take about 0.55 of the
+  // window's bytes at any size (its tiles grow with the window); a fixed budget was full from
+  // 1920x1080 on, and most faces were then scaled again on every copy.
+  static size_t BudgetFor(int width, int height);
 
   static constexpr size_t kDefaultBudget = 3u << 20;
   static constexpr long kKeepFrames = 90;
@@ -75,6 +83,7 @@ class ScaledPictures {
   bool enabled_;
   size_t budget_ = kDefaultBudget;
   long frame_ = 1;
+  long made_ = 0;
 };
 
 }  // namespace jade
