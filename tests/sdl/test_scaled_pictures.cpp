@@ -149,6 +149,26 @@ TEST_F(ScaledPicturesTest, CopiesStayWithinTheBudgetAndGoWithTheScene) {
   EXPECT_LT(backend_->scaledPictureBytes(), playScreen / 2);
 }
 
+// The tile faces are drawn from their copies: held at full size besides, they were 11 MB of the
+// play screen's memory. Read again only when a copy of a new size or look is wanted, one at a
+// time, and kept while a zoom changes their size from frame to frame.
+TEST_F(ScaledPicturesTest, FacesAreNotHeldAtFullSizeBesideTheirCopies) {
+  constexpr size_t kFace = 240 * 276 * 4;
+  Run(240);  // dealt, landed, fogged
+  EXPECT_LT(backend_->heldPictureBytes(), 8 * kFace);
+  EXPECT_LT(backend_->peakFilePictureBytes(), 8 * kFace) << "the first frames held every face at once";
+  const long dealt = backend_->pictureLoads();
+  EXPECT_LE(dealt, 42 + 20) << "faces read more than once for the deal";
+
+  Game()->OnZoomIn();
+  Run(30);
+  // Once for the zoom's sizes, and again for the few faces that the bigger tiles leave no room
+  // for in the budget (those are drawn as they are, and so held).
+  EXPECT_LT(backend_->pictureLoads() - dealt, 2 * 42) << "a zoom read the faces again in each of its frames";
+  EXPECT_LT(backend_->heldPictureBytes(), 8 * kFace) << "the faces stayed after the zoom";
+  ExpectSame(DrawWithoutCopies(), Draw(), kTintedEdges, "zoomed in");
+}
+
 // A bigger window draws bigger tiles: a budget that stayed at the small window's size would have
 // the faces scaled again in every frame.
 TEST_F(ScaledPicturesTest, BudgetFollowsTheWindowSize) {
