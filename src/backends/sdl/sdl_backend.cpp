@@ -338,6 +338,8 @@ void SdlBackend::Draw(const DrawList& list, const DrawnScene& scene) {
       // Only drawn frames age the text cache: a still screen keeps its labels rendered.
       text_->EndFrame();
       scaled_->EndFrame();
+    } else {
+      scaled_->Still();
     }
   }
   if (++drawCount_ % 600 == 0)

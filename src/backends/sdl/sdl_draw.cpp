@@ -132,9 +132,11 @@ std::optional<ScaledPictures::Want> SdlBackend::CopyWanted(const Quad& quad, Sdl
 void SdlBackend::PrepareCopies(const DrawList& list) {
   if (!scaled_->enabled()) return;
   std::vector<ScaledPictures::Want> wanted;
+  bool hidden = false;  // under an empty clip, as Execute skips it
   for (const DrawItem& item : list.items()) {
+    if (const Clip* clip = std::get_if<Clip>(&item.what)) hidden = clip->active && clip->active->empty();
     const Quad* quad = std::get_if<Quad>(&item.what);
-    if (!quad || !quad->sprite) continue;
+    if (hidden || !quad || !quad->sprite) continue;
     SdlTexture* picture = TextureOf(*quad->sprite).picture;
     if (!picture) continue;
     if (auto want = CopyWanted(*quad, *picture);

@@ -53,9 +53,9 @@ SDL_Texture* ScaledPictures::Source(SdlTexture& picture, bool drawn) {
   return picture.texture;
 }
 
-void ScaledPictures::Release(SdlTexture& picture) {
+void ScaledPictures::Release(SdlTexture& picture, bool still) {
   if (!enabled_ || budget_ == 0 || picture.file.empty() || !picture.texture || picture.scaled.empty() ||
-      frame_ - picture.drawnAsIs <= kKeepFrames || frame_ - picture.resized <= kResizingFrames)
+      frame_ - picture.drawnAsIs <= kKeepFrames || (!still && frame_ - picture.resized <= kResizingFrames))
     return;
   SDL_DestroyTexture(picture.texture);
   picture.texture = nullptr;
@@ -161,12 +161,18 @@ void ScaledPictures::EndFrame() {
       });
 }
 
+void ScaledPictures::Still() {
+  for (const auto& weak : pictures_)
+    if (auto p = weak.lock()) Release(*p, true);
+}
+
 void ScaledPictures::Clear() {
   for (const auto& weak : pictures_)
     if (auto p = weak.lock()) p->DropScaled();
 }
 
 void ScaledPictures::SetBudget(size_t bytes) {
+  if (bytes == budget_ && bytes != 0) return;
   budget_ = bytes;
   if (budget_ == 0) {
     Clear();

@@ -86,6 +86,8 @@ class ScaledPictures {
   // old zoom), and so do pictures from files that this frame did not use at their own size.
   void EndFrame();
 
+  // A frame with nothing to draw: whatever was changing size has stopped.
+  void Still();
   // Frees every copy: the scene they were made for went.
   void Clear();
   // 0 turns the copies off (and frees them).
@@ -122,8 +124,8 @@ class ScaledPictures {
   bool enabled_;
   size_t budget_ = kDefaultBudget;
   // Lets the picture go when it can be read again, copies stand for it and it was not drawn
-  // itself lately.
-  void Release(SdlTexture& picture);
+  // itself lately, nor (unless the screen is `still`) changing size.
+  void Release(SdlTexture& picture, bool still = false);
 
   long frame_ = 1;
   long made_ = 0;
