@@ -3,7 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <functional>
+#include <unordered_map>
 
 #include "engine/log.h"
 
@@ -62,9 +62,12 @@ void ScaledPictures::Release(SdlTexture& picture, bool still) {
 }
 
 void ScaledPictures::Prepare(std::vector<Want>& wanted) {
-  std::stable_sort(wanted.begin(), wanted.end(), [](const Want& a, const Want& b) {
-    return std::less<const SdlTexture*>()(a.picture, b.picture);
-  });
+  // Grouped by picture in the order the pictures are first drawn, so which copies find room in
+  // a full budget does not hang on where the pictures lie in memory.
+  std::unordered_map<const SdlTexture*, size_t> first;
+  for (const Want& w : wanted) first.emplace(w.picture, first.size());
+  std::stable_sort(wanted.begin(), wanted.end(),
+                   [&first](const Want& a, const Want& b) { return first[a.picture] < first[b.picture]; });
   bool allMade = true;  // of the picture's copies so far
   for (size_t i = 0; i < wanted.size(); ++i) {
     const Want& w = wanted[i];
