@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <utility>
 
 #include "game/game_scene.h"
@@ -13,17 +16,57 @@ using namespace jade;
 
 namespace {
 
-// The play screen on the 144-tile layout drawn by the real SDL backend: the software renderer
-// into a 1280x800 window of SDL's offscreen driver (no display needed), no frame cap, so each
-// iteration is one whole frame: the engine's step, the draw list, the renderer's blits, present.
-// "copies" 0 draws every picture scaled anew, as before the scaled copies; 1 is the default.
+namespace fs = std::filesystem;
+
+// The largest shipped layout twice, side by side: the game's assets with a 288-tile "Shape0".
+// Made once per process, in a folder of its own that links to the real assets.
+const fs::path& DoubleLayoutAssets() {
+  struct Folder {
+    fs::path path;
+    ~Folder() { fs::remove_all(path); }
+  };
+  static const Folder root{[] {
+    const fs::path dir = jade::testing::FreshTempDir("jade-bench-288");
+    for (const auto& entry : fs::directory_iterator(JADE_TEST_ASSETS))
+      if (entry.path().filename() != "Shapes") fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
+    fs::create_directory(dir / "Shapes");
+    // Each layer's tiles again, 11 tile widths to the right, drawn after the first ones.
+    std::ifstream in(fs::path(JADE_TEST_ASSETS) / "Shapes" / "Shape0.xml");
+    const std::regex tile(R"re(<tile x="([-0-9.]+)"( y="[-0-9.]+" s=")([0-9]+)")re");
+    std::string out, copies, line;
+    while (std::getline(in, line)) {
+      std::smatch m;
+      if (line.find("</layer>") != std::string::npos) {
+        out += copies;
+        copies.clear();
+      } else if (std::regex_search(line, m, tile)) {
+        copies += m.prefix().str() + "<tile x=\"" + std::to_string(std::stof(m[1]) + 11 * 0.82f) + "\"" + m[2].str() +
+                  std::to_string(std::stoi(m[3]) + 1000) + "\"" + m.suffix().str() + "\n";
+      }
+      out += line + "\n";
+    }
+    std::ofstream(dir / "Shapes" / "Shape0.xml") << out;
+    return dir;
+  }()};
+  return root.path;
+}
+
+// The play screen on the 144-tile layout (or 288 tiles, see above) drawn by the real SDL
+// backend: the software renderer into a window of SDL's offscreen driver (no display needed) of
+// the size asked for, no frame cap, so each iteration is one whole frame: the engine's step, the
+// draw list, the renderer's blits, present. "copies" 0 draws every picture scaled anew, as
+// before the scaled copies; 1 is the default, the budget the window's size gives.
 struct SdlPlayScreen {
   SdlBenchSetup setup{"jade-bench-sdl-prefs", "Shape0"};
   std::unique_ptr<SdlBackend> backend;
   std::unique_ptr<Engine> engine;
 
-  SdlPlayScreen() {
-    backend = std::make_unique<SdlBackend>(SdlBenchSetup::Options());
+  SdlPlayScreen(int width, int height, int tiles) {
+    if (tiles == 288) Resources::SetRoot(DoubleLayoutAssets());
+    SdlOptions options = SdlBenchSetup::Options();
+    options.width = width;
+    options.height = height;
+    backend = std::make_unique<SdlBackend>(options);
     if (!backend->ok()) return;
     engine = std::make_unique<Engine>(backend.get());
     RegisterScenes(*engine);
@@ -52,9 +95,33 @@ bool Ready(SdlPlayScreen& p, benchmark::State& state) {
     state.SkipWithError(p.backend->error().c_str());
     return false;
   }
-  p.backend->SetScaledPictureBudget(state.range(0) ? ScaledPictures::kDefaultBudget : 0);
+  if (!state.range(0)) p.backend->SetScaledPictureBudget(0);
   p.Deal();
+  if (p.backend->drawableWidth() != state.range(1) || p.backend->drawableHeight() != state.range(2)) {
+    state.SkipWithError("the window is not of the size asked for");
+    return false;
+  }
   return true;
+}
+
+SdlPlayScreen Screen(const benchmark::State& state) {
+  return SdlPlayScreen(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+                       static_cast<int>(state.range(3)));
+}
+
+bool Loaded(SdlPlayScreen& p, const benchmark::State& state) {
+  return p.Game()->boardTiles().size() == static_cast<size_t>(state.range(3));
+}
+
+// The window sizes up to 2560x1440 with the largest layout and its double; without the copies
+// at the smallest and the largest.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"copies", "w", "h", "tiles"});
+  for (const auto& [w, h] : {std::pair{1280, 800}, {1920, 1080}, {2560, 1440}})
+    for (int tiles : {144, 288}) b->Args({1, w, h, tiles});
+  b->Args({0, 1280, 800, 144});
+  b->Args({0, 2560, 1440, 144});
+  b->Unit(benchmark::kMillisecond);
 }
 
 // Times frame after frame while tiles fly; once every tile has landed, `next` starts the next
@@ -79,19 +146,19 @@ std::pair<long, long> TimeFlights(benchmark::State& state, SdlPlayScreen& p, Nex
 // Frames of the deal-in as the player sees them, at 64 frames a second: every tile flies in
 // (0.3 to 1 s each) and settles. When all have landed the next deal starts, outside the timing.
 void BM_SdlFrameDealIn(benchmark::State& state) {
-  SdlPlayScreen p;
+  SdlPlayScreen p = Screen(state);
   if (!Ready(p, state)) return;
   const auto [frames, drawn] = TimeFlights(state, p, [&p] { p.Deal(); });
-  if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
+  if (!Loaded(p, state)) state.SkipWithError("the board did not load");
   state.counters["drawn"] = static_cast<double>(drawn) / static_cast<double>(std::max(1L, frames));
 }
-BENCHMARK(BM_SdlFrameDealIn)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlFrameDealIn)->Apply(Sizes);
 
 // Frames of a shuffle: all 144 tiles fly to their new places on screen at once, the fog of
 // the board before still on them. The next shuffle starts outside the timing once the fog of
 // the last one is laid.
 void BM_SdlFrameShuffle(benchmark::State& state) {
-  SdlPlayScreen p;
+  SdlPlayScreen p = Screen(state);
   if (!Ready(p, state)) return;
   for (int i = 0; i < 200; ++i) p.engine->Frame(1.0f / 64);
   long shuffles = 0;
@@ -103,16 +170,17 @@ void BM_SdlFrameShuffle(benchmark::State& state) {
   };
   shuffle();
   const long frames = TimeFlights(state, p, shuffle).first;
-  if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
+  if (!Loaded(p, state)) state.SkipWithError("the board did not load");
   state.counters["frames_per_flight"] = static_cast<double>(frames) / static_cast<double>(shuffles);
 }
-BENCHMARK(BM_SdlFrameShuffle)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlFrameShuffle)->Apply(Sizes);
 
 // The settled board drawn again and again, each frame in full although nothing moved.
 void BM_SdlFrameSettled(benchmark::State& state) {
-  SdlPlayScreen p;
+  SdlPlayScreen p = Screen(state);
   if (!Ready(p, state)) return;
   for (int i = 0; i < 200; ++i) p.engine->Frame(1.0f / 64);
+  if (!Loaded(p, state)) state.SkipWithError("the board did not load");
   if (p.Flying()) state.SkipWithError("the tiles did not settle");
   const long presentedBefore = p.backend->presentedFrames();
   long frames = 0;
@@ -125,6 +193,6 @@ void BM_SdlFrameSettled(benchmark::State& state) {
                             static_cast<double>(std::max(1L, frames));
   state.counters["copies_KiB"] = static_cast<double>(p.backend->scaledPictureBytes()) / 1024.0;
 }
-BENCHMARK(BM_SdlFrameSettled)->ArgName("copies")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlFrameSettled)->Apply(Sizes);
 
 }  // namespace

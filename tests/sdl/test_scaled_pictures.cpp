@@ -65,10 +65,9 @@ class ScaledPicturesTest : public testing::SoftwarePlayScreenTest {
   }
   // The same frame drawn with every picture scaled anew.
   Picture DrawWithoutCopies() {
-    const size_t budget = ScaledPictures::kDefaultBudget;
     backend_->SetScaledPictureBudget(0);
     Picture p = Draw();
-    backend_->SetScaledPictureBudget(budget);
+    backend_->SetScaledPictureBudget(std::nullopt);
     return p;
   }
 
@@ -99,7 +98,7 @@ TEST_F(ScaledPicturesTest, PlayScreenLooksTheSameThroughFlightsZoomAndResize) {
     Picture first = Draw();  // makes the copies this frame needs
     Picture again = Draw();  // draws from them
     EXPECT_GT(backend_->scaledPictureBytes(), 0u) << what << ": the software renderer kept no copies";
-    EXPECT_LE(backend_->scaledPictureBytes(), ScaledPictures::kDefaultBudget) << what;
+    EXPECT_LE(backend_->scaledPictureBytes(), backend_->scaledPictureBudget()) << what;
     Picture plain = DrawWithoutCopies();
     // A tinted tile's copy carries its tint and is then only blended, where the renderer would
     // tint and blend in one blit, which rounds differently: up to two levels on a soft edge, and
@@ -138,7 +137,7 @@ TEST_F(ScaledPicturesTest, CopiesStayWithinTheBudgetAndGoWithTheScene) {
     EXPECT_GT(backend_->scaledPictureBytes(), 0u);
     EXPECT_LE(backend_->scaledPictureBytes(), budget);
   }
-  backend_->SetScaledPictureBudget(ScaledPictures::kDefaultBudget);
+  backend_->SetScaledPictureBudget(std::nullopt);
   Draw();
   const size_t playScreen = backend_->scaledPictureBytes();
   EXPECT_GT(playScreen, budget);
@@ -148,6 +147,51 @@ TEST_F(ScaledPicturesTest, CopiesStayWithinTheBudgetAndGoWithTheScene) {
   Run(2);
   Draw();
   EXPECT_LT(backend_->scaledPictureBytes(), playScreen / 2);
+}
+
+// The tile faces are drawn from their copies: held at full size besides, they were 11 MB of the
+// play screen's memory. Read again only when a copy of a new size or look is wanted, one at a
+// time, and kept while a zoom changes their size from frame to frame.
+TEST_F(ScaledPicturesTest, FacesAreNotHeldAtFullSizeBesideTheirCopies) {
+  constexpr size_t kFace = 240 * 276 * 4;
+  Run(240);  // dealt, landed, fogged
+  EXPECT_LT(backend_->heldPictureBytes(), 8 * kFace);
+  EXPECT_LT(backend_->peakFilePictureBytes(), 8 * kFace) << "the first frames held every face at once";
+  const long dealt = backend_->pictureLoads();
+  EXPECT_LE(dealt, 42 + 20) << "faces read more than once for the deal";
+
+  Game()->OnZoomIn();
+  Run(30);
+  // Once for the zoom's sizes, and again for the few faces that the bigger tiles leave no room
+  // for in the budget (those are drawn as they are, and so held).
+  EXPECT_LT(backend_->pictureLoads() - dealt, 2 * 42) << "a zoom read the faces again in each of its frames";
+  EXPECT_LT(backend_->heldPictureBytes(), 8 * kFace) << "the faces stayed after the zoom";
+  ExpectSame(DrawWithoutCopies(), Draw(), kTintedEdges, "zoomed in");
+}
+
+// A bigger window draws bigger tiles: a budget that stayed at the small window's size would have
+// the faces scaled again in every frame.
+TEST_F(ScaledPicturesTest, BudgetFollowsTheWindowSize) {
+  Run(240);
+  EXPECT_EQ(backend_->scaledPictureBudget(), ScaledPictures::kDefaultBudget);
+  SDL_SetWindowSize(backend_->window(), 2560, 1440);
+  Run(30);
+  ASSERT_EQ(backend_->drawableWidth(), 2560);
+  const Picture first = Draw();
+  const long made = backend_->scaledCopiesMade();
+  const Picture again = Draw();
+  EXPECT_EQ(backend_->scaledCopiesMade(), made) << "the settled board's copies were made again";
+  EXPECT_GT(backend_->scaledPictureBytes(), ScaledPictures::kDefaultBudget);
+  EXPECT_LE(backend_->scaledPictureBytes(), backend_->scaledPictureBudget());
+  // Not more than the window needs: the copies of a 144-tile board take under half the window.
+  EXPECT_LE(backend_->scaledPictureBudget(), size_t{2560} * 1440 * 4);
+  ExpectSame(DrawWithoutCopies(), again, kTintedEdges, "2560x1440");
+
+  SDL_SetWindowSize(backend_->window(), 1280, 800);
+  Run(30);
+  Draw();
+  EXPECT_EQ(backend_->scaledPictureBudget(), ScaledPictures::kDefaultBudget);
+  EXPECT_LE(backend_->scaledPictureBytes(), ScaledPictures::kDefaultBudget);
 }
 
 }  // namespace

@@ -238,6 +238,8 @@ void SdlBackend::UpdateDrawableSize() {
   screen_.width = w;
   screen_.height = h;
   screen_.windowScale = WindowScale();
+  // Bigger windows draw bigger copies.
+  if (scaled_ && !budgetOverride_) scaled_->SetBudget(ScaledPictures::BudgetFor(w, h));
 }
 
 bool SdlBackend::fullscreen() const {
@@ -298,6 +300,7 @@ void SdlBackend::Draw(const DrawList& list, const DrawnScene& scene) {
         scene_ = scene.name;
         scaled_->Clear();
       }
+      PrepareCopies(list);
       Damage damage = Damage::Full();
       if (regionRedraw_ && !redraw_)
         damage = ChangedRegion(shown_, list, drawW_, drawH_, [this](const TextRun& t) { return TextSize(t); });
@@ -335,6 +338,8 @@ void SdlBackend::Draw(const DrawList& list, const DrawnScene& scene) {
       // Only drawn frames age the text cache: a still screen keeps its labels rendered.
       text_->EndFrame();
       scaled_->EndFrame();
+    } else {
+      scaled_->Still();
     }
   }
   if (++drawCount_ % 600 == 0)

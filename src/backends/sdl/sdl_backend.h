@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,17 +15,17 @@
 #include "engine/backend.h"
 #include "engine/math.h"
 #include "engine/window_state.h"
+#include "backends/sdl/sdl_scaled_pictures.h"
 
 namespace jade {
 
-class ScaledPictures;
 class ScreenWatch;
 class SdlAudio;
 class TextCache;
 struct PixelRect;
+struct Quad;
 struct TextRun;
 struct Sprite;
-struct SdlTexture;
 
 struct SdlOptions {
   int width = 1280;  // initial window size in window coordinates
@@ -110,9 +111,18 @@ class SdlBackend : public Backend {
   // Texture cache entries alive (text); for tests of the eviction.
   size_t cachedTextCount() const;
   // Pictures drawn scaled are kept at their size on screen (software renderer only): at most
-  // this many bytes of such copies; 0 draws every picture scaled anew.
-  void SetScaledPictureBudget(size_t bytes);
+  // this many bytes of such copies; 0 draws every picture scaled anew; none, as the window's
+  // size asks (ScaledPictures::BudgetFor).
+  void SetScaledPictureBudget(std::optional<size_t> bytes);
+  size_t scaledPictureBudget() const;
   size_t scaledPictureBytes() const;
+  // Scaled copies made so far.
+  long scaledCopiesMade() const;
+  // Pictures read from their files so far (again, after being let go for their copies); bytes
+  // of pictures held at their own size now; the most of those read from files held at once.
+  long pictureLoads() const;
+  size_t heldPictureBytes() const;
+  size_t peakFilePictureBytes() const;
   // Frames actually drawn and presented (a still scene is presented once).
   long presentedFrames() const { return presented_; }
   // Of those, the frames of which only the changed part was drawn and pushed to the window.
@@ -156,6 +166,11 @@ class SdlBackend : public Backend {
   void Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX, bool flipY,
             Tint tint);
   TextureRef TextureOf(const Sprite& sprite);
+  // The scaled copy a quad of `picture` is drawn from, if any: on screen, neither turned nor
+  // flipped; an opaque tint goes into the copy.
+  std::optional<ScaledPictures::Want> CopyWanted(const Quad& quad, SdlTexture& picture) const;
+  // Makes the copies the list's quads lack before any is drawn, a picture at a time.
+  void PrepareCopies(const DrawList& list);
   TextureRef White() const { return {white_, true, nullptr}; }
   // A render target of that size for drawing a region (kept for the next region of that size).
   SDL_Texture* RegionTarget(int w, int h);
@@ -188,6 +203,7 @@ class SdlBackend : public Backend {
   std::vector<std::weak_ptr<SdlTexture>> textures_;
   std::unique_ptr<TextCache> text_;
   std::unique_ptr<ScaledPictures> scaled_;
+  std::optional<size_t> budgetOverride_;  // the copies' budget set by hand, else the window's
   std::string scene_;  // the scene of the last drawn frame
   std::unique_ptr<SdlAudio> audio_;
 

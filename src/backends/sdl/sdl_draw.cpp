@@ -44,11 +44,22 @@ void SdlBackend::CreateDrawingResources() {
   scaled_ = std::make_unique<ScaledPictures>(renderer_, textures_, rendererName_ == "software");
 }
 
-void SdlBackend::SetScaledPictureBudget(size_t bytes) {
-  if (scaled_) scaled_->SetBudget(bytes);
+void SdlBackend::SetScaledPictureBudget(std::optional<size_t> bytes) {
+  budgetOverride_ = bytes;
+  if (scaled_) scaled_->SetBudget(bytes ? *bytes : ScaledPictures::BudgetFor(drawW_, drawH_));
 }
 
+size_t SdlBackend::scaledPictureBudget() const { return scaled_ ? scaled_->budget() : 0; }
+
 size_t SdlBackend::scaledPictureBytes() const { return scaled_ ? scaled_->bytes() : 0; }
+
+long SdlBackend::scaledCopiesMade() const { return scaled_ ? scaled_->made() : 0; }
+
+long SdlBackend::pictureLoads() const { return scaled_ ? scaled_->loads() : 0; }
+
+size_t SdlBackend::heldPictureBytes() const { return scaled_ ? scaled_->sourceBytes() : 0; }
+
+size_t SdlBackend::peakFilePictureBytes() const { return scaled_ ? scaled_->peakSourceBytes() : 0; }
 
 void SdlBackend::DropTextures() {
   for (auto& weak : textures_)
@@ -81,11 +92,16 @@ SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
       SDL_DestroyTexture(held->texture);
       held->texture = nullptr;
     }
-  } else if (sprite.encoded && !sprite.encoded->empty())  // a downloaded picture
+  } else if (sprite.encoded && !sprite.encoded->empty()) {  // a downloaded picture
     held->texture = IMG_LoadTexture_RW(
         renderer_, SDL_RWFromConstMem(sprite.encoded->data(), static_cast<int>(sprite.encoded->size())), 1);
-  else
-    held->texture = IMG_LoadTexture(renderer_, sprite.file.c_str());
+  } else {
+    // Read from its file when first drawn (ScaledPictures::Source), which may be never: only its
+    // copies, say. The size is its header's until then.
+    held->file = sprite.file;
+    held->width = sprite.width;
+    held->height = sprite.height;
+  }
   if (held->texture) {
     Uint32 format = 0;
     SDL_QueryTexture(held->texture, &format, nullptr, &held->width, &held->height);
@@ -95,13 +111,39 @@ SdlBackend::TextureRef SdlBackend::TextureOf(const Sprite& sprite) {
       for (size_t i = 3; i < sprite.rgba->size() && held->opaque; i += 4) held->opaque = (*sprite.rgba)[i] == 255;
     }
     SDL_SetTextureScaleMode(held->texture, SDL_ScaleModeLinear);
-  } else {
-    Log::Write("Texture unavailable: " + (sprite.file.empty() ? sprite.name : sprite.file.string()) + ": " +
-               IMG_GetError());
+  } else if (held->file.empty()) {
+    Log::Write("Texture unavailable: " + sprite.name + ": " + IMG_GetError());
   }
   sprite.backendData = held;
   textures_.push_back(held);
   return {held->texture, held->opaque, held.get()};
+}
+
+std::optional<ScaledPictures::Want> SdlBackend::CopyWanted(const Quad& quad, SdlTexture& picture) const {
+  // The renderer draws at whole pixels, cutting the fractions off; a copy of that size is then
+  // drawn at the same pixels unscaled.
+  const bool onScreen = quad.x < static_cast<float>(drawW_) && quad.y < static_cast<float>(drawH_) &&
+                        quad.x + quad.w > 0 && quad.y + quad.h > 0;
+  if (!onScreen || quad.angle != 0 || quad.flipX || quad.flipY) return std::nullopt;
+  const Tint in = quad.tint.a == 255 ? quad.tint : Tint{};
+  return ScaledPictures::Want{&picture, static_cast<int>(quad.w), static_cast<int>(quad.h), in.r, in.g, in.b};
+}
+
+void SdlBackend::PrepareCopies(const DrawList& list) {
+  if (!scaled_->enabled()) return;
+  std::vector<ScaledPictures::Want> wanted;
+  bool hidden = false;  // under an empty clip, as Execute skips it
+  for (const DrawItem& item : list.items()) {
+    if (const Clip* clip = std::get_if<Clip>(&item.what)) hidden = clip->active && clip->active->empty();
+    const Quad* quad = std::get_if<Quad>(&item.what);
+    if (hidden || !quad || !quad->sprite) continue;
+    SdlTexture* picture = TextureOf(*quad->sprite).picture;
+    if (!picture) continue;
+    if (auto want = CopyWanted(*quad, *picture);
+        want && !scaled_->Has(*picture, want->width, want->height, want->r, want->g, want->b))
+      wanted.push_back(*want);
+  }
+  scaled_->Prepare(wanted);
 }
 
 void SdlBackend::Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX,
@@ -140,8 +182,10 @@ void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
   const Tint bg = list.background();
   SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
   SDL_RenderClear(renderer_);
-  // An item wholly outside the region is not even looked at.
-  auto outside = [&](const PixelRect& box) { return region && CutRect(box, *region).empty(); };
+  // An item wholly outside the region (or the drawable) is not even looked at: a picture of it
+  // let go is not read again for nothing.
+  const PixelRect drawn = region ? *region : PixelRect{0, 0, drawW_, drawH_};
+  auto outside = [&](const PixelRect& box) { return CutRect(box, drawn).empty(); };
   // The renderer truncates positions to whole pixels; shifted after that, they land as before.
   auto place = [&](float x, float y, float w, float h) {
     return region ? SDL_FRect{std::trunc(x) - static_cast<float>(ox), std::trunc(y) - static_cast<float>(oy), w, h}
@@ -167,21 +211,19 @@ void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
             TextureRef texture = what.sprite ? TextureOf(*what.sprite) : White();
             SDL_FRect dst{what.x, what.y, what.w, what.h};
             Tint tint = what.tint;
-            const bool onScreen = dst.x < static_cast<float>(drawW_) && dst.y < static_cast<float>(drawH_) &&
-                                  dst.x + dst.w > 0 && dst.y + dst.h > 0;
-            if (texture.picture && onScreen && what.angle == 0 && !what.flipX && !what.flipY) {
-              // The renderer draws at whole pixels, cutting the fractions off; a copy of that
-              // size is then drawn at the same pixels unscaled.
-              const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
-              const bool tintInCopy = what.tint.a == 255;
-              const Tint in = tintInCopy ? what.tint : Tint{};
-              if (SDL_Texture* copy = scaled_->Get(*texture.picture, w, h, in.r, in.g, in.b)) {
-                texture.texture = copy;
-                dst.w = static_cast<float>(w);
-                dst.h = static_cast<float>(h);
-                if (tintInCopy) tint = Tint{};
-              }
+            SDL_Texture* copy = nullptr;
+            if (texture.picture)
+              if (const auto want = CopyWanted(what, *texture.picture))
+                copy = scaled_->Get(*texture.picture, want->width, want->height, want->r, want->g, want->b);
+            if (copy) {
+              texture.texture = copy;
+              dst.w = std::trunc(dst.w);
+              dst.h = std::trunc(dst.h);
+              if (what.tint.a == 255) tint = Tint{};
+            } else if (texture.picture) {
+              texture.texture = scaled_->Source(*texture.picture, true);
             }
+            if (texture.picture) texture.opaque = texture.picture->opaque;
             Copy(texture, place(dst.x, dst.y, dst.w, dst.h), what.angle, what.flipX, what.flipY, tint);
           } else {
             if (hidden || !text_) return;

@@ -1,6 +1,11 @@
 #include "backends/sdl/sdl_scaled_pictures.h"
 
+#include <SDL_image.h>
+
 #include <algorithm>
+#include <unordered_map>
+
+#include "engine/log.h"
 
 namespace jade {
 
@@ -19,28 +24,94 @@ ScaledPictures::ScaledPictures(SDL_Renderer* renderer, const std::vector<std::we
                                bool enabled)
     : renderer_(renderer), pictures_(pictures), enabled_(enabled && SDL_RenderTargetSupported(renderer)) {}
 
+bool ScaledPictures::Has(const SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b) const {
+  for (const ScaledCopy& c : picture.scaled)
+    if (c.width == width && c.height == height && c.r == r && c.g == g && c.b == b) return true;
+  return false;
+}
+
+SDL_Texture* ScaledPictures::Source(SdlTexture& picture, bool drawn) {
+  picture.sourceUsed = frame_;
+  if (drawn) picture.drawnAsIs = frame_;
+  if (picture.texture || picture.file.empty()) return picture.texture;
+  picture.texture = IMG_LoadTexture(renderer_, picture.file.c_str());
+  if (!picture.texture) {
+    Log::Write("Texture unavailable: " + picture.file.string() + ": " + IMG_GetError());
+    picture.file.clear();  // logged once
+    return nullptr;
+  }
+  ++loads_;
+  Uint32 format = 0;
+  SDL_QueryTexture(picture.texture, &format, nullptr, &picture.width, &picture.height);
+  picture.opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
+  SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+  size_t held = 0;
+  for (const auto& weak : pictures_)
+    if (auto p = weak.lock(); p && p->texture && !p->file.empty())
+      held += static_cast<size_t>(p->width) * static_cast<size_t>(p->height) * 4;
+  peakSourceBytes_ = std::max(peakSourceBytes_, held);
+  return picture.texture;
+}
+
+void ScaledPictures::Release(SdlTexture& picture, bool still) {
+  if (!enabled_ || budget_ == 0 || picture.file.empty() || !picture.texture || picture.scaled.empty() ||
+      frame_ - picture.drawnAsIs <= kKeepFrames || (!still && frame_ - picture.resized <= kResizingFrames))
+    return;
+  SDL_DestroyTexture(picture.texture);
+  picture.texture = nullptr;
+}
+
+void ScaledPictures::Prepare(std::vector<Want>& wanted) {
+  // Grouped by picture in the order the pictures are first drawn, so which copies find room in
+  // a full budget does not hang on where the pictures lie in memory.
+  std::unordered_map<const SdlTexture*, size_t> first;
+  for (const Want& w : wanted) first.emplace(w.picture, first.size());
+  std::stable_sort(wanted.begin(), wanted.end(),
+                   [&first](const Want& a, const Want& b) { return first[a.picture] < first[b.picture]; });
+  bool allMade = true;  // of the picture's copies so far
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const Want& w = wanted[i];
+    allMade = Get(*w.picture, w.width, w.height, w.r, w.g, w.b) && allMade;
+    if (i + 1 < wanted.size() && wanted[i + 1].picture == w.picture) continue;
+    // A copy that found no room has the picture drawn itself in this frame.
+    if (allMade) Release(*w.picture);
+    allMade = true;
+  }
+}
+
 SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b) {
   const bool tinted = (r & g & b) != 255;
-  if (!enabled_ || !picture.texture || width <= 0 || height <= 0 ||
+  if (!enabled_ || (!picture.texture && picture.file.empty()) || width <= 0 || height <= 0 ||
       (width == picture.width && height == picture.height && !tinted))
     return nullptr;
-  for (ScaledCopy& c : picture.scaled)
+  SDL_Texture* plain = nullptr;  // the untinted copy of this size
+  for (ScaledCopy& c : picture.scaled) {
     if (c.width == width && c.height == height && c.r == r && c.g == g && c.b == b) {
       c.lastUsed = frame_;
       return c.texture;
     }
-  Uint32 format = 0;
-  if (SDL_QueryTexture(picture.texture, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
-  // The renderer scales pictures of other layouts through a conversion first; those are rare
-  // here and keep that path.
-  if (SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_FOURCC(format) || format == SDL_PIXELFORMAT_ARGB2101010)
-    return nullptr;
+    if (c.width == width && c.height == height && (c.r & c.g & c.b) == 255) plain = c.texture;
+  }
   ScaledCopy copy{nullptr, width, height, r, g, b, frame_};
   // One copy may not take the most of the budget: a small picture stretched over the window
   // (a fade) is drawn as before.
   if (copy.bytes() > budget_ / 4 || !MakeRoom(copy.bytes())) return nullptr;
+  // The renderer scales a tinted picture into a picture of its own first and tints that, so a
+  // tinted copy is the untinted one tinted: the picture itself need not be read again for it.
+  SDL_Texture* source = plain ? plain : Source(picture);
+  Uint32 format = 0;
+  if (!source || SDL_QueryTexture(source, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+  // The renderer scales pictures of other layouts through a conversion first; those are rare
+  // here and keep that path.
+  if (SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_FOURCC(format) || format == SDL_PIXELFORMAT_ARGB2101010)
+    return nullptr;
   copy.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, height);
   if (!copy.texture) return nullptr;
+  // A copy at another size than the last one: the picture is changing size (a zoom, a window
+  // resized), and copies of more sizes will follow.
+  if (picture.copyWidth && (picture.copyWidth != width || picture.copyHeight != height)) picture.resized = frame_;
+  picture.copyWidth = width;
+  picture.copyHeight = height;
 
   SDL_Rect clip{};
   SDL_RenderGetClipRect(renderer_, &clip);
@@ -50,10 +121,10 @@ SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uin
   if (made) {
     // Exactly the scaling (and colour) a straight scaled copy does, without its blending and
     // alpha: those apply when the copy is drawn.
-    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(picture.texture, r, g, b);
-    SDL_SetTextureAlphaMod(picture.texture, 255);
-    made = SDL_RenderCopy(renderer_, picture.texture, nullptr, nullptr) == 0;
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, r, g, b);
+    SDL_SetTextureAlphaMod(source, 255);
+    made = SDL_RenderCopy(renderer_, source, nullptr, nullptr) == 0;
     SDL_SetRenderTarget(renderer_, target);
     SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
   }
@@ -62,10 +133,26 @@ SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uin
     return nullptr;
   }
   picture.scaled.push_back(copy);
+  ++made_;
   return copy.texture;
 }
 
+size_t ScaledPictures::BudgetFor(int width, int height) {
+  const size_t window = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4;
+  return std::max(kDefaultBudget, window / 4 * 3);
+}
+
+size_t ScaledPictures::sourceBytes() const {
+  size_t total = 0;
+  for (const auto& weak : pictures_)
+    if (auto p = weak.lock(); p && p->texture) total += static_cast<size_t>(p->width) * static_cast<size_t>(p->height) * 4;
+  return total;
+}
+
 void ScaledPictures::EndFrame() {
+  // Pictures drawn from their copies that were not needed themselves in this frame.
+  for (const auto& weak : pictures_)
+    if (auto p = weak.lock(); p && p->sourceUsed != frame_) Release(*p);
   ++frame_;
   if (frame_ % 30 != 0) return;
   for (const auto& weak : pictures_)
@@ -77,12 +164,18 @@ void ScaledPictures::EndFrame() {
       });
 }
 
+void ScaledPictures::Still() {
+  for (const auto& weak : pictures_)
+    if (auto p = weak.lock()) Release(*p, true);
+}
+
 void ScaledPictures::Clear() {
   for (const auto& weak : pictures_)
     if (auto p = weak.lock()) p->DropScaled();
 }
 
 void ScaledPictures::SetBudget(size_t bytes) {
+  if (bytes == budget_ && bytes != 0) return;
   budget_ = bytes;
   if (budget_ == 0) {
     Clear();

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -21,10 +22,17 @@ struct ScaledCopy {
 // What a Sprite's backendData holds. The backend keeps a weak list of them so it can free every
 // texture before its renderer goes, even while the resource cache still holds the sprites.
 struct SdlTexture {
-  SDL_Texture* texture = nullptr;
+  SDL_Texture* texture = nullptr;  // the picture at its own size: null while let go (see file)
   const SdlBackend* owner = nullptr;
   bool opaque = false;
   int width = 0, height = 0;
+  // The picture's file: while its copies are all that is drawn, the picture itself is let go and
+  // read again when next needed. Empty for pictures from memory, and for one that failed to load.
+  std::filesystem::path file;
+  long sourceUsed = 0;  // the drawn frame that last used `texture` itself
+  long resized = -(1L << 30);  // the drawn frame that made a copy at a new size (a zoom, a flight)
+  long drawnAsIs = -(1L << 30);  // the drawn frame that last drew `texture` itself
+  int copyWidth = 0, copyHeight = 0;  // the size of the last copy made
   std::vector<ScaledCopy> scaled;
   SdlTexture() = default;
   SdlTexture(const SdlTexture&) = delete;
@@ -40,8 +48,16 @@ struct SdlTexture {
 // the copy is blitted straight from then on. An opaque tint (the fog over closed tiles) is
 // applied in the copy too: the renderer's blit that tints and blends is four times the one that
 // only blends. A new camera zoom or window size makes new copies;
-// the old ones age out. All copies together stay within a budget of bytes; a picture that finds
-// no room is drawn scaled, as without the copies.
+// the old ones age out. All copies together stay within a budget of bytes, which the backend
+// sizes to its window (BudgetFor); a picture that finds no room is drawn scaled, as without the
+// copies.
+//
+// A picture read from a file is not held at its own size once its copies are made: the 42 faces
+// of a tile set are 11 MB that way, their copies on a 1280x800 board 2.2 MB. The copies a frame
+// lacks are made picture by picture (Prepare) and each picture let go again at once, so a scene's
+// first frame does not hold them all at the same time; one whose copies change size from frame to
+// frame (a zoom, a tile flying into the box) is kept while that goes on. Pictures drawn as they
+// are (rotated, at their own size, no room for a copy) are kept while they are drawn.
 class ScaledPictures {
  public:
   // `pictures` is the backend's list of every texture it made, for the budget and the ageing.
@@ -51,10 +67,27 @@ class ScaledPictures {
   // there is room; null when the picture is to be drawn as it is (its own size and no tint, no
   // room, or copies are off for this renderer).
   SDL_Texture* Get(SdlTexture& picture, int width, int height, Uint8 r = 255, Uint8 g = 255, Uint8 b = 255);
+  // Whether `picture` has that copy already.
+  bool Has(const SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b) const;
+  // The picture at its own size, read from its file again when it was let go; null when it
+  // cannot be. `drawn`: it is drawn itself (turned, or with no copy to stand for it), and is
+  // then held for kKeepFrames drawn frames, so that it is not read again and again.
+  SDL_Texture* Source(SdlTexture& picture, bool drawn = false);
+  // One wanted copy of a frame.
+  struct Want {
+    SdlTexture* picture;
+    int width, height;
+    Uint8 r, g, b;
+  };
+  // Makes the copies a frame will draw that are not there yet, one picture after the other,
+  // letting each picture go again as soon as its copies are made unless it is changing size.
+  void Prepare(std::vector<Want>& wanted);
   // After each drawn frame: copies unused for kKeepFrames drawn frames go (a scene that went, an
-  // old zoom).
+  // old zoom), and so do pictures from files that this frame did not use at their own size.
   void EndFrame();
 
+  // A frame with nothing to draw: whatever was changing size has stopped.
+  void Still();
   // Frees every copy: the scene they were made for went.
   void Clear();
   // 0 turns the copies off (and frees them).
@@ -62,9 +95,25 @@ class ScaledPictures {
   size_t budget() const { return budget_; }
   size_t bytes() const;
   bool enabled() const { return enabled_; }
+  long made() const { return made_; }
+  // Pictures read from their files so far, and the most bytes of pictures from files held at
+  // their own size at one time.
+  long loads() const { return loads_; }
+  size_t peakSourceBytes() const { return peakSourceBytes_; }
+  // Bytes of all pictures held at their own size now (files or not).
+  size_t sourceBytes() const;
+
+  // The budget a drawable of width x height pixels gets: three quarters of its own bytes, and
+  // never less than kDefaultBudget. The copies of the 144-tile board take about 0.55 of the
+  // window's bytes at any size (its tiles grow with the window); a fixed budget was full from
+  // 1920x1080 on, and most faces were then scaled again on every copy.
+  static size_t BudgetFor(int width, int height);
 
   static constexpr size_t kDefaultBudget = 3u << 20;
   static constexpr long kKeepFrames = 90;
+  // A picture whose copies changed size this many drawn frames ago is still held: a zoom's
+  // sizes, cut to whole pixels, stay the same for a frame or two on the way.
+  static constexpr long kResizingFrames = 4;
 
  private:
   // Frees the least recently used copies not used in this frame until `bytes` more fit.
@@ -74,7 +123,14 @@ class ScaledPictures {
   const std::vector<std::weak_ptr<SdlTexture>>& pictures_;
   bool enabled_;
   size_t budget_ = kDefaultBudget;
+  // Lets the picture go when it can be read again, copies stand for it and it was not drawn
+  // itself lately, nor (unless the screen is `still`) changing size.
+  void Release(SdlTexture& picture, bool still = false);
+
   long frame_ = 1;
+  long made_ = 0;
+  long loads_ = 0;
+  size_t peakSourceBytes_ = 0;
 };
 
 }  // namespace jade
