@@ -195,4 +195,47 @@ void BM_SdlFrameSettled(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlFrameSettled)->Apply(Sizes);
 
+void PushKey(SDL_Keycode key) {
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+  }
+}
+
+// The frame that answers a key on the settled play screen of a fresh window (no text of the help
+// card made yet, as at a player's first press): F1 opens the help card, Escape closes it, H (the
+// yardstick) shows a hint, and 3 is F1 again once the card has been up and closed. Each iteration sets up a window of its own outside the timing.
+void BM_SdlFrameAfterKey(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      SdlPlayScreen p;
+      if (!p.engine) {
+        state.SkipWithError(p.backend->error().c_str());
+        break;
+      }
+      p.Deal();
+      for (int i = 0; i < 200; ++i) p.engine->Frame(1.0f / 64);
+      if (which == 1 || which == 3) {
+        PushKey(SDLK_F1);
+        for (int i = 0; i < 20; ++i) p.engine->Frame(1.0f / 64);
+      }
+      if (which == 3) {
+        PushKey(SDLK_ESCAPE);
+        for (int i = 0; i < 20; ++i) p.engine->Frame(1.0f / 64);
+      }
+      PushKey(which == 0 || which == 3 ? SDLK_F1 : which == 1 ? SDLK_ESCAPE : SDLK_h);
+      state.ResumeTiming();
+      p.engine->Frame(1.0f / 64);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SdlFrameAfterKey)->ArgName("key")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "board/free_rule.h"
 #include "engine/log.h"
+#include "engine/loop_wake.h"
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 #define JADE_NO_THREADS 1
@@ -74,6 +75,14 @@ bool VerdictWorker::Idle() const {
   return !busy_ && !pending_ && !result_;
 }
 
+bool VerdictWorker::TakeDue() const {
+  std::lock_guard lock(mutex_);
+#ifdef JADE_NO_THREADS
+  if (pending_) return true;
+#endif
+  return result_.has_value();
+}
+
 void VerdictWorker::Wait() {
 #ifdef JADE_NO_THREADS
   RunPendingHere();
@@ -102,8 +111,14 @@ void VerdictWorker::Run() {
     lock.lock();
     busy_ = false;
     // A job cancelled by a newer one says nothing; a budget that ran out says Unknown.
-    if (!cancel_ && !pending_) result_ = Result{job.version, job.moves, verdict, seconds};
+    const bool answered = !cancel_ && !pending_;
+    if (answered) result_ = Result{job.version, job.moves, verdict, seconds};
     if (!pending_) idle_.notify_all();
+    if (answered) {
+      lock.unlock();
+      WakeLoop();
+      lock.lock();
+    }
   }
 }
 

@@ -59,6 +59,10 @@ class VerdictWorker {
   std::optional<Result> Take();
   // No job waits or runs, and no result waits to be taken.
   bool Idle() const;
+  // Take has something to do now: a result waits (or, without threads, a job waits to run in
+  // Take). A result of the thread wakes the frame loop (engine/loop_wake.h), so a loop resting
+  // meanwhile needs no frames until then.
+  bool TakeDue() const;
   // Blocks until no job waits or runs.
   void Wait();
 

@@ -93,7 +93,7 @@ void BoardStatus::Show() {
 
 double BoardStatus::QuietUntil() const {
   if (!game) return kNever;
-  if (seenVersion_ != game->boardVersion() || !worker_.Idle()) return 0;
+  if (seenVersion_ != game->boardVersion() || worker_.TakeDue()) return 0;
   return Showing(ToShow()) ? kNever : 0;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "engine/loop_wake.h"
 #include "services/http.h"
 #include "services/image_header.h"
 
@@ -88,6 +89,7 @@ class DecodeWorker {
       lock.unlock();
       job();
       job = nullptr;
+      WakeLoop();  // the frame loop may be resting: a frame takes the picture
       lock.lock();
     }
   }

@@ -163,6 +163,54 @@ TEST_F(SdlAudioTest, LongAndCompressedClipsStreamShortOnesDecodeWhole) {
   }
 }
 
+// The music as it ships (22.05 kHz mono PCM): the audio thread reads its file a large piece at a
+// time, not on every buffer.
+TEST_F(SdlAudioTest, StreamedMusicReadsItsFileInLargePieces) {
+  const fs::path file = dir_ / "Sounds" / "music.wav";
+  {
+    const std::uint32_t frames = 25 * 22050, bytes = frames * 2;
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(22050);
+    u32(22050 * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(1500 * std::sin(i * 0.05))));
+  }
+  ASSERT_GE(fs::file_size(file), SdlAudio::kStreamBytes);
+  source_->clip = AudioClip::Load("Sounds/music");
+  ASSERT_TRUE(source_->clip);
+  source_->loop = true;
+  source_->Play();
+  ASSERT_EQ(audio_->streamingSource(), source_);
+  usleep(200 * 1000);  // the first buffers
+  auto readCalls = [] {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+      if (key == "syscr:") return value;
+    return -1L;
+  };
+  const long before = readCalls();
+  usleep(1500 * 1000);  // 32 buffers of 2048 frames
+  const long reads = readCalls() - before;
+  EXPECT_TRUE(source_->isPlaying());
+  ASSERT_GE(before, 0) << "no /proc/self/io";
+  EXPECT_LE(reads, 3) << "read calls in 1.5 s of music";
+  source_->Stop();
+  EXPECT_FALSE(source_->isPlaying());
+}
+
 TEST(SdlAudioDevice, NoDeviceMeansSilenceNotFailure) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);

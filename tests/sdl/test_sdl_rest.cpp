@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/loop_wake.h"
 #include "backends/sdl/sdl_backend.h"
+#include "services/os.h"
 
 namespace jade {
 namespace {
@@ -39,7 +43,12 @@ TEST(SdlRest, ASecondClickHeldForTheNextFrameIsNotWaitedFor) {
   SdlBackend backend(options);
   ASSERT_TRUE(backend.ok()) << backend.error();
   Engine engine(&backend);
+  std::thread waker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WakeLoop();
+  });
   engine.Frame(1.0f / 60);
+  waker.join();
   EXPECT_GT(backend.idleWaitSeconds(), 0) << "an empty scene waits for input";
 
   // Two quick clicks read together: the frame takes the first, the second waits in the backend.
@@ -80,6 +89,52 @@ TEST(SdlRest, AFrameTheEngineAsksForIsNeverSleptThroughOnAStillPicture) {
   EXPECT_EQ(longestWait, 0) << "the engine needed every frame";
   EXPECT_EQ(stepper->steps, frames);
   EXPECT_EQ(backend.presentedFrames(), 1) << "a still picture is drawn once";
+}
+
+// A screen only input or a worker's result can change: the rest has no length of its own, and the
+// worker's wake ends it at once.
+TEST(SdlRest, AScreenAtRestWaitsUntilAWorkerWakesIt) {
+  SdlBackend backend(Windowed());
+  ASSERT_TRUE(backend.ok()) << backend.error();
+  Engine engine(&backend);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point woke;
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    woke = Clock::now();
+    WakeLoop();
+  });
+  engine.Frame(1.0f / 60);
+  const Clock::time_point rested = Clock::now();
+  worker.join();
+  EXPECT_GE(backend.idleWaitSeconds(), 1.4) << "nothing but the wake may end the rest";
+  // Far more than a wake takes, far less than a second.
+  EXPECT_LT(std::chrono::duration<double>(rested - woke).count(), 0.4) << "the wake ends the rest";
+  backend.PollInput();
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0)
+      << "the next frame reads the wake";
+  Input::EndFrame();
+}
+
+// SIGTERM (a session ending) or SIGINT: SDL's own handler would only mark a quit for a poll that a
+// rest without a timeout never reaches.
+TEST(SdlRest, AQuitSignalEndsTheRest) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SdlBackend backend(Windowed());
+    ASSERT_TRUE(backend.ok()) << backend.error();
+    Engine engine(&backend);
+    Os::ResetQuit();
+    std::thread sender([sig] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::raise(sig);
+    });
+    engine.Frame(1.0f / 60);
+    sender.join();
+    EXPECT_LT(backend.idleWaitSeconds(), 0.5) << "signal " << sig << " ends the rest";
+    engine.Frame(1.0f / 60);
+    EXPECT_TRUE(Os::QuitRequested()) << "signal " << sig;
+    Os::ResetQuit();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "backends/sdl/pcm_music.h"
 #include "engine/log.h"
 
 namespace jade {
@@ -44,6 +45,8 @@ struct MixerApi {
   int (*HaltMusic)() = nullptr;
   int (*PlayingMusic)() = nullptr;
   int (*VolumeMusic)(int) = nullptr;
+  void (*HookMusic)(void (*)(void*, Uint8*, int), void*) = nullptr;
+  int (*QuerySpec)(int*, Uint16*, int*) = nullptr;
   bool ok = false;
   std::string error;
 
@@ -66,6 +69,8 @@ struct MixerApi {
         HaltMusic(&Mix_HaltMusic),
         PlayingMusic(&Mix_PlayingMusic),
         VolumeMusic(&Mix_VolumeMusic),
+        HookMusic(&Mix_HookMusic),
+        QuerySpec(&Mix_QuerySpec),
         ok(true) {}
 #else
   MixerApi() {
@@ -82,7 +87,8 @@ struct MixerApi {
          Bind(lib, HaltChannel, "Mix_HaltChannel") && Bind(lib, Playing, "Mix_Playing") &&
          Bind(lib, GroupAvailable, "Mix_GroupAvailable") && Bind(lib, Volume, "Mix_Volume") &&
          Bind(lib, PlayMusic, "Mix_PlayMusic") && Bind(lib, HaltMusic, "Mix_HaltMusic") &&
-         Bind(lib, PlayingMusic, "Mix_PlayingMusic") && Bind(lib, VolumeMusic, "Mix_VolumeMusic");
+         Bind(lib, PlayingMusic, "Mix_PlayingMusic") && Bind(lib, VolumeMusic, "Mix_VolumeMusic") &&
+         Bind(lib, HookMusic, "Mix_HookMusic") && Bind(lib, QuerySpec, "Mix_QuerySpec");
     if (!ok) error = "SDL_mixer unavailable: a function is missing";
   }
 #endif
@@ -181,6 +187,9 @@ SdlAudio::SdlAudio() {
     } else if (Mix().OpenAudio(44100, AUDIO_S16SYS, 2, kBufferFrames) == 0) {
       open_ = true;
       generations_.assign(static_cast<size_t>(Mix().AllocateChannels(kChannels)), 0);
+      int rate = 0, channels = 0;
+      Uint16 format = 0;
+      if (Mix().QuerySpec(&rate, &format, &channels) != 0 && format == AUDIO_S16SYS && channels == 2) rate_ = rate;
     } else {
       error_ = Mix_GetError();
     }
@@ -269,10 +278,12 @@ void SdlAudio::PlayOneShot(const AudioSource& source, const AudioClip& clip, flo
 
 bool SdlAudio::PlayStream(const AudioSource& source) {
   const AudioClip& clip = *source.clip;
-  if (stream_.source && stream_.source != &source && Mix().PlayingMusic()) return false;  // taken
+  if (stream_.source && stream_.source != &source && IsPlaying(*stream_.source)) return false;  // taken
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(clip.file, ec);
   if (ec || (bytes < kStreamBytes && !Compressed(clip.file))) return false;
+  StopStream();
+  if (PlayPcm(source)) return true;
   if (!stream_.music || stream_.file != clip.file) {
     if (stream_.music) Mix().FreeMusic(stream_.music);
     stream_.music = Mix().LoadMUS(clip.file.c_str());
@@ -288,9 +299,39 @@ bool SdlAudio::PlayStream(const AudioSource& source) {
   return true;
 }
 
+// SDL_mixer would read a buffer's worth from the file and resample it on every buffer, which
+// costs the audio thread more than waking for it.
+bool SdlAudio::PlayPcm(const AudioSource& source) {
+#ifdef __EMSCRIPTEN__
+  (void)source;
+  return false;  // the page's music is Ogg
+#else
+  if (rate_ <= 0) return false;
+  std::unique_ptr<PcmMusic> music = PcmMusic::Open(source.clip->file, rate_, source.loop);
+  if (!music) return false;
+  pcmVolume_ = static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME));
+  pcm_ = std::move(music);
+  Mix().HookMusic(&SdlAudio::MixPcm, this);  // under the mixer's lock: the thread sees it whole
+  stream_.source = &source;
+  return true;
+#endif
+}
+
+void SdlAudio::MixPcm(void* self, Uint8* stream, int bytes) {
+  auto* audio = static_cast<SdlAudio*>(self);
+  if (audio->pcm_)
+    audio->pcm_->MixInto(reinterpret_cast<std::int16_t*>(stream), bytes / 4,
+                         audio->pcmVolume_.load(std::memory_order_relaxed));
+}
+
 void SdlAudio::StopStream() {
   if (!stream_.source) return;
-  Mix().HaltMusic();
+  if (pcm_) {
+    Mix().HookMusic(nullptr, nullptr);  // returns once the thread is out of MixPcm
+    pcm_.reset();
+  } else {
+    Mix().HaltMusic();
+  }
   stream_.source = nullptr;
 }
 
@@ -313,13 +354,17 @@ void SdlAudio::Stop(const AudioSource& source) {
 }
 
 bool SdlAudio::IsPlaying(const AudioSource& source) const {
-  if (stream_.source == &source) return Mix().PlayingMusic() != 0;
+  if (stream_.source == &source) return pcm_ ? !pcm_->ended() : Mix().PlayingMusic() != 0;
   auto it = voices_.find(&source);
   return it != voices_.end() && Live(it->second.main);
 }
 
 void SdlAudio::SourceChanged(const AudioSource& source) {
-  if (stream_.source == &source) Mix().VolumeMusic(static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
+  if (stream_.source == &source) {
+    const int volume = static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME));
+    pcmVolume_ = volume;
+    if (!pcm_) Mix().VolumeMusic(volume);
+  }
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
   if (Live(it->second.main))

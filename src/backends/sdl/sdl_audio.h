@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 namespace jade {
 
 struct SdlChunk;
+class PcmMusic;
 
 // The audio device through SDL_mixer. Opening never fails the app: without a sound card (a
 // server, CI) it logs why and a silent device saying so is installed instead. While open, it is
@@ -69,6 +71,9 @@ class SdlAudio : public AudioDevice {
   bool Live(const Voice& v) const;
   static float Gain(const AudioSource& source, float scale);
   bool PlayStream(const AudioSource& source);
+  // A PCM music file through the mixer's music hook (pcm_music.h); false when it is none.
+  bool PlayPcm(const AudioSource& source);
+  static void MixPcm(void* self, Uint8* stream, int bytes);
   void StopStream();
 
   bool subsystem_ = false;
@@ -83,6 +88,9 @@ class SdlAudio : public AudioDevice {
     Mix_Music* music = nullptr;           // kept for the next play of the same file
     std::filesystem::path file;
   } stream_;
+  int rate_ = 0;             // the device's, when it takes 16-bit stereo (else 0: no PCM music)
+  std::unique_ptr<PcmMusic> pcm_;  // mixed by the audio thread while hooked
+  std::atomic<int> pcmVolume_{0};
 };
 
 }  // namespace jade

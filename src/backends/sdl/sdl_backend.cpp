@@ -8,14 +8,22 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#ifndef __EMSCRIPTEN__
+#include <semaphore.h>
+#include <signal.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <string_view>
 
 #include "engine/draw_damage.h"
 #include "engine/log.h"
+#include "engine/loop_wake.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_scaled_pictures.h"
 #include "backends/sdl/sdl_screen_watch.h"
@@ -73,6 +81,64 @@ bool OnSomeDisplay(int x, int y, int w) {
   return false;
 }
 
+#ifndef __EMSCRIPTEN__
+// SDL's handlers of SIGINT and SIGTERM only mark a quit for the next poll, and a rest without a
+// timeout would never reach it: a thread of ours hears the signal (the handler only posts a
+// semaphore, which a signal handler may) and pushes the quit, which ends the rest.
+sem_t gQuitSignal;
+
+void OnQuitSignal(int) { sem_post(&gQuitSignal); }
+
+struct sigaction gSdlQuitActions[2];
+constexpr int kQuitSignals[2] = {SIGINT, SIGTERM};
+
+// While a backend lives; the thread stays for the next one.
+void BridgeQuitSignals() {
+  static const bool ready = [] {
+    if (sem_init(&gQuitSignal, 0, 0) != 0) return false;
+    try {
+      std::thread([] {
+        for (;;) {
+          while (sem_wait(&gQuitSignal) != 0) {
+          }
+          SDL_Event quit{};
+          quit.type = SDL_QUIT;
+          SDL_PushEvent(&quit);
+        }
+      }).detach();
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }();
+  if (!ready) return;
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < 2; ++i) sigaction(kQuitSignals[i], &action, &gSdlQuitActions[i]);
+}
+
+// SDL's own handlers again (SDL takes them away as it quits).
+void UnbridgeQuitSignals() {
+  for (int i = 0; i < 2; ++i) {
+    struct sigaction current {};
+    if (sigaction(kQuitSignals[i], nullptr, &current) == 0 && current.sa_handler == OnQuitSignal)
+      sigaction(kQuitSignals[i], &gSdlQuitActions[i], nullptr);
+  }
+}
+
+// A worker's result ends the rest as input does: an event of the backend's own (read and
+// dropped by the next poll).
+Uint32 gWakeEvent = static_cast<Uint32>(-1);
+
+void PushWake() {
+  SDL_Event e{};
+  e.type = gWakeEvent;
+  SDL_PushEvent(&e);
+}
+#endif
+
 #ifdef __EMSCRIPTEN__
 // The page's handlers queue every event (pointer, touch, keys, wheel, resize, focus) as it comes:
 // each one ends a rest of the frame loop. The mark each poll leaves in the queue is none.
@@ -107,6 +173,10 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   sdlStarted_ = true;
 #ifdef __EMSCRIPTEN__
   SDL_AddEventWatch(WakeOnEvent, nullptr);
+#else
+  BridgeQuitSignals();
+  if (gWakeEvent == static_cast<Uint32>(-1)) gWakeEvent = SDL_RegisterEvents(1);
+  if (gWakeEvent != static_cast<Uint32>(-1)) SetLoopWakeHandler(PushWake);
 #endif
   StartupTrace::Mark("SDL video");
   if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) Log::Write(std::string("IMG_Init: ") + IMG_GetError());
@@ -197,6 +267,9 @@ SdlBackend::~SdlBackend() {
   if (sdlStarted_) {
 #ifdef __EMSCRIPTEN__
     SDL_DelEventWatch(WakeOnEvent, nullptr);
+#else
+    SetLoopWakeHandler(nullptr);
+    UnbridgeQuitSignals();
 #endif
     IMG_Quit();
     SDL_QuitSubSystem(kSubsystems);

@@ -68,8 +68,9 @@ class SdlBackend : public Backend {
   // Draws and presents the list unless it equals the frame on screen (a still scene), so an
   // idle game costs next to nothing; then paces the frame.
   void Draw(const DrawList& list, const DrawnScene& scene) override;
-  // With a frame cap, waits for input until the engine's next change (at most kRestMs), when
-  // that is more than a frame away: a screen whose clock ticks once a second draws once a second.
+  // With a frame cap, waits for input or a worker's wake (engine/loop_wake.h) until the engine's
+  // next change, when that is more than a frame away: a screen whose clock ticks once a second
+  // draws once a second, and one that only input can change waits for it.
   // In a browser it asks the frame loop for no animation frame until then (web::RestAfterFrame).
   void Rest(double seconds) override;
 
@@ -135,8 +136,8 @@ class SdlBackend : public Backend {
   // the next frame step be that much longer than its usual limit, so game time keeps up.
   double idleWaitSeconds() const { return idleWait_; }
 
-  // The longest single rest: a screen that only input can change still runs a frame a second.
-  static constexpr Uint32 kRestMs = 1000;
+  // A change further away than this (a day) is waited for as for none: until input or a wake.
+  static constexpr double kLongestTimedRestMs = 86400e3;
 
  private:
   struct PointerEvent {

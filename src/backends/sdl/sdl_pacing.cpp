@@ -8,6 +8,7 @@
 
 #include "backends/sdl/sdl_backend.h"
 #include "backends/sdl/sdl_screen_watch.h"
+#include "services/os.h"
 
 #ifdef __EMSCRIPTEN__
 #include "backends/web/web_frame_loop.h"
@@ -58,6 +59,8 @@ void SdlBackend::Rest(double seconds) {
   // Presses and releases held over for the next frames are input already there; a frame to be
   // captured is waited for.
   if (!pointerQueue_.empty() || captureNext_) return;
+  // A quit asked for (the window closed, a signal) is the loop's to act on, not to wait through.
+  if (Os::QuitRequested()) return;
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 now = SDL_GetPerformanceCounter();
   const double spent = static_cast<double>(now - frameStart_) / static_cast<double>(freq);
@@ -68,14 +71,15 @@ void SdlBackend::Rest(double seconds) {
       seconds = std::min(seconds, *due > nowMs ? static_cast<double>(*due - nowMs) / 1000.0 + spent : 0.0);
     }
 #ifdef __EMSCRIPTEN__
-  // No thread hands work back to a page (the cap's reason): the rest lasts until the change, and
-  // input or web::Wake ends it sooner. The frame loop asks for no animation frame meanwhile.
+  // Input or web::Wake ends the rest sooner. The frame loop asks for no animation frame meanwhile.
   if (seconds - spent > period) web::RestAfterFrame(seconds - spent);
 #else
-  // Until the next frame's start lies at or past the change: rounded up to the millisecond.
-  const double left = std::min(seconds, kRestMs / 1000.0) - spent;
+  // Until the next frame's start lies at or past the change: rounded up to the millisecond. Input
+  // or a worker's wake (engine/loop_wake.h) ends it sooner; with nothing due it waits for them.
+  const double left = seconds - spent;
   if (left <= period) return;
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left * 1000.0)));  // leaves the event queued
+  const int timeoutMs = left < kLongestTimedRestMs / 1000.0 ? static_cast<int>(std::ceil(left * 1000.0)) : -1;
+  SDL_WaitEventTimeout(nullptr, timeoutMs);  // leaves the event queued
   DropPollMark();
   const Uint64 woke = SDL_GetPerformanceCounter();
   idleWait_ += static_cast<double>(woke - now) / static_cast<double>(freq);

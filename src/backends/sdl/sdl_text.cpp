@@ -3,9 +3,46 @@
 #include <algorithm>
 #include <vector>
 
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "engine/log.h"
 
 namespace jade {
+
+struct TextCache::FontFile {
+  const void* bytes = nullptr;
+  size_t size = 0;
+  ~FontFile() {
+#ifndef __EMSCRIPTEN__
+    if (bytes) munmap(const_cast<void*>(bytes), size);
+#endif
+  }
+};
+
+std::shared_ptr<TextCache::FontFile> TextCache::FileOf(bool bold) {
+  std::shared_ptr<FontFile>& held = files_[bold];
+  if (held) return held;
+  held = std::make_shared<FontFile>();
+#ifndef __EMSCRIPTEN__  // a page's files are in memory already
+  const std::string file = fontDir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
+    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      held->bytes = p;
+      held->size = static_cast<size_t>(st.st_size);
+    }
+  }
+  if (fd >= 0) close(fd);
+#endif
+  return held;
+}
 
 TextCache::TextCache(SDL_Renderer* renderer, std::string fontDir)
     : renderer_(renderer), fontDir_(std::move(fontDir)) {}
@@ -32,7 +69,10 @@ TTF_Font* TextCache::Font(int pixelSize, bool bold) {
     fonts_.erase(oldest);
   }
   std::string file = fontDir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-  TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+  const std::shared_ptr<FontFile> mapped = FileOf(bold);
+  TTF_Font* font = mapped->bytes ? TTF_OpenFontRW(SDL_RWFromConstMem(mapped->bytes, static_cast<int>(mapped->size)), 1,
+                                                  pixelSize)
+                                 : TTF_OpenFont(file.c_str(), pixelSize);
   if (!font && !warned_[bold]) {
     warned_[bold] = true;
     Log::Write("Font unavailable: " + file + ": " + TTF_GetError());

@@ -2,7 +2,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -35,6 +37,10 @@ class TextCache {
 
  private:
   TTF_Font* Font(int pixelSize, bool bold);
+  // A font file's bytes, mapped once and shared by every size opened from it: a text made anew
+  // (a clock's every second) reads nothing from the file, and the pages are the file's own.
+  struct FontFile;
+  std::shared_ptr<FontFile> FileOf(bool bold);
 
   struct Entry {
     Rendered rendered;
@@ -49,6 +55,7 @@ class TextCache {
   std::string fontDir_;
   std::map<Key, Entry> entries_;
   std::map<std::pair<int, bool>, FontEntry> fonts_;
+  std::shared_ptr<FontFile> files_[2];
   bool warned_[2] = {false, false};
   long frame_ = 0;
 };
