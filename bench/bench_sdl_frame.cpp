@@ -213,7 +213,7 @@ void BM_SdlFrameAfterKey(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     {
-      SdlPlayScreen p;
+      SdlPlayScreen p(1280, 800, 144);
       if (!p.engine) {
         state.SkipWithError(p.backend->error().c_str());
         break;

@@ -6,7 +6,6 @@
 
 #include "board/free_rule.h"
 #include "engine/log.h"
-#include "engine/loop_wake.h"
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 #define JADE_NO_THREADS 1
@@ -114,9 +113,9 @@ void VerdictWorker::Run() {
     const bool answered = !cancel_ && !pending_;
     if (answered) result_ = Result{job.version, job.moves, verdict, seconds};
     if (!pending_) idle_.notify_all();
-    if (answered) {
+    if (answered && onResult_) {
       lock.unlock();
-      WakeLoop();
+      onResult_();
       lock.lock();
     }
   }

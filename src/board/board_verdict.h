@@ -49,7 +49,9 @@ class VerdictWorker {
     double seconds = 0;  // of the worker's time
   };
 
-  VerdictWorker() = default;
+  // `onResult` is called on the worker's thread each time a result is ready to be taken (the
+  // play screen wakes its resting frame loop with it).
+  explicit VerdictWorker(void (*onResult)() = nullptr) : onResult_(onResult) {}
   ~VerdictWorker();
   VerdictWorker(const VerdictWorker&) = delete;
   VerdictWorker& operator=(const VerdictWorker&) = delete;
@@ -60,8 +62,8 @@ class VerdictWorker {
   // No job waits or runs, and no result waits to be taken.
   bool Idle() const;
   // Take has something to do now: a result waits (or, without threads, a job waits to run in
-  // Take). A result of the thread wakes the frame loop (engine/loop_wake.h), so a loop resting
-  // meanwhile needs no frames until then.
+  // Take). A result of the thread calls `onResult`, so a loop resting meanwhile needs no frames
+  // until then.
   bool TakeDue() const;
   // Blocks until no job waits or runs.
   void Wait();
@@ -70,6 +72,7 @@ class VerdictWorker {
   void Run();
   void RunPendingHere();
 
+  void (*const onResult_)();
   mutable std::mutex mutex_;
   std::condition_variable wake_, idle_;
   std::optional<Job> pending_;

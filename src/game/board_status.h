@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "board/board_verdict.h"
+#include "engine/loop_wake.h"
 #include "engine/node.h"
 #include "ui/ui.h"
 
@@ -61,7 +62,7 @@ class BoardStatus : public Component {
   Shown ToShow() const;
   bool Showing(const Shown& s) const;
 
-  VerdictWorker worker_;
+  VerdictWorker worker_{WakeLoop};  // a verdict wakes the resting frame loop
   VerdictTrail trail_;
   std::optional<uint64_t> seenVersion_;
   size_t moves_ = 0;
