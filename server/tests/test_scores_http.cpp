@@ -357,7 +357,7 @@ TEST_F(ScoresHttp, RefusesWithAReasonAndStoresNothing) {
       {"tiles that do not match", path, WriteReplay(mismatch), 422, "step 0: tiles that do not match"},
       {"a tile taken twice", path, WriteReplay(twice), 422, "step 1: a tile already removed"},
       {"board not cleared", path, WriteReplay(unfinished), 422, "not cleared"},
-      {"steps after the end", path, WriteReplay(afterEnd), 422, "after the board is cleared"},
+      {"steps after the end", path, WriteReplay(afterEnd), 422, "after the game is over"},
       {"undo at the start", path, WriteReplay(badUndo), 422, "step 0: nothing to undo"},
       {"restart of the deal as dealt", path, WriteReplay(restartAtDeal), 422, "restart_at_deal"},
       {"a shuffle the rule does not make", path, WriteReplay(badShuffle), 422, "step 2: the order is not the board"},
