@@ -206,13 +206,13 @@ TEST(ReplayCheck, CheatsAreRefusedWithTheirReason) {
   EXPECT_FALSE(CheckReplay(DailyDeal{}, {}).cleared());  // an empty deal clears nothing
 }
 
-// Four tiles of one face: L1 under U1, two more on the lowest layer at `otherX` and 6. Taking
-// the two others leaves U1 on L1 when otherX is 3, and L1 beside U1's own layer-0 twin when U1
-// stands on layer 0 at otherX instead.
+// Four tiles of one face: tile 0 on layer 0, tile 1 lying on it (stacked) or beside it on layer 0
+// (apart), tiles 2 and 3 alone on layer 0. Taking 2 and 3 leaves the first two.
 DailyDeal FourTiles(bool stacked) {
   DailyDeal d;
   const Face dot = *FaceOf("dot_1");
-  d.board.places = {{0, 0, 0, 0}, {stacked ? 1 : 0, stacked ? -0.06f : 0.82f, stacked ? 0.06f : 0, 1}, {0, 3, 0, 2}, {0, 6, 0, 3}};
+  const BoardPlace second = stacked ? BoardPlace{1, -0.06f, 0.06f, 1} : BoardPlace{0, 0.82f, 0, 1};
+  d.board.places = {{0, 0, 0, 0}, second, {0, 3, 0, 2}, {0, 6, 0, 3}};
   d.board.faces.assign(4, dot);
   d.faces.assign(4, "dot_1");
   for (std::uint16_t t = 0; t < 4; ++t) d.board.board.push_back({t, t});
