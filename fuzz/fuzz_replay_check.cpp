@@ -2,7 +2,8 @@
 // deal (pairs found on the board, pairs of any numbers, undo, redo, restart, shuffles claimed
 // right or wrong, times going back). The check must never crash, and it must agree with a plain
 // model of the game's history, played from the deal again at every event: it accepts exactly the
-// replays that model plays to an empty board, and refuses the others at the same event.
+// replays that model plays to the end of the game (an empty board, or two tiles left stacked),
+// and refuses the others at the same event.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,13 @@ using namespace jade;
 
 namespace {
 
-// Twenty tiles on three layers; the flowers and seasons, written once each, pair by family.
+// Tiles 12 and 15 are the stack off to the side. Its two tiles match in the deal taken, so that a
+// game may take the rest and leave them (the corpus's stacked_end does).
+bool SideStackMatches(const DailyDeal& deal) { return FacesMatch(deal.board.faces[12], deal.board.faces[15]); }
+
+// Twenty-four tiles on three layers; the flowers and seasons, written once each, pair by family.
+// Off to the side one tile lies on another and on nothing else, so a game can end on those two,
+// and two stand alone.
 const DailyDeal& Deal() {
   static const DailyDeal deal = [] {
     LayoutData d;
@@ -29,12 +36,16 @@ const DailyDeal& Deal() {
     d.layerElements.push_back({"0", 0, {}});
     for (int i = 0; i < 12; ++i)
       d.layerElements[0].tiles.push_back({0.82f * static_cast<float>(i % 4), static_cast<float>(i / 4), i, low[i]});
-    d.layerElements.push_back({"1", 1, {}});
+    d.layerElements[0].tiles.push_back({5, 1, 12, "bamboo_2"});
+    d.layerElements[0].tiles.push_back({7, 1, 13, "bamboo_3"});
+    d.layerElements[0].tiles.push_back({9, 1, 14, "bamboo_3"});
+    d.layerElements.push_back({"1", 1, {{5, 1, 26, "bamboo_2"}}});
     for (int i = 0; i < 6; ++i)
       d.layerElements[1].tiles.push_back({0.41f + 0.82f * static_cast<float>(i % 3), 0.5f + static_cast<float>(i / 3), 20 + i, mid[i]});
     d.layerElements.push_back({"2", 2, {{0.82f, 1, 30, "season_3"}, {1.64f, 1, 31, "season_4"}}});
     for (std::uint64_t seed = 1;; ++seed)
-      if (std::optional<DailyDeal> deal = DealOfSeed(d, seed); deal && ProveDeal(*deal)) return *deal;
+      if (std::optional<DailyDeal> deal = DealOfSeed(d, seed); deal && ProveDeal(*deal) && SideStackMatches(*deal))
+        return *deal;
   }();
   return deal;
 }
@@ -114,6 +125,9 @@ struct Model {
   }
 };
 
+// The game ends when the board is empty or its last two tiles lie one on the other.
+bool Over(const BoardState& b) { return b.empty() || rules::EndsStacked(b); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -188,10 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bounds hold for the whole replay, before any event is played.
     if (e.kind == ReplayEvent::Kind::Shuffle && ++shuffles == kMaxReplayShuffles + 1) overBound = i;
     if (refusedAt) continue;
-    if (now.empty() || e.timeMs < last || !model.Apply(e)) refusedAt = i;
+    if (Over(now) || e.timeMs < last || !model.Apply(e)) refusedAt = i;
     last = std::max(last, e.timeMs);
   }
-  if (!refusedAt && !model.Position().empty()) refusedAt = events.size();
+  if (!refusedAt && !Over(model.Position())) refusedAt = events.size();
   if (overBound) refusedAt = overBound;
   if (events.size() > kMaxReplayEvents) refusedAt = kMaxReplayEvents;
 

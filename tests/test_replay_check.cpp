@@ -8,6 +8,7 @@
 #include "board/free_rule.h"
 #include "board/layout_solver.h"
 #include "board/replay_check.h"
+#include "support/stacked_ending.h"
 
 namespace jade {
 namespace {
@@ -203,6 +204,70 @@ TEST(ReplayCheck, CheatsAreRefusedWithTheirReason) {
   // Another date's game does not clear this date's deal.
   EXPECT_FALSE(CheckReplay(d, Timed(Construction(other))).cleared());
   EXPECT_FALSE(CheckReplay(DailyDeal{}, {}).cleared());  // an empty deal clears nothing
+}
+
+// Four tiles of one face: tile 0 on layer 0, tile 1 lying on it (stacked) or beside it on layer 0
+// (apart), tiles 2 and 3 alone on layer 0. Taking 2 and 3 leaves the first two.
+DailyDeal FourTiles(bool stacked) {
+  DailyDeal d;
+  const Face dot = *FaceOf("dot_1");
+  const BoardPlace second = stacked ? BoardPlace{1, -0.06f, 0.06f, 1} : BoardPlace{0, 0.82f, 0, 1};
+  d.board.places = {{0, 0, 0, 0}, second, {0, 3, 0, 2}, {0, 6, 0, 3}};
+  d.board.faces.assign(4, dot);
+  d.faces.assign(4, "dot_1");
+  for (std::uint16_t t = 0; t < 4; ++t) d.board.board.push_back({t, t});
+  return d;
+}
+
+TEST(ReplayCheck, AGameEndsWhenTheLastTwoTilesLieOneOnTheOther) {
+  const DailyDeal stacked = FourTiles(true), apart = FourTiles(false);
+  const ReplayEvent others = Pair({2, 3});
+  struct Case {
+    const char* name;
+    const DailyDeal& deal;
+    Events events;
+    ReplayRefusal why;
+    size_t at;
+  };
+  for (const Case& c : {
+           Case{"the last pair leaves two stacked", stacked, {others}, ReplayRefusal::None, 0},
+           Case{"an undo once ended", stacked, {others, Just(Kind::Undo)}, ReplayRefusal::AfterCleared, 1},
+           Case{"a pair once ended", stacked, {others, Pair({0, 1})}, ReplayRefusal::AfterCleared, 1},
+           Case{"two left side by side", apart, {others}, ReplayRefusal::NotCleared, 1},
+           Case{"side by side, then taken", apart, {others, Pair({0, 1})}, ReplayRefusal::None, 0},
+       }) {
+    SCOPED_TRACE(c.name);
+    const Events events = Timed(c.events);
+    const ReplayVerdict v = CheckReplay(c.deal, events);
+    EXPECT_EQ(v.refusal, c.why) << RefusalName(v.refusal);
+    if (c.why == ReplayRefusal::None) {
+      EXPECT_EQ(v.finalMs, events.back().timeMs);
+    } else {
+      EXPECT_EQ(v.event, c.at);
+    }
+  }
+}
+
+TEST(ReplayCheck, ARealDealPlayedToAStackedEndIsFinished) {
+  // Many layouts cannot end so (each upper tile lies on two or more): the first date from this
+  // one whose deal can.
+  DailyDeal d;
+  std::optional<testing::StackedEnding> found;
+  for (int day = 3; day <= 31 && !found; ++day) {
+    d = *MakeDailyDeal(Layouts(), {2027, 1, day}).deal;
+    found = testing::FindStackedEnding(d);
+  }
+  ASSERT_TRUE(found);
+  Events e = Construction(d, 0, found->opening);
+  if (found->shuffle) e.push_back({Kind::Shuffle, 0, 0, 0, *found->shuffle});
+  for (const TilePair& p : found->pairs) e.push_back(Pair(p));
+  e = Timed(e);
+  const ReplayVerdict v = CheckReplay(d, e);
+  EXPECT_TRUE(v.cleared()) << RefusalName(v.refusal) << " at event " << v.event << " of " << e.size();
+  EXPECT_EQ(v.finalMs, e.back().timeMs);
+  // Without its last pair the game is not over.
+  e.pop_back();
+  EXPECT_EQ(CheckReplay(d, e).refusal, ReplayRefusal::NotCleared);
 }
 
 TEST(ReplayCheck, TooManyEventsAreRefusedBeforeAnyIsPlayed) {

@@ -37,7 +37,7 @@ std::string RefusalWords(ReplayRefusal why) {
     case ReplayRefusal::None: return "cleared";
     case ReplayRefusal::TooManyEvents: return "too many steps or shuffles";
     case ReplayRefusal::TimeBackwards: return "earlier than the step before";
-    case ReplayRefusal::AfterCleared: return "a step after the board is cleared";
+    case ReplayRefusal::AfterCleared: return "a step after the game is over";
     case ReplayRefusal::NotATile: return "no such tile in this deal";
     case ReplayRefusal::SameTile: return "a tile cannot pair with itself";
     case ReplayRefusal::TileOffBoard: return "a tile already removed";

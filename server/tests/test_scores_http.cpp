@@ -9,8 +9,10 @@
 #include "board/free_rule.h"
 #include "engine/log.h"
 #include "scores_fixture.h"
+#include "scores_server.h"
 #include "secrets.h"
 #include "store.h"
+#include "support/stacked_ending.h"
 
 namespace jade::scores {
 namespace {
@@ -247,6 +249,60 @@ TEST_F(ScoresHttp, HonestGamesWithUndoRedoShuffleAndRestartAreAccepted) {
   EXPECT_EQ(OpenTheStore()->Count(today), 2u);
 }
 
+// A game the dead-end rule ends (two tiles left, one on the other) counts like any finished one.
+// Many layouts cannot end so, today's perhaps among them: the server runs here, on the real
+// store and loopback, with its clock on the first date from a fixed one whose deal can.
+TEST_F(ScoresHttp, AGameEndedOnTwoStackedTilesIsAccepted) {
+  Date date = *ParseDate("2027-01-03");
+  std::shared_ptr<const DailyDeal> deal;
+  std::optional<jade::testing::StackedEnding> found;
+  for (int tries = 0; tries < 28 && !found; ++tries, ++date.days) {
+    deal = testing::DealOf(date);
+    found = jade::testing::FindStackedEnding(*deal);
+  }
+  ASSERT_TRUE(found);
+  --date.days;
+
+  auto store = OpenStore(db_, 2);
+  ServerConfig config;
+  config.threads = 2;
+  const auto noon = std::chrono::system_clock::time_point(std::chrono::days(date.days) + std::chrono::hours(12));
+  config.now = [noon] { return noon; };
+  ScoresServer server(*store, testing::Rules(), "salt", config);
+  const int port = server.Bind("127.0.0.1", 0);
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.Run(); });
+
+  using K = ReplayStep::Kind;
+  Replay r{date, PlayerId(1), "Ann", {}};
+  std::uint32_t t = 0;
+  auto at = [&] { return t += 1000; };
+  for (std::size_t k = 0; k < found->opening; ++k) r.steps.push_back(testing::PairStep(at(), deal->construction[k]));
+  if (found->shuffle) r.steps.push_back({K::Shuffle, at(), 0, 0, *found->shuffle});
+  for (const TilePair& p : found->pairs) r.steps.push_back(testing::PairStep(at(), p));
+  Replay short_ = r;
+  short_.player = PlayerId(2);
+  short_.steps.pop_back();
+  Replay after = r;
+  after.player = PlayerId(3);
+  after.steps.push_back({K::Undo, at(), 0, 0, {}});
+
+  httplib::Client c("127.0.0.1", port);
+  auto res = Post(c, r);
+  auto notEnded = Post(c, short_);
+  auto past = Post(c, after);
+  server.Stop();
+  serving.join();
+  ASSERT_TRUE(res && notEnded && past);
+  ASSERT_EQ(res->status, 201) << res->body;
+  EXPECT_EQ(json::parse(res->body)["time_ms"], r.steps.back().t);
+  EXPECT_EQ(notEnded->status, 422);
+  EXPECT_NE(notEnded->body.find("not cleared"), std::string::npos) << notEnded->body;
+  EXPECT_EQ(past->status, 422);
+  EXPECT_NE(past->body.find("after"), std::string::npos) << past->body;
+  EXPECT_EQ(OpenTheStore()->Count(date), 1u);
+}
+
 TEST_F(ScoresHttp, RefusesWithAReasonAndStoresNothing) {
   auto server = Start({"--id-limit", "0"});
   auto c = server->Client();
@@ -301,7 +357,7 @@ TEST_F(ScoresHttp, RefusesWithAReasonAndStoresNothing) {
       {"tiles that do not match", path, WriteReplay(mismatch), 422, "step 0: tiles that do not match"},
       {"a tile taken twice", path, WriteReplay(twice), 422, "step 1: a tile already removed"},
       {"board not cleared", path, WriteReplay(unfinished), 422, "not cleared"},
-      {"steps after the end", path, WriteReplay(afterEnd), 422, "after the board is cleared"},
+      {"steps after the end", path, WriteReplay(afterEnd), 422, "after the game is over"},
       {"undo at the start", path, WriteReplay(badUndo), 422, "step 0: nothing to undo"},
       {"restart of the deal as dealt", path, WriteReplay(restartAtDeal), 422, "restart_at_deal"},
       {"a shuffle the rule does not make", path, WriteReplay(badShuffle), 422, "step 2: the order is not the board"},

@@ -97,6 +97,8 @@ bool IsOpenAbove(const BoardState& s, size_t k) {
   return true;
 }
 
+bool EndsStacked(const BoardState& s) { return s.size() == 2 && (!IsOpenAbove(s, 0) || !IsOpenAbove(s, 1)); }
+
 std::optional<size_t> TileAtPosition(const BoardState& s, Vec3 point, int layer) {
   for (size_t j = 0; j < s.size(); ++j)
     if (s.LayerAt(j) == layer && Holds(s.BoxAt(j), point)) return j;

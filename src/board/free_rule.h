@@ -40,6 +40,9 @@ inline std::array<Vec3, 4> SideProbes(Vec3 rest) {
 // The plain walks over the board, one question each.
 // True when no tile of the layer directly above the tile at position k overlaps it.
 bool IsOpenAbove(const BoardState& board, size_t k);
+// Two tiles left, one on the other (either lying under a tile of the layer above it): the lower
+// can never be taken, so the game ends without them. Asked of the board after a pair is taken.
+bool EndsStacked(const BoardState& board);
 // The first tile in board order on `layer` whose box holds the point; none when there is none.
 std::optional<size_t> TileAtPosition(const BoardState& board, Vec3 point, int layer);
 Verdict Judge(const BoardState& board, size_t k);

@@ -44,6 +44,13 @@ class Play {
   }
 
   size_t left() const { return left_; }
+  // The game is over once the board is empty, or once two tiles are left one on the other.
+  bool Over() {
+    if (left_ == 0) return true;
+    if (left_ != 2) return false;
+    Board();
+    return rules::EndsStacked(now_);
+  }
 
   ReplayRefusal Pair(std::uint16_t a, std::uint16_t b) {
     const size_t tiles = now_.faces.size();
@@ -199,9 +206,10 @@ ReplayVerdict CheckReplay(const DailyDeal& deal, std::span<const ReplayEvent> ev
 
   Play play(deal);
   std::int64_t last = 0;
+  bool over = false;
   for (size_t i = 0; i < events.size(); ++i) {
     const ReplayEvent& e = events[i];
-    if (play.left() == 0) return refuse(ReplayRefusal::AfterCleared, i);
+    if (over) return refuse(ReplayRefusal::AfterCleared, i);
     if (e.timeMs < last) return refuse(ReplayRefusal::TimeBackwards, i);
     last = e.timeMs;
     ReplayRefusal why = ReplayRefusal::None;
@@ -216,9 +224,11 @@ ReplayVerdict CheckReplay(const DailyDeal& deal, std::span<const ReplayEvent> ev
       case ReplayEvent::Kind::Shuffle: why = play.Shuffle(e.order); break;
     }
     if (why != ReplayRefusal::None) return refuse(why, i);
-    if (play.left() == 0) v.finalMs = e.timeMs;
+    // Two left stacked come only from a pair taken off (made or redone), as in the game.
+    over = play.Over();
+    if (over) v.finalMs = e.timeMs;
   }
-  if (play.left() != 0) return refuse(ReplayRefusal::NotCleared, events.size());
+  if (!over) return refuse(ReplayRefusal::NotCleared, events.size());
   return v;
 }
 

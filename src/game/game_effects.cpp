@@ -1,6 +1,7 @@
 #include "anim/bezier.h"
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
+#include "board/free_rule.h"
 #include "game/game_scene.h"
 #include "engine/time.h"
 
@@ -76,9 +77,9 @@ FrameTask GameScene::CollectEffect(TilePtr tile, TilePtr second) {
     finish = true;
     StartTask(FinishCorotine());
   }
-  // Two tiles left, one on the other: the lower can never be taken, so the game ends without
-  // them. Whatever layer the landed pair came from.
-  if (tiles.size() == 2 && (!IsOpenAbove(*tiles[0], tiles) || !IsOpenAbove(*tiles[1], tiles))) {
+  // Two tiles left, one on the other: the game ends without them, whatever layer the landed pair
+  // came from. The one rule the check of a posted replay asks too.
+  if (rules::EndsStacked(BoardValue())) {
     for (int slot = 0; slot < 2; ++slot) ClearHintSlot(slot, false);
     const Bounds view = CameraBounds();
     MoveTile(*tiles[0], {tiles[0]->node->position().x, view.max.y + 1, 0}, 1);

@@ -44,13 +44,7 @@ bool GameScene::IsOpen(const Tile& tile) const {
   return index_.IsOpenAt(tile.layer, tile.normal_position);
 }
 
-// The two tests on tile lists judge each tile by its box at its rest place, as the free rule does.
-bool GameScene::IsOpenAbove(const Tile& m_tile, const TileList& m_tiles) {
-  const Bounds mine = TileBox(m_tile.normal_position);
-  for (const TilePtr& t : m_tiles)
-    if (t->layer == m_tile.layer + 1 && rules::Covers(TileBox(t->normal_position), mine)) return false;
-  return true;
-}
+// The test on a tile list judges each tile by its box at its rest place, as the free rule does.
 
 Tile* GameScene::GetTileAtPosition(Vec3 m_position, const Tile& m_tile, const TileList& m_tiles) {
   for (const TilePtr& t : m_tiles)

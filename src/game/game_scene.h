@@ -162,7 +162,6 @@ class GameScene : public Component {
 
   // Free-tile rules on this board.
   bool IsOpen(const Tile& tile) const;
-  static bool IsOpenAbove(const Tile& m_tile, const TileList& m_tiles);
   static Tile* GetTileAtPosition(Vec3 m_position, const Tile& m_tile, const TileList& m_tiles);
   TileList SearchOpenPair() const;
   // All of its work happens in the first step, inside the start call.
