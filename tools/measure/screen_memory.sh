@@ -15,24 +15,15 @@ jade=$1
 assets=$2
 runs=${3:-5}
 here=$(cd "$(dirname "$0")" && pwd)
+# fail, require_tools, start_xvfb and cleanup_e2e (the game as $jade_pid, Xvfb, $work)
+. "$here/../../tests/e2e/xvfb.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-command -v Xvfb > /dev/null || fail "Xvfb is not installed (Debian package xvfb)"
+require_tools Xvfb
 [ -x "$jade" ] || fail "no game binary at $jade"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-memory.XXXXXX") || fail "mktemp"
-. "$here/../../tests/e2e/xvfb.sh"
 jade_pid=""
-cleanup() {
-  [ -n "$jade_pid" ] && kill "$jade_pid" 2> /dev/null && wait "$jade_pid" 2> /dev/null
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap cleanup_e2e EXIT
 
 start_xvfb "$work"
 
