@@ -43,7 +43,15 @@ stop_server() {
     server_pid=""
   fi
 }
-trap 'stop_server; cleanup_e2e' EXIT
+# The game goes first: the server's stop waits for the connections its HTTP client keeps open.
+stop_game() {
+  if [ -n "$jade_pid" ]; then
+    kill "$jade_pid" 2> /dev/null
+    wait "$jade_pid" 2> /dev/null
+    jade_pid=""
+  fi
+}
+trap 'stop_game; stop_server; cleanup_e2e' EXIT
 started=$(date +%s)
 
 # The server on a free port of the loopback; port from its "listening on" line.
