@@ -21,9 +21,9 @@ assets=$2
 out=$3/daily_rank
 scores=$4
 step_timeout=${JADE_E2E_STEP_TIMEOUT:-20}
-# Seconds from one pair's second click to the next pair's: the pair's flight into the box is over
-# by then, and the server's minimum time per pair is far below it.
-pace=${JADE_E2E_PAIR_PACE:-1.0}  # at least 0.3
+# Seconds from one pair's second click to the next pair's: the pair has flown off the board when
+# the next H comes, 0.2 s before that click, and the server's least average (0.25 s) is far below.
+pace=${JADE_E2E_PAIR_PACE:-1.0}
 pace_us=$(awk -v p="$pace" 'BEGIN { printf "%d", p * 1000000 }')
 name="Daily Tester"
 
