@@ -1,6 +1,7 @@
 #include "game/daily_standing.h"
 
 #include "engine/log.h"
+#include "engine/resources.h"
 #include "game/game_scene.h"
 #include "text/strings.h"
 #include "ui/ui.h"
@@ -65,9 +66,17 @@ DailyStandingLabel* AddDailyStanding(Engine& engine, Node* dialog, DailyDate dat
   NodePtr node = engine.CreateNode("DailyStanding", dialog);
   auto* rect = node->AddComponent<RectTransform>();
   rect->Anchor({0.5f, 0}, {0.5f, 1}, {560, 330});
-  auto* label = node->AddComponent<TextLabel>();
+  // Below the dialog's panel, over the dimmed board: light text on a dark backing of its own, as
+  // the board's notices, so the rank reads on any theme.
+  auto* back = node->AddComponent<Image>();
+  back->sprite = Resources::LoadSprite("UI/fade");
+  back->color = {0.04f, 0.13f, 0.1f, 0.94f};
+  back->raycastTarget = false;
+  NodePtr text = engine.CreateNode("DailyStandingText", node.get());
+  text->AddComponent<RectTransform>()->Stretch(12, 8, 12, 8);
+  auto* label = text->AddComponent<TextLabel>();
   label->fontSize = 22;
-  label->color = {0.1f, 0.1f, 0.1f, 1};
+  label->color = {1.0f, 0.97f, 0.88f, 1};
   auto* standing = node->AddComponent<DailyStandingLabel>();
   standing->date = date;
   standing->label = label;
