@@ -105,6 +105,7 @@ target_link_options(jade PRIVATE "SHELL:--pre-js ${JADE_WEB_ASSETS_JS}")
 set_property(TARGET jade APPEND PROPERTY LINK_DEPENDS ${JADE_WEB_ASSETS_JS})
 
 # The site: the page, its service worker and manifest, the code and the packs of assets.
+set(JADE_WEB_SCORES_SERVER "" CACHE STRING "best-times server the web game posts daily results to (empty: none)")
 set(JADE_SITE "${CMAKE_BINARY_DIR}/site")
 set(JADE_SITE_SOURCES ${CMAKE_SOURCE_DIR}/web/build_site.py ${CMAKE_SOURCE_DIR}/web/index.html
     ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest)
@@ -114,7 +115,7 @@ add_custom_command(
           --js $<TARGET_FILE:jade> --wasm "${CMAKE_BINARY_DIR}/jade.wasm" --assets "${JADE_WEB_ASSETS}"
           ${JADE_WEB_FONT_ARGS} --icons "${JADE_NATIVE_WEB_ICONS}" --web "${CMAKE_SOURCE_DIR}/web"
           --brotli "${JADE_BROTLI}" --cache "${CMAKE_BINARY_DIR}/site-cache" --out "${JADE_SITE}"
-          --jobs "${JADE_WEB_JOBS}"
+          --jobs "${JADE_WEB_JOBS}" --scores-server "${JADE_WEB_SCORES_SERVER}"
   COMMAND ${CMAKE_COMMAND} -E touch "${CMAKE_BINARY_DIR}/site.stamp"
   DEPENDS jade "${CMAKE_BINARY_DIR}/assets.stamp" ${JADE_WEB_FONTS} ${JADE_SITE_SOURCES}
           "${JADE_NATIVE_WEB_ICONS}/icon-512.png"

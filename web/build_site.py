@@ -126,8 +126,13 @@ def main():
     ap.add_argument("--brotli", default="brotli")
     ap.add_argument("--cache", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--scores-server", default="",
+                    help="the best-times server the game posts daily results to (http or https); "
+                         "a page's ?scores=URL overrides it")
     ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
     args = ap.parse_args()
+    if args.scores_server and not re.fullmatch(r"https?://[!-~]+", args.scores_server, re.IGNORECASE):
+        sys.exit("build_site.py: --scores-server wants an http or https address, not " + args.scores_server)
 
     out_files = {}  # site path -> bytes
 
@@ -179,6 +184,8 @@ def main():
         "ICON_MASKABLE_512": icons["icon-maskable-512.png"]})
     site = {"js": {"url": js_url, "bytes": len(js)}, "wasm": {"url": wasm_url, "bytes": len(wasm)},
             "packs": packs, "first": FIRST}
+    if args.scores_server:
+        site["scores"] = args.scores_server
     # The version names the whole build: every hashed file and the page's own text.
     page_without_version = template("index.html", {"SITE": json.dumps(site), "FAVICON": icons["favicon-32.png"],
                                                    "APPLE_TOUCH_ICON": icons["apple-touch-icon-180.png"]})

@@ -28,6 +28,8 @@ constexpr const char* kUsage = R"(usage: jade-scores [options]
   --address-limit N     requests per client address a minute (default 1200; 0: no limit)
   --address-burst N     requests per client address at once (default 200)
   --trusted-proxy ADDR  a peer whose X-Real-IP names the client (repeatable)
+  --allow-origin ORIGIN a web page's origin (http[s]://host[:port]) whose scripts may post
+                        and read (CORS; repeatable; $JADE_SCORES_ALLOW_ORIGIN: a comma list)
   --assets DIR          the game's assets, whose Shapes/ the deals are made from (default:
                         $JADE_ASSETS, else the installed game's, else the build's)
 )";
@@ -55,6 +57,13 @@ bool Number(const char* text, double& out) {
   return ec == std::errc() && p == end && out >= 0;
 }
 
+bool AllowOrigin(const std::string& text, jade::scores::ServerConfig& config) {
+  std::string origin = jade::scores::ScoresServer::NormalOrigin(text);
+  if (origin.empty()) return false;
+  config.allowedOrigins.push_back(std::move(origin));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +71,21 @@ int main(int argc, char** argv) {
   std::string db = "sqlite:jade-scores.db", listen = "127.0.0.1:8470", saltFile = "jade-scores.salt", assets;
   ServerConfig config;
   double connections = 0;
+  if (const char* env = std::getenv("JADE_SCORES_ALLOW_ORIGIN"); env && *env) {
+    std::string list = env;
+    for (std::size_t at = 0; at <= list.size();) {
+      std::size_t end = list.find(',', at);
+      if (end == std::string::npos) end = list.size();
+      std::string item = list.substr(at, end - at);
+      item.erase(0, item.find_first_not_of(' '));
+      item.erase(item.find_last_not_of(' ') + 1);
+      if (!item.empty() && !AllowOrigin(item, config)) {
+        std::fprintf(stderr, "jade-scores: JADE_SCORES_ALLOW_ORIGIN: not an origin: %s\n", item.c_str());
+        return 2;
+      }
+      at = end + 1;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     if (flag == "--help" || flag == "-h") {
@@ -83,6 +107,8 @@ int main(int argc, char** argv) {
       assets = value;
     } else if (flag == "--salt-file") {
       saltFile = value;
+    } else if (flag == "--allow-origin") {
+      ok = AllowOrigin(value, config);
     } else if (flag == "--trusted-proxy") {
       config.trustedProxies.emplace_back(value);
     } else if ((ok = Number(value, n))) {

@@ -79,7 +79,42 @@ ScoresServer::ScoresServer(Store& store, const DailyRules& rules, std::string sa
       Error(res, 500, "internal error");
     }
   });
+  // CORS for the allowed origins, on every answer (errors too, so a page can read why it was
+  // refused). Vary tells caches the answer depends on Origin.
+  http_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // A preflight's answer is the OPTIONS route's alone: a refused one names no origin.
+    if (config_.allowedOrigins.empty() || req.method == "OPTIONS") return;
+    res.set_header("Vary", "Origin");
+    const std::string origin = req.get_header_value("Origin");
+    if (!AllowedOrigin(origin)) return;
+    res.set_header("Access-Control-Allow-Origin", origin);
+  });
   Routes();
+}
+
+std::string ScoresServer::NormalOrigin(std::string_view text) {
+  if (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  const auto sep = text.find("://");
+  if (sep == std::string_view::npos) return {};
+  std::string out;
+  for (char c : text.substr(0, sep)) out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (out != "http" && out != "https") return {};
+  const std::string_view authority = text.substr(sep + 3);
+  if (authority.empty()) return {};
+  for (char c : authority) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':' ||
+                    c == '[' || c == ']' || (c >= 'A' && c <= 'Z');
+    if (!ok) return {};
+  }
+  // Browsers send the host in lower case.
+  out += "://";
+  for (char c : authority) out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
+
+bool ScoresServer::AllowedOrigin(const std::string& origin) const {
+  return !origin.empty() &&
+         std::find(config_.allowedOrigins.begin(), config_.allowedOrigins.end(), origin) != config_.allowedOrigins.end();
 }
 
 ScoresServer::~ScoresServer() = default;
@@ -114,6 +149,19 @@ void ScoresServer::Routes() {
     if (!date) Error(res, 400, "the date must be YYYY-MM-DD");
     return date;
   };
+
+  // The preflight of a cross-origin JSON POST (or GET). Refused, it carries no CORS headers and
+  // the browser sends nothing more. No credentials are asked for or allowed.
+  http_->Options(R"(/v1/daily/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string method = req.get_header_value("Access-Control-Request-Method");
+    if (!AllowedOrigin(req.get_header_value("Origin")) || (method != "GET" && method != "POST"))
+      return Error(res, 403, "cross-origin requests from that origin are not allowed");
+    res.status = 204;
+    res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
+    res.set_header("Access-Control-Allow-Methods", "GET, POST");
+    res.set_header("Access-Control-Allow-Headers", "Content-Type");
+    res.set_header("Access-Control-Max-Age", "600");
+  });
 
   http_->Get(R"(/v1/daily/([^/]+))", [this, dateOf, limited](const httplib::Request& req, httplib::Response& res) {
     if (limited(req, res)) return;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "daily_rules.h"
@@ -34,6 +35,9 @@ struct ServerConfig {
   // Peers (e.g. the nginx in front) whose X-Real-IP header names the client; no one else's is
   // believed.
   std::vector<std::string> trustedProxies;
+  // Web pages' origins (scheme://host[:port]) whose scripts may read answers and post results;
+  // a request from any other origin gets no CORS headers, so the browser keeps the answer from it.
+  std::vector<std::string> allowedOrigins;
   std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 };
 
@@ -50,9 +54,14 @@ class ScoresServer {
   bool Run();
   void Stop();
 
+  // An origin as --allow-origin takes it: http or https, a host, an optional port, nothing else
+  // (a trailing slash is dropped); empty when it is not one.
+  static std::string NormalOrigin(std::string_view text);
+
  private:
   class Http;
   void Routes();
+  bool AllowedOrigin(const std::string& origin) const;
 
   Store& store_;
   const DailyRules& rules_;

@@ -462,6 +462,82 @@ TEST_F(ScoresHttp, OneAddressIsLimitedAcrossIdsAndOnlyATrustedProxyNamesAnother)
   }
 }
 
+// A page on an allowed origin may preflight, post and read, and is told so on every answer
+// (errors too); any other origin, and a server told no origins, answers without CORS headers.
+TEST_F(ScoresHttp, CrossOriginRequestsAreAllowedOnlyForTheOriginsItIsTold) {
+  const Date today = Today();
+  const std::string site = "http://127.0.0.1:8000", other = "http://127.0.0.1:8001";
+  auto server = Start({"--allow-origin", "http://127.0.0.1:8000/", "--allow-origin", "https://games.example.org"});
+  auto c = server->Client();
+  const auto preflight = [&](const std::string& origin, const std::string& method) {
+    return c.Options(ResultsPath(today).c_str(), {{"Origin", origin},
+                                                  {"Access-Control-Request-Method", method},
+                                                  {"Access-Control-Request-Headers", "content-type"}});
+  };
+
+  auto ok = preflight(site, "POST");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 204);
+  EXPECT_EQ(ok->get_header_value("Access-Control-Allow-Origin"), site);
+  EXPECT_NE(ok->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos);
+  EXPECT_NE(ok->get_header_value("Access-Control-Allow-Headers").find("Content-Type"), std::string::npos);
+  EXPECT_FALSE(ok->has_header("Access-Control-Allow-Credentials"));
+  EXPECT_EQ(preflight("https://games.example.org", "GET")->status, 204);
+
+  for (const auto& [origin, method] : {std::pair<std::string, std::string>{other, "POST"}, {"null", "POST"},
+                                       {"http://127.0.0.1:8000.evil.example", "POST"}, {site, "DELETE"}}) {
+    auto refused = preflight(origin, method);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403) << origin << " " << method;
+    EXPECT_FALSE(refused->has_header("Access-Control-Allow-Origin")) << origin << " " << method;
+  }
+
+  // The answers themselves: an accepted post, a refused one, the top list.
+  const httplib::Headers fromSite = {{"Origin", site}}, fromOther = {{"Origin", other}};
+  const Replay r = ClearingReplay(today, PlayerId(1), 72000);
+  auto posted = c.Post(ResultsPath(today).c_str(), fromSite, WriteReplay(r), "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 201);
+  EXPECT_EQ(posted->get_header_value("Access-Control-Allow-Origin"), site);
+  EXPECT_EQ(posted->get_header_value("Vary"), "Origin");
+  auto bad = c.Post(ResultsPath(today).c_str(), fromSite, "{", "application/json");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_EQ(bad->get_header_value("Access-Control-Allow-Origin"), site);
+  const std::string top = "/v1/daily/" + today.ToString() + "/top";
+  auto read = c.Get(top.c_str(), fromSite);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->get_header_value("Access-Control-Allow-Origin"), site);
+  auto foreign = c.Get(top.c_str(), fromOther);
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 200);
+  EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+  c.stop();  // a kept-alive connection holds the server's stop for its time-out
+  server.reset();
+
+  // Told no origins, the server sends no CORS headers at all; the environment's list counts as
+  // flags do, and what is not an origin stops it from starting.
+  auto plain = Start();
+  auto pc = plain->Client();
+  EXPECT_EQ(pc.Options(ResultsPath(today).c_str(), {{"Origin", site}, {"Access-Control-Request-Method", "POST"}})->status, 403);
+  auto got = pc.Get(top.c_str(), fromSite);
+  ASSERT_TRUE(got);
+  EXPECT_FALSE(got->has_header("Access-Control-Allow-Origin"));
+  EXPECT_FALSE(got->has_header("Vary"));
+  pc.stop();
+  plain.reset();
+
+  ::setenv("JADE_SCORES_ALLOW_ORIGIN", "https://a.example, http://127.0.0.1:8001", 1);
+  auto fromEnv = Start();
+  ::unsetenv("JADE_SCORES_ALLOW_ORIGIN");
+  auto ec = fromEnv->Client();
+  EXPECT_EQ(ec.Get(top.c_str(), fromOther)->get_header_value("Access-Control-Allow-Origin"), other);
+  ec.stop();
+  fromEnv.reset();
+  for (const char* notAnOrigin : {"*", "ftp://a.example", "https://a.example/path", "https://"})
+    EXPECT_THROW(Start({"--allow-origin", notAnOrigin}), std::runtime_error) << notAnOrigin;
+}
+
 TEST_F(ScoresHttp, WithoutItsLayoutsTheServerDoesNotStart) {
   std::filesystem::create_directories(dir_ / "assets" / "Shapes");
   std::filesystem::copy_file(std::filesystem::path(JADE_TEST_ASSETS) / "Shapes" / "Shape0.xml",

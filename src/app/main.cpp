@@ -331,9 +331,14 @@ int Run(const Flags& flags, const fs::path& data) {
     CreateSoundManager(engine);
     CreateSurvivingServices(engine);
     // Results waiting from earlier runs go as soon as the server answers.
+    // The address is checked as any other link the game opens: http or https, printable, a host.
     if (std::string server = DailyPoster::ServerFrom(flags.scoresServer); !server.empty()) {
-      Log::Write("Daily results go to " + server);
-      DailyPoster::Install(std::make_unique<DailyPoster>(server, data / "daily-queue"));
+      if (Os::IsOpenableUrl(server)) {
+        Log::Write("Daily results go to " + server);
+        DailyPoster::Install(std::make_unique<DailyPoster>(server, data / "daily-queue"));
+      } else {
+        Log::Write("Daily results are not sent: the scores server is not an http or https address");
+      }
     }
     StartupTrace::Mark("sound and ads services");
     // In the browser the first screen's assets may still be on their way: then it is built in

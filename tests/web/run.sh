@@ -4,8 +4,9 @@
 # from package-lock.json, builds and runs the platform probes, builds the web game
 # (scripts/web.sh --build-only; the library cache makes that quick after the first time) and
 # plays it in headless Chromium, then tests its site as the web command serves it (site_test.mjs:
-# the files, encodings, installing, tile sets fetched when picked, offline play). Pictures and
-# logs go to build-web-test/.
+# the files, encodings, installing, tile sets fetched when picked, offline play) and its daily
+# results reaching the real jade-scores of the native build/ on another origin (scores_test.mjs).
+# Pictures and logs go to build-web-test/.
 #
 #   tests/web/run.sh              everything
 #   tests/web/run.sh --no-build   the game test against the build-web/ already there
@@ -45,5 +46,6 @@ if ((game)); then
   node "$here/game_test.mjs" "$root/build-web" "$out"
   node "$here/phone_test.mjs" "$root/build-web" "$out"
   node "$here/site_test.mjs" "$root/build-web/site" "$out"
+  node "$here/scores_test.mjs" "$root/build-web" "$root/build" "$out"
 fi
 echo "run.sh: browser tests passed in $((SECONDS - start)) s"
