@@ -22,41 +22,8 @@ step_timeout=40
 mkdir -p "$out" || fail "cannot create $out"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-e2e-daily.XXXXXX") || fail "mktemp"
-server_pid=""
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2> /dev/null
-    wait "$server_pid" 2> /dev/null
-    server_pid=""
-  fi
-}
+. "$(dirname "$0")/scores_server.sh"
 trap 'stop_server; cleanup_e2e' EXIT
-
-# Starts the server on $1 (HOST:PORT) and sets port from its "listening on" line.
-start_server() {
-  local slog="$work/scores.log"
-  : > "$slog"
-  (cd "$work" && exec "$scores" --db "sqlite:$work/scores.db" --salt-file "$work/salt" --listen "$1") \
-    > "$slog" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 200); do
-    port=$(sed -n 's/^jade-scores: listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$slog")
-    [ -n "$port" ] && return 0
-    kill -0 "$server_pid" 2> /dev/null || fail "jade-scores did not start: $(cat "$slog")"
-    sleep 0.05
-  done
-  fail "jade-scores gave no address: $(cat "$slog")"
-}
-
-# GET $1 from the server with bash alone; the body on stdout.
-get() {
-  local reply
-  exec 3<> "/dev/tcp/127.0.0.1/$port" || fail "cannot reach the server on $port"
-  printf 'GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$1" >&3
-  reply=$(cat <&3)
-  exec 3<&-
-  printf '%s' "${reply#*$'\r\n\r\n'}"
-}
 
 # The server on a free port, long enough to learn the port and the rule it checks; then down.
 start_server 127.0.0.1:0

@@ -35,14 +35,7 @@ require_tools Xvfb xdotool
 fresh_dir "$out"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-e2e-daily-rank.XXXXXX") || fail "mktemp"
-server_pid=""
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2> /dev/null
-    wait "$server_pid" 2> /dev/null
-    server_pid=""
-  fi
-}
+. "$(dirname "$0")/scores_server.sh"
 # The game goes first: the server's stop waits for the connections its HTTP client keeps open.
 stop_game() {
   if [ -n "$jade_pid" ]; then
@@ -54,29 +47,9 @@ stop_game() {
 trap 'stop_game; stop_server; cleanup_e2e' EXIT
 started=$(date +%s)
 
-# The server on a free port of the loopback; port from its "listening on" line.
+# The server on a free port of the loopback, its log beside the game's.
 slog="$out/scores.log"
-(cd "$work" && exec "$scores" --db "sqlite:$work/scores.db" --salt-file "$work/salt" --listen 127.0.0.1:0 \
-  --assets "$assets") > "$slog" 2>&1 &
-server_pid=$!
-port=""
-for _ in $(seq 200); do
-  port=$(sed -n 's/^jade-scores: listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$slog")
-  [ -n "$port" ] && break
-  kill -0 "$server_pid" 2> /dev/null || fail "jade-scores did not start: $(cat "$slog")"
-  sleep 0.05
-done
-[ -n "$port" ] || fail "jade-scores gave no address: $(cat "$slog")"
-
-# GET $1 from the server with bash alone; the body on stdout.
-get() {
-  local reply
-  exec 3<> "/dev/tcp/127.0.0.1/$port" || fail "cannot reach the server on $port"
-  printf 'GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$1" >&3
-  reply=$(cat <&3)
-  exec 3<&-
-  printf '%s' "${reply#*$'\r\n\r\n'}"
-}
+start_server 127.0.0.1:0 --assets "$assets"
 
 # The date the script asked the server about is the one the game plays (JADE_TODAY), so a run
 # across midnight UTC still plays and reads one day (the server takes yesterday's results too).
@@ -104,22 +77,6 @@ wait_line "^Renderer: "
 
 click() {
   xdotool mousemove --window "$window" "${1%,*}" "${1#*,}" click 1
-}
-
-# Like wait_line, but says 1 instead of failing when no such line comes within $2 seconds.
-seek_line() {
-  local pattern=$1 deadline=$(($(date +%s) + $2)) found
-  while :; do
-    found=$(tail -n +$((mark + 1)) "$log" | grep -n -E -m1 -- "$pattern")
-    if [ -n "$found" ]; then
-      mark=$((mark + ${found%%:*}))
-      line=${found#*:}
-      return 0
-    fi
-    kill -0 "$jade_pid" 2> /dev/null || fail "the game ended while waiting for: $pattern"
-    [ "$(date +%s)" -lt "$deadline" ] || return 1
-    sleep 0.02
-  done
 }
 
 # 1. The main menu: "Daily deal".

@@ -20,6 +20,8 @@
 #                        moves $mark past it; fails when $jade_pid ends first. $wait_context
 #                        goes before its failure messages. (Not for $(...): the mark must move
 #                        in the calling shell.)
+#   seek_line REGEX S    the same, but returns 1 instead of failing when no such line comes
+#                        within S seconds.
 
 xvfb_pid=""
 display=""
@@ -35,8 +37,11 @@ fail() {
 }
 
 wait_line() {
-  local pattern=$1 limit=${2:-$step_timeout} deadline found
-  deadline=$(($(date +%s) + limit))
+  seek_line "$1" "${2:-$step_timeout}" || fail "${wait_context}no log line like '$1' within ${2:-$step_timeout}s"
+}
+
+seek_line() {
+  local pattern=$1 deadline=$(($(date +%s) + $2)) found
   while :; do
     found=$(tail -n +$((mark + 1)) "$log" | grep -n -E -m1 -- "$pattern")
     if [ -n "$found" ]; then
@@ -45,8 +50,8 @@ wait_line() {
       return 0
     fi
     kill -0 "$jade_pid" 2> /dev/null || fail "${wait_context}the game ended while waiting for: $pattern"
-    [ "$(date +%s)" -lt "$deadline" ] || fail "${wait_context}no log line like '$pattern' within ${limit}s"
-    sleep 0.05
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
+    sleep 0.02
   done
 }
 
