@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backends/sdl/pcm_music.h"
+#include "support/proc_io.h"
 
 namespace jade {
 namespace {
@@ -42,14 +43,7 @@ void WriteWav(const fs::path& file, int rate, int channels, const std::vector<st
   out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
 }
 
-long ReadCalls() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long value = 0;
-  while (io >> key >> value)
-    if (key == "syscr:") return value;
-  return -1;
-}
+using testing::ReadCalls;
 
 class PcmMusicTest : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include "engine/resources.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_backend.h"
+#include "support/proc_io.h"
 
 namespace jade {
 namespace {
@@ -193,17 +194,9 @@ TEST_F(SdlAudioTest, StreamedMusicReadsItsFileInLargePieces) {
   source_->Play();
   ASSERT_EQ(audio_->streamingSource(), source_);
   usleep(200 * 1000);  // the first buffers
-  auto readCalls = [] {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long value = 0;
-    while (io >> key >> value)
-      if (key == "syscr:") return value;
-    return -1L;
-  };
-  const long before = readCalls();
+  const long before = testing::ReadCalls();
   usleep(1500 * 1000);  // 32 buffers of 2048 frames
-  const long reads = readCalls() - before;
+  const long reads = testing::ReadCalls() - before;
   EXPECT_TRUE(source_->isPlaying());
   ASSERT_GE(before, 0) << "no /proc/self/io";
   EXPECT_LE(reads, 3) << "read calls in 1.5 s of music";

@@ -9,19 +9,12 @@
 #include <string>
 
 #include "backends/sdl/sdl_text.h"
+#include "support/proc_io.h"
 
 namespace jade {
 namespace {
 
-// The process's read calls so far (the kernel's count, whatever did the reading).
-long ReadCalls() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long value = 0;
-  while (io >> key >> value)
-    if (key == "syscr:") return value;
-  return -1;
-}
+using testing::ReadCalls;
 
 TEST(TextCache, NewTextsOfAnOpenFontReadNothingFromItsFile) {
   ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
