@@ -59,9 +59,7 @@ ReplayEvent ShuffleOf(BoardState& board, std::uint64_t seed) {
 
 // Pairs that clear `board` under the game's matching, found by the solver.
 Events Clearing(const BoardState& board) {
-  BoardState byMatch = board;
-  for (Face& f : byMatch.faces) f = MatchFace(f);
-  const SolveResult r = SolveBoard(byMatch);
+  const SolveResult r = SolveBoard(ByMatchFaces(board));
   EXPECT_TRUE(r.cleared);
   Events e;
   for (auto [a, b] : r.order) e.push_back(Pair({board.board[static_cast<size_t>(a)].tile, board.board[static_cast<size_t>(b)].tile}));

@@ -149,9 +149,7 @@ inline std::shared_ptr<const DailyDeal> DealOf(Date date) {
 // An order that clears the board under the game's matching (flowers with flowers, seasons with
 // seasons), by tile; none when the solver finds none.
 inline std::optional<std::vector<TilePair>> SolveBoard(const BoardState& board) {
-  BoardState matching = board;
-  for (Face& f : matching.faces) f = MatchFace(f);
-  const SolveResult solved = jade::SolveBoard(matching);
+  const SolveResult solved = jade::SolveBoard(ByMatchFaces(board));
   if (!solved.cleared) return std::nullopt;
   std::vector<TilePair> out;
   for (const auto& [a, b] : solved.order)

@@ -18,6 +18,11 @@ void BoardState::RemoveAt(size_t a, size_t b) {
   board.erase(board.begin() + static_cast<std::ptrdiff_t>(b));
 }
 
+BoardState ByMatchFaces(BoardState board) {
+  for (Face& face : board.faces) face = MatchFace(face);
+  return board;
+}
+
 void SortBoardOrder(BoardState& state) {
   std::sort(state.board.begin(), state.board.end(), [&](const BoardEntry& a, const BoardEntry& b) {
     return state.places[a.place].layer > state.places[b.place].layer;

@@ -67,6 +67,11 @@ struct BoardState {
   bool operator==(const BoardState&) const = default;
 };
 
+// The board with every face replaced by the face it matches under (flowers by the first flower,
+// seasons by the first season), for what pairs identical faces only (the solver, ReplayClears):
+// its pairs are then exactly the game's matches.
+BoardState ByMatchFaces(BoardState board);
+
 // Sorts the board into board order, highest layer first (not stable: the same as the play
 // screen's list, so that both keep one order).
 void SortBoardOrder(BoardState& state);

@@ -216,9 +216,8 @@ std::optional<DailyDate> DateOfUnixTime(std::int64_t seconds) {
 std::optional<DailyDeal> DealOfSeed(const LayoutData& layout, std::uint64_t seed) { return Deal(layout, seed).deal; }
 
 bool ProveDeal(const DailyDeal& deal, std::string* why) {
-  // Match faces for the replay's identical-face test: the game's matching, flowers with flowers.
-  BoardState board = deal.board;
-  for (Face& f : board.faces) f = MatchFace(f);
+  // The replay pairs identical faces: the game's matching, flowers with flowers.
+  const BoardState board = ByMatchFaces(deal.board);
   ClearingOrder order;
   order.reserve(deal.construction.size());
   for (const auto& [a, b] : deal.construction) {

@@ -24,8 +24,7 @@ struct StackedEnding {
 inline std::optional<std::vector<TilePair>> PairsLeaving(const BoardState& board, std::uint16_t u, std::uint16_t l) {
   BoardState rest = board;
   std::erase_if(rest.board, [&](const BoardEntry& e) { return e.tile == u || e.tile == l; });
-  for (Face& f : rest.faces) f = MatchFace(f);
-  const SolveResult solved = SolveBoard(rest, 20000);
+  const SolveResult solved = SolveBoard(ByMatchFaces(rest), 20000);
   if (!solved.cleared) return std::nullopt;
   const Log::Quiet quiet;
   BoardState now = board;

@@ -91,11 +91,7 @@ class Stage {
 // while the list they came from changes).
 std::vector<std::pair<TilePtr, TilePtr>> ClearingPairs(const GameScene& game) {
   const TileList board = game.boardTiles();
-  // Named by the faces they match under (flowers with flowers, seasons with seasons), as the
-  // solver pairs identical faces only.
-  BoardState matching = game.BoardValue();
-  for (Face& face : matching.faces) face = MatchFace(face);
-  SolveResult solved = SolveBoard(matching);
+  SolveResult solved = SolveBoard(ByMatchFaces(game.BoardValue()));
   std::vector<std::pair<TilePtr, TilePtr>> pairs;
   if (!solved.cleared) return pairs;
   for (auto [i, j] : solved.order)
