@@ -2,15 +2,22 @@
 // checks it, its own saved game, and results apart from the layouts'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <set>
+#include <thread>
 
 #include "board/daily_deal.h"
 #include "board/game_record.h"
 #include "board/replay_check.h"
 #include "board/saved_game.h"
 #include "game/daily_play.h"
+#include "game/daily_post.h"
 #include "game/daily_results.h"
+#include "game/daily_standing.h"
 #include "support/game_fixture.h"
+#include "support/http_test_server.h"
 #include "support/scoped_env.h"
 
 using namespace jade;
@@ -213,5 +220,69 @@ TEST_F(DailyGameTest, YesterdaysGameInProgressResumesApartFromItsLayoutsAndCount
   game->FlushSaves();
   EXPECT_FALSE(HasSavedGame(folder, DailyGameName(yesterday)));
 }
+
+// The day's rank and a full top ten of long names under the finish dialog, at a desktop's, a
+// phone's upright and a phone's turned window: inside the window, as large as fits, and on the
+// small windows as many entries as fit.
+class DailyStandingFitTest : public DailyGameTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(DailyStandingFitTest, TheRankAndTheTopTenStayInsideTheWindow) {
+  const auto [width, height] = GetParam();
+  app.Resize(width, height);
+  jade::testing::HttpTestServer server;
+  std::string entries;
+  for (int k = 1; k <= 10; ++k)
+    entries += std::string(k > 1 ? "," : "") + R"({"rank":)" + std::to_string(k) + R"(,"name":"Maximiliana Rodriguez )" +
+               std::to_string(k) + R"(","time_ms":)" + std::to_string(60000 + 1000 * k) + "}";
+  auto json = [](int status, std::string body) {
+    auto r = jade::testing::HttpTestServer::Response::Ok(std::move(body), "application/json");
+    r.status = status;
+    return r;
+  };
+  server.Route("/v1/daily/2027-01-03/results", json(201, R"({"rank":4,"time_ms":64000,"new_best":true})"));
+  server.Route("/v1/daily/2027-01-03/top", json(200, R"({"entries":[)" + entries + "]}"));
+  DailyPoster::Install(std::make_unique<DailyPoster>(server.Url(""), dir / "queue"));
+  struct Uninstall {
+    ~Uninstall() { DailyPoster::Install(nullptr); }
+  } uninstall;
+
+  StartDaily(kToday);
+  PlayConstruction(0, deal->construction.size());
+  app.RunFor(2.5f);
+  ASSERT_TRUE(game->finish);
+  Node* standing = game->finishDialog->FindChild("DailyStanding");
+  ASSERT_NE(standing, nullptr);
+  auto* label = standing->FindChild("DailyStandingText")->GetComponent<TextLabel>();
+  const auto start = std::chrono::steady_clock::now();
+  while (label->text.find("Rodriguez") == std::string::npos && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    app.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  app.RunFor(0.2f);
+  const Rect box = standing->GetComponent<RectTransform>()->WorldRect();
+  const Rect dialog = game->finishDialog->GetComponent<RectTransform>()->WorldRect();
+  const float scale = box.width / standing->GetComponent<RectTransform>()->sizeDelta.x;
+  EXPECT_GE(box.y, 0) << "the lines end inside the window";
+  EXPECT_NEAR(box.y + box.height, dialog.y, 1) << "under the dialog";
+  EXPECT_GE(box.x, 0);
+  EXPECT_LE(box.x + box.width, static_cast<float>(width));
+  const auto shown = static_cast<int>(std::count(label->text.begin(), label->text.end(), '\n')) - 1;
+  EXPECT_EQ(label->text.substr(0, label->text.find('\n')), "Today's rank: 4");
+  // A desktop's window shows all ten at the full size; a phone's, the first of them, smaller.
+  EXPECT_GE(shown, height >= 800 ? 10 : 1) << label->text;
+  if (height >= 800) {
+    EXPECT_EQ(label->fontSize, DailyStandingLabel::kFontSize);
+  }
+  EXPECT_GE(static_cast<float>(label->fontSize) * scale, 11.0f) << "readable";
+  std::printf("%dx%d: %d entries, font %d units = %.1f px, box %.0f..%.0f\n", width, height, shown, label->fontSize,
+              static_cast<double>(static_cast<float>(label->fontSize) * scale), static_cast<double>(box.y),
+              static_cast<double>(box.y + box.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DailyStandingFitTest,
+                         ::testing::Values(std::pair{1280, 800}, std::pair{480, 640}, std::pair{800, 480}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace

@@ -310,8 +310,11 @@ TEST_F(DailyPosterTest, TheFinishDialogShowsTheRankWhenItComesAndNeverWaitsForIt
   Resources::SetRoot(JADE_TEST_ASSETS);
   Os::SetSystemLanguageOverride(Os::SystemLanguage::English);
   Strings::Reset();
-  NodePtr dialog = app.engine().CreateNode("Dialog");
-  dialog->AddComponent<Canvas>();
+  NodePtr canvas = app.engine().CreateNode("Canvas");
+  canvas->AddComponent<Canvas>();
+  // The finish dialog's panel, in the middle of the window as the play screen shows it.
+  NodePtr dialog = app.engine().CreateNode("Dialog", canvas.get());
+  dialog->AddComponent<RectTransform>()->Anchor({0.5f, 0.5f}, {0.5f, 0.5f}, {440, 340});
   EXPECT_EQ(AddDailyStanding(app.engine(), dialog.get(), kDay), nullptr) << "no server, nothing to say";
 
   server.Route(kResults, Answer(201, R"({"rank":2,"time_ms":83000,"new_best":true})").Delayed(150));

@@ -41,6 +41,9 @@
 #include "text/strings.h"
 #include "support/scoped_env.h"
 #include "game/daily_play.h"
+#include "game/daily_post.h"
+#include "menus/name_entry.h"
+#include "services/player_identity.h"
 
 using namespace jade;
 
@@ -370,6 +373,103 @@ TEST_F(MenuTest, TheDailyEntryPlaysTodaysDealSaysHowItStandsAndOffersYesterdaysI
   ClickNode(ShapeThumb(3));
   RunUntilScene("GameScene");
   EXPECT_FALSE(Game()->dailyDate());
+}
+
+TEST(NameEntryEdit, TypedTextIsWholeCharactersWithinTheBound) {
+  const std::string cyrillic24 = [] {
+    std::string s;
+    for (int i = 0; i < 24; ++i) s += "\u0416";
+    return s;
+  }();
+  struct Case {
+    std::string before, typed;
+    int backspaces;
+    std::string after;
+  } cases[] = {
+      {"", "Ann", 0, "Ann"},
+      {"Ann", "", 1, "An"},
+      {"A", "", 3, ""},                              // more backspaces than characters
+      {"Jos\u00e9", "", 1, "Jos"},                    // a two-byte character goes whole
+      {"", "a\tb\nc\x7f", 0, "abc"},                  // control characters are not typed
+      {cyrillic24, "x", 0, cyrillic24},               // 24 characters of two bytes: full
+      {std::string(23, 'a'), "\u4e2d\u6587", 0, std::string(23, 'a') + "\u4e2d"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameEntry::Edit(c.before, c.typed, c.backspaces), c.after) << c.typed;
+}
+
+TEST_F(MenuTest, TheDailyBoardsNameIsSetOnTheMainMenuWithTheKeyboard) {
+  auto label = [&](const char* node) { return engine().Find(node)->GetComponent<TextLabel>()->text; };
+  Open("MainScene");
+  app.RunFor(1.0f);
+  EXPECT_FALSE(Main()->dailyName->activeInHierarchy()) << "no board set: no name to show";
+
+  DailyPoster::Install(std::make_unique<DailyPoster>("http://127.0.0.1:9/", dir / "queue"));
+  struct Uninstall {
+    ~Uninstall() { DailyPoster::Install(nullptr); }
+  } uninstall;
+  for (Vec2 size : {Vec2{1280, 800}, Vec2{480, 640}}) {
+    app.Resize(static_cast<int>(size.x), static_cast<int>(size.y));
+    Open("MainScene");
+    app.RunFor(1.0f);
+    ASSERT_TRUE(Main()->dailyName->activeInHierarchy());
+    EXPECT_EQ(label("DailyNameLabel"), "Name on the board: Player");
+    const Rect name = Main()->dailyName->GetComponent<RectTransform>()->WorldRect();
+    const Rect entry = Main()->daily->GetComponent<RectTransform>()->WorldRect();
+    const Rect thumb = Main()->thumbs[0]->GetComponent<RectTransform>()->WorldRect();
+    EXPECT_GE(name.y, entry.y + entry.height) << size.x;
+    EXPECT_LE(name.y + name.height, thumb.y) << size.x;
+    EXPECT_GE(name.height, MinTouchTarget()) << size.x;
+  }
+
+  // Typed, one character taken back, kept with Enter.
+  ClickNode(Main()->dailyName);
+  app.Step();
+  ASSERT_TRUE(Main()->nameEntry->open());
+  EXPECT_EQ(label("NameField"), "_") << "the default name is not typed onto";
+  app.Type("Zo\u00e9x");
+  app.Step();
+  app.PressKey(Key::Backspace);
+  app.Step();
+  EXPECT_EQ(label("NameField"), "Zo\u00e9_");
+  app.PressKey(Key::Enter);
+  app.Step();
+  EXPECT_FALSE(Main()->nameEntry->open());
+  EXPECT_EQ(DisplayName(), "Zo\u00e9");
+  EXPECT_EQ(label("DailyNameLabel"), "Name on the board: Zo\u00e9");
+  EXPECT_NE(SavedPreferences().find("Zo\u00e9"), std::string::npos) << "kept in the stored preferences";
+
+  // Cancelled by Escape and by the back key (which then does not quit); OK keeps nothing invalid.
+  for (bool back : {false, true}) {
+    ClickNode(Main()->dailyName);
+    app.Step();
+    app.Type("abc");
+    app.Step();
+    if (back)
+      app.PressBack();
+    else
+      app.PressKey(Key::Escape);
+    app.Step();
+    EXPECT_FALSE(Main()->nameEntry->open());
+    EXPECT_FALSE(Os::QuitRequested());
+    EXPECT_EQ(DisplayName(), "Zo\u00e9");
+  }
+  ClickNode(Main()->dailyName);
+  app.Step();
+  EXPECT_EQ(label("NameField"), "Zo\u00e9_") << "a chosen name is there to be changed";
+  for (int i = 0; i < 4; ++i) app.PressKey(Key::Backspace);
+  app.Step();
+  app.Type("   ");
+  app.Step();
+  ClickNode(engine().Find("NameOk"));
+  app.Step();
+  EXPECT_TRUE(Main()->nameEntry->open()) << "only spaces is no name";
+  EXPECT_EQ(DisplayName(), "Zo\u00e9");
+  ClickNode(engine().Find("NameCancel"));
+  app.Step();
+  EXPECT_FALSE(Main()->nameEntry->open());
+  app.PressBack();
+  app.Step();
+  EXPECT_TRUE(Os::QuitRequested()) << "closed: the back key quits again";
 }
 
 TEST_F(MenuTest, TheBackKeyQuitsFromTheMainMenuAtOnce) {

@@ -170,10 +170,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "jade-scores: cannot listen on %s: %s\n", listen.c_str(), std::strerror(errno));
       return 1;
     }
+    // The answers owed are written, then the process ends: kept-alive connections idle in the
+    // library's threads would hold it for their whole keep-alive time, and every acknowledged
+    // result is committed already.
     std::thread stopper([&] {
       int sig = 0;
       sigwait(&stopSignals, &sig);
-      server.Stop();
+      const bool answered = server.StopAnswering(std::chrono::seconds(10));
+      if (!answered) std::fprintf(stderr, "jade-scores: stopped with requests unanswered\n");
+      std::fflush(stdout);
+      std::fflush(stderr);
+      std::_Exit(answered ? 0 : 1);
     });
     stopper.detach();
     // The line tests and scripts wait for; the store is named by kind only, as a URL may hold a

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "secrets.h"
 
@@ -89,6 +90,19 @@ ScoresServer::ScoresServer(Store& store, const DailyRules& rules, std::string sa
     if (!AllowedOrigin(origin)) return;
     res.set_header("Access-Control-Allow-Origin", origin);
   });
+  // A request counts from its routing until the library's logger, called once its answer is
+  // written. Both run on the connection's thread; a mark left by an answer the library gave up
+  // writing is settled by that thread's next request.
+  static thread_local bool counted = false;
+  http_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+    if (!counted) ++answering_;
+    counted = true;
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  http_->set_logger([this](const httplib::Request&, const httplib::Response&) {
+    if (counted) --answering_;
+    counted = false;
+  });
   Routes();
 }
 
@@ -128,6 +142,16 @@ int ScoresServer::Bind(const std::string& host, int port) {
 bool ScoresServer::Run() { return http_->listen_after_bind(); }
 
 void ScoresServer::Stop() { http_->stop(); }
+
+bool ScoresServer::StopAnswering(std::chrono::milliseconds grace) {
+  Stop();
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (answering_.load() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
 
 void ScoresServer::Routes() {
   // Every request spends a token of its client's address before anything else. Checked in the

@@ -3,6 +3,7 @@
 // (which dates, how fast a human can be, rate limits, the salted player hash) and the answers.
 // The game's rules come in through DailyRules and results go to a Store; the server keeps no
 // state between requests but its rate-limit buckets.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -52,7 +53,12 @@ class ScoresServer {
   int Bind(const std::string& host, int port);
   // Serves until Stop(); false when the listener failed.
   bool Run();
+  // Takes no new connection; Run() still waits for kept-alive connections to go idle out.
   void Stop();
+  // Stop(), then waits until every request already read has its answer written, for at most
+  // `grace`; false when some did not. Idle kept-alive connections are not waited for: a process
+  // may end after this without losing an answer it owes.
+  bool StopAnswering(std::chrono::milliseconds grace);
 
   // An origin as --allow-origin takes it: http or https, a host, an optional port, nothing else
   // (a trailing slash is dropped); empty when it is not one.
@@ -69,6 +75,8 @@ class ScoresServer {
   ServerConfig config_;
   RateLimiter byId_, byAddress_;
   std::unique_ptr<Http> http_;
+  // Requests between their routing and their answer's log line (the library's last step).
+  std::atomic<int> answering_{0};
 };
 
 }  // namespace jade::scores

@@ -570,6 +570,23 @@ TEST_F(ScoresHttp, TheSaltFileMadeOnFirstStartKeepsPlayersTheirEntries) {
   EXPECT_EQ(OpenTheStore()->Count(today), 1u) << "the same id after a restart is the same entry";
 }
 
+TEST_F(ScoresHttp, StopsAtOnceWithIdleClientConnectionsOpen) {
+  // A copy behind a load balancer is stopped with clients (the balancer's pool) holding idle
+  // kept-alive connections; it must not wait out their keep-alive time.
+  auto server = Start();
+  std::vector<httplib::Client> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(server->Client());
+  for (auto& c : idle) {
+    auto res = c.Get(("/v1/daily/" + Today().ToString()).c_str());
+    ASSERT_TRUE(res && res->status == 200);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const int status = server->Kill(SIGTERM);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_LT(took, std::chrono::seconds(3)) << "the keep-alive time is 10 s";
+}
+
 TEST_F(ScoresHttp, KillDashNineUnderLoadLosesNoAcknowledgedResult) {
   const std::vector<std::string> open = {"--address-limit", "0", "--id-limit", "0"};
   auto server = Start(open);

@@ -1,5 +1,7 @@
 #include "game/daily_standing.h"
 
+#include <algorithm>
+
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "game/game_scene.h"
@@ -25,7 +27,7 @@ std::string StateLine(const DailyStanding& s) {
 
 }  // namespace
 
-std::string DailyStandingText(const DailyStanding& s) {
+std::string DailyStandingText(const DailyStanding& s, std::size_t entries) {
   switch (s.state) {
     case DailyStanding::State::None: return {};
     case DailyStanding::State::Sending: return "\xe2\x80\xa6";  // "…"
@@ -36,20 +38,50 @@ std::string DailyStandingText(const DailyStanding& s) {
   std::string text = Strings::Get("daily_rank") + " " + std::to_string(s.rank);
   if (s.top.empty()) return text;
   text += "\n" + Strings::Get("daily_top");
-  for (const DailyTopEntry& e : s.top)
+  for (std::size_t k = 0; k < s.top.size() && k < entries; ++k) {
+    const DailyTopEntry& e = s.top[k];
     text += "\n" + std::to_string(e.rank) + ". " + e.name + "  " +
             GameScene::TimeText(static_cast<float>(e.timeMs) / 1000.0f);
+  }
   return text;
+}
+
+void DailyStandingLabel::Fit(const DailyStanding& standing) {
+  auto* rect = node().GetComponent<RectTransform>();
+  if (!rect || rect->sizeDelta.x <= 0) return;
+  // Canvas units from the dialog's lower edge (the node's top) down to the window's.
+  const Rect world = rect->WorldRect();
+  const float scale = world.width / rect->sizeDelta.x;
+  if (scale <= 0) return;
+  const float room = (world.y + world.height) / scale - kEdge;
+  // As wide as the window lets it, up to its own width.
+  const float across = static_cast<float>(node().engine().screenWidth()) / scale - 2 * kEdge;
+  rect->sizeDelta.x = std::min(kWidth, across);
+  auto height = [](std::size_t lines, int font) {
+    return static_cast<float>(lines) * static_cast<float>(font) * kLineSpacing + 2 * kPadding;
+  };
+  const std::size_t extra = standing.top.empty() ? 0 : 2;  // the rank and the list's heading
+  std::size_t entries = standing.top.size();
+  int font = kFontSize;
+  if (standing.state == DailyStanding::State::Ranked) {
+    while (font > kMinFontSize && height(extra + entries, font) > room) --font;
+    while (entries > 0 && height(extra + entries, font) > room) --entries;
+  }
+  std::string text = DailyStandingText(standing, entries);
+  const std::size_t lines = text.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  rect->sizeDelta.y = height(lines, font);
+  label->fontSize = font;
+  if (text != label->text) label->text = std::move(text);
 }
 
 void DailyStandingLabel::Update() {
   DailyPoster* poster = DailyPoster::Get();
   if (!poster || !label) return;
   const DailyStanding standing = poster->Standing(date);
+  Fit(standing);
   std::string text = DailyStandingText(standing);
   if (text == shown_) return;
   shown_ = text;
-  label->text = std::move(text);
   Log::Write("Finish dialog: daily " + StateLine(standing));
 }
 
@@ -65,7 +97,7 @@ DailyStandingLabel* AddDailyStanding(Engine& engine, Node* dialog, DailyDate dat
   if (!DailyPoster::Get() || !dialog) return nullptr;
   NodePtr node = engine.CreateNode("DailyStanding", dialog);
   auto* rect = node->AddComponent<RectTransform>();
-  rect->Anchor({0.5f, 0}, {0.5f, 1}, {560, 330});
+  rect->Anchor({0.5f, 0}, {0.5f, 1}, {DailyStandingLabel::kWidth, 330});
   // Below the dialog's panel, over the dimmed board: light text on a dark backing of its own, as
   // the board's notices, so the rank reads on any theme.
   auto* back = node->AddComponent<Image>();

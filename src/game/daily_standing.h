@@ -2,6 +2,8 @@
 // The finish dialog's lines about the day's board: "…" while the result is on its way, the day's
 // rank and the top ten once the server answers, a line saying the result will be sent later when
 // it did not. The dialog never waits for them.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/engine.h"
@@ -11,8 +13,8 @@ namespace jade {
 
 class TextLabel;
 
-// In the player's language; empty for State::None.
-std::string DailyStandingText(const DailyStanding& standing);
+// In the player's language; empty for State::None. At most `entries` lines of the top list.
+std::string DailyStandingText(const DailyStanding& standing, std::size_t entries = SIZE_MAX);
 
 // Follows the poster's standing of `date` into `label`, writing one log line per state it shows
 // ("Finish dialog: daily rank 1", ...), which the end-to-end tests read.
@@ -24,7 +26,21 @@ class DailyStandingLabel : public Component {
   void Update() override;
   double QuietUntil() const override;
 
+  // The lines stand on their backing under the dialog, which grows downwards with them and
+  // stops at the window's lower edge: the text gets smaller to fit, down to kMinFontSize, and
+  // only below that does the list lose entries from its end.
+  static constexpr int kFontSize = 22;
+  static constexpr int kMinFontSize = 15;
+  static constexpr float kLineSpacing = 1.2f;  // the font's line skip, with a little to spare
+  static constexpr float kPadding = 10;        // above and below the lines, canvas units
+  static constexpr float kEdge = 6;            // left free at the window's edge
+  static constexpr float kWidth = 560;
+  // The backing's height for the rank, the heading and ten entries at the full size.
+  static constexpr float FullHeight() { return 12 * kFontSize * kLineSpacing + 2 * kPadding + kEdge; }
+
  private:
+  // The text and size for the room under the dialog, as the node's rectangle now stands.
+  void Fit(const DailyStanding& standing);
   std::string shown_;
 };
 

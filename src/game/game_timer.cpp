@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "ads/ads_manager.h"
@@ -13,6 +14,10 @@
 #include "text/strings.h"
 
 namespace jade {
+
+namespace {
+constexpr float kRibbonAbove = 56;  // canvas units of the ribbon over the dialog's top edge
+}  // namespace
 
 std::string GameScene::TimeText(float seconds) {
   const long t = static_cast<long>(seconds);  // toward zero
@@ -101,8 +106,19 @@ FrameTask GameScene::FinishCorotine() {
   if (finishDialog) {
     const Engine& e = node().engine();
     finishDialog->SetLocalScale({1, 1, 1});
-    finishDialog->SetPosition(
-        {static_cast<float>(e.screenWidth() / 2), static_cast<float>(e.screenHeight() / 2 + 50), 0});
+    float y = static_cast<float>(e.screenHeight() / 2 + 50);
+    // The day's standing hangs under the dialog: the dialog goes up as far as the list needs,
+    // keeping its ribbon inside the window.
+    if (finishDialog->FindChild("DailyStanding"))
+      if (auto* rect = finishDialog->GetComponent<RectTransform>()) {
+        const Rect box = rect->WorldRect();
+        const float scale = rect->sizeDelta.y > 0 ? box.height / rect->sizeDelta.y : 1;
+        const float half = box.height / 2;
+        const float needed = DailyStandingLabel::FullHeight() * scale + half;
+        const float highest = static_cast<float>(e.screenHeight()) - half - kRibbonAbove * scale;
+        y = std::max(y, std::min(needed, highest));
+      }
+    finishDialog->SetPosition({static_cast<float>(e.screenWidth() / 2), y, 0});
     TaskHandle pop = StartTask(UIHelpers::ScaleDialogEffect(this, finishDialog));
     co_await pop;
   }

@@ -5,9 +5,11 @@
 #include "board/saved_game.h"
 #include "game/daily_play.h"
 #include "menus/menu_common.h"
+#include "menus/name_entry.h"
 #include "engine/engine.h"
 #include "game/daily_post.h"
 #include "services/os.h"
+#include "services/player_identity.h"
 #include "services/preferences.h"
 #include "text/pref_keys.h"
 #include "text/strings.h"
@@ -36,6 +38,7 @@ void MainScene::Start() {
   menus::SetLabel(engine, "Title2", Strings::Get("tiles"));
   menus::SetLabel(engine, "Title3", Strings::Get("themes"));
   ShowDaily();
+  if (nameEntry) nameEntry->onKept = [this](const std::string&) { ShowName(); };
   menus::ShowStoredTheme(background);
   EventManager::Sound("shuh");
   showCorotine = StartTask(Show());
@@ -57,7 +60,8 @@ FrameTask MainScene::Show() {
 }
 
 void MainScene::Update() {
-  if (Input::GetBackKeyDown()) Os::Quit();
+  // The name panel, while open, takes the back key (it updates after this component).
+  if (Input::GetBackKeyDown() && !(nameEntry && nameEntry->open())) Os::Quit();
   if (menus::Turned(orientation)) {
     menus::StopIntro(tasks(), {&showCorotine});
     PlaceThumbs(static_cast<float>(node().engine().screenHeight()) * 0.5f);
@@ -83,6 +87,21 @@ void MainScene::ShowDaily() {
   for (auto [n, side] : {std::pair{daily, -1.0f}, std::pair{dailyYesterday, 1.0f}})
     if (auto* rt = n ? n->GetComponent<RectTransform>() : nullptr)
       rt->SetAnchoredPosition({late ? side * (rt->size().x + kDailyGap) * 0.5f : 0.0f, rt->anchoredPosition().y});
+  ShowName();
+}
+
+void MainScene::ShowName() {
+  // Only while results are sent: without a board the name is shown nowhere.
+  if (!dailyName) return;
+  dailyName->SetActive(DailyPoster::Get() != nullptr);
+  menus::SetLabel(node().engine(), "DailyNameLabel", Strings::Get("daily_name") + " " + DisplayName());
+  auto* rt = dailyName->GetComponent<RectTransform>();
+  auto* under = daily ? daily->GetComponent<RectTransform>() : nullptr;
+  if (rt && under) rt->SetAnchoredPosition({under->anchoredPosition().x, rt->anchoredPosition().y});
+}
+
+void MainScene::OnName() {
+  if (nameEntry) nameEntry->Open();
 }
 
 void MainScene::OnDaily(bool yesterday) {

@@ -9,6 +9,8 @@
 
 namespace jade {
 
+class NameEntry;
+
 // The main menu: three thumbnails that open the layout, tile-set and theme pickers. Its start-up
 // also does the app-wide work no other screen repeats: the string table and the stored volumes.
 class MainScene : public Component {
@@ -24,12 +26,17 @@ class MainScene : public Component {
   // (it may still be finished for its own date). Each has a button calling OnDaily.
   Node* daily = nullptr;
   Node* dailyYesterday = nullptr;
+  // Over today's entry while a best-times board is set: the name it shows; OnName asks for
+  // another through the name panel.
+  Node* dailyName = nullptr;
+  NameEntry* nameEntry = nullptr;
   TaskHandle showCorotine;
   Orientation orientation = Orientation::Unknown;
 
   void OnThumb(int i);
   // Plays today's daily deal, or yesterday's.
   void OnDaily(bool yesterday);
+  void OnName();
 
   void Awake() override;
   void Start() override;
@@ -42,6 +49,7 @@ class MainScene : public Component {
   FrameTask Show();
   void PlaceThumbs(float y);
   void ShowDaily();
+  void ShowName();
 };
 
 }  // namespace jade

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "menus/main_scene.h"
+#include "menus/name_entry.h"
 #include "menus/shapes_scene.h"
 #include "menus/themes_scene.h"
 #include "menus/tiles_scene.h"
@@ -33,6 +34,9 @@ constexpr Vec2 kThemesReference{980, 720};
 constexpr Vec2 kMenuThumb{240, 300};  // picture on top, title plate below
 constexpr float kMenuPicture = 240;
 constexpr Vec2 kDailyEntry{380, 100};  // two fit side by side in the reference width
+constexpr Vec2 kDailyName{380, 80};  // a finger's height at a phone's width; the line in its middle
+constexpr Vec2 kNameBox{620, 250};
+constexpr Vec2 kNameButton{200, 64};
 constexpr Vec2 kTilesThumb{240, 200};  // the tile-set pictures' aspect
 constexpr Vec2 kThemesThumb{150, 150};
 constexpr Vec2 kShapeCell{185, 185};
@@ -167,6 +171,33 @@ NodePtr BuildShapeThumb(Engine& e) {
   return n;
 }
 
+// The name panel over the whole screen: a shade that catches every tap, a plate with the
+// question, the name as typed, OK and Cancel.
+NameEntry* BuildNameEntry(Engine& e, Node* controller, Node* canvas) {
+  auto* entry = controller->AddComponent<NameEntry>();
+  Node* panel = Stretched(e, "NameEntry", canvas);
+  AddImage(panel, "", true)->color = {0, 0, 0, 0.55f};
+  Node* box = Widget(e, "NameBox", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, kNameBox);
+  AddImage(box, "UI/Buttons/button", false);
+  AddLabel(Widget(e, "NameTitle", box, {0.5f, 1}, {0.5f, 1}, {kNameBox.x - 32, 50}, {0, -18}), 30, kCream, true)->text =
+      Strings::Get("name_title");
+  Node* well = Widget(e, "NameWell", box, {0.5f, 0.5f}, {0.5f, 0.5f}, {kNameBox.x - 60, 58}, {0, 8});
+  AddImage(well, "", false)->color = {0.05f, 0.12f, 0.09f, 0.6f};
+  entry->field = AddLabel(Stretched(e, "NameField", well, 12, 0, 12, 0), 32, kCream, false);
+  auto button = [&](const std::string& nodeName, const char* text, float x, std::function<void()> onClick) {
+    Node* b = Widget(e, nodeName, box, {0.5f, 0}, {0.5f, 0}, kNameButton, {x, 16});
+    HitArea(b);
+    b->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
+    AddImage(Stretched(e, nodeName + "Plate", b), "UI/Buttons/button", false);
+    AddLabel(Stretched(e, nodeName + "Label", b), 28, kCream, true)->text = Strings::Get(text);
+  };
+  button("NameOk", "name_ok", -(kNameButton.x * 0.5f + 12), [entry] { entry->Confirm(); });
+  button("NameCancel", "name_cancel", kNameButton.x * 0.5f + 12, [entry] { entry->Cancel(); });
+  entry->panel = panel;
+  panel->SetActive(false);
+  return entry;
+}
+
 }  // namespace
 
 void BuildMainScene(Engine& e) {
@@ -207,6 +238,13 @@ void BuildMainScene(Engine& e) {
   };
   menu->daily = dailyEntry("Daily", false);
   menu->dailyYesterday = dailyEntry("DailyYesterday", true);
+  // Over today's entry, while a best-times board is set: the name it shows, a tap to change it.
+  Node* name = Widget(e, "DailyName", canvas, {0.5f, 0}, {0.5f, 0}, kDailyName, {0, 22 + kDailyEntry.y});
+  HitArea(name);
+  name->AddComponent<Button>()->onClick.AddListener([menu] { menu->OnName(); });
+  AddLabel(Stretched(e, "DailyNameLabel", name), 24, kCream, false);
+  menu->dailyName = name;
+  menu->nameEntry = BuildNameEntry(e, controller.get(), canvas);
   menu->fade = Fade(e, canvas);
 }
 
