@@ -524,16 +524,26 @@ TEST_F(PreferencesTest, SaveIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
   Preferences::SetString("shape", "Shape1");
   ASSERT_TRUE(Preferences::Save());
   const std::string old = ReadAll(file_);
-  // Meaningless for root, who may write anyway.
   ::chmod(dir_.c_str(), 0555);
-  if (::access(dir_.c_str(), W_OK) == 0) {
-    ::chmod(dir_.c_str(), 0755);
-    GTEST_SKIP() << "running as root: a read-only folder is still writable";
-  }
   Preferences::SetString("shape", "Shape2");
   log_.Clear();
-  EXPECT_FALSE(Preferences::Save());
-  EXPECT_TRUE(log_.ContainsSubstring("cannot save"));
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(Preferences::Save());
+    EXPECT_TRUE(log_.ContainsSubstring("cannot save"));
+  } else {
+    // Root writes into any folder: the save is tried by a child that has become nobody (as CI
+    // runs the tests as root), and says by its exit status whether it failed as it should.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+      ::_exit(!dropped ? 3 : Preferences::Save() ? 1 : log_.ContainsSubstring("cannot save") ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save succeeded; 2: it failed without a word; 3: no user nobody";
+  }
   ::chmod(dir_.c_str(), 0755);
   EXPECT_EQ(ReadAll(file_), old);
 }
