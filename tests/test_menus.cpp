@@ -789,10 +789,12 @@ class FreshDealTest : public MenuTest {
     app.RunFor(0.6f);
     if (!typed.empty()) {
       ClickNode(engine().Find("DealEntry"));
+      EXPECT_TRUE(Input::textInputWanted()) << "a phone's keyboard comes up";
       app.Type(typed);
       app.Step();
     }
     ClickNode(ShapeThumb(3));
+    EXPECT_FALSE(Input::textInputWanted());
     RunUntilScene("GameScene");
     app.RunFor(2.0f);
     ASSERT_NE(Game(), nullptr);

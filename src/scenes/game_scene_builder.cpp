@@ -30,7 +30,7 @@ constexpr Color kNoticeBack{0.04f, 0.13f, 0.1f, 0.94f};  // covers the box where
 constexpr Vec2 kPauseSize{150, 150};
 constexpr Vec2 kSoundPanelSize{500, 180};
 constexpr Vec2 kFinishSize{460, 360};
-constexpr int kDealNumberFont = 14;
+constexpr int kDealNumberFont = 16;
 constexpr Vec2 kRateSize{450, 280};
 constexpr Vec2 kRibbonSize{300, 96};
 constexpr Vec2 kHelpSize{480, 680};

@@ -249,11 +249,12 @@ void BuildShapesScene(Engine& e) {
     return b;
   };
   Node* kind = plate("DealKind", {0, 0}, {16, 14}, [picker] { picker->OnDealKind(); });
-  picker->dealKindLabel = AddLabel(Stretched(e, "DealKindLabel", kind, 14, 4, 14, 4), 24, kCream, true);
+  AddLabel(Stretched(e, "DealKindCaption", kind, 10, 38, 10, 4), 20, kCream, false)->text = Strings::Get("deal_kind");
+  picker->dealKindLabel = AddLabel(Stretched(e, "DealKindLabel", kind, 10, 4, 10, 34), 22, kCream, true);
   Node* entry = plate("DealEntry", {1, 0}, {-16, 14}, [picker] { picker->OnDealEntry(); });
   AddLabel(Stretched(e, "DealEntryCaption", entry, 10, 38, 10, 4), 20, kCream, false)->text =
       Strings::Get("deal_entry");
-  picker->dealEntryLabel = AddLabel(Stretched(e, "DealEntryLabel", entry, 10, 4, 10, 34), 26, kCream, true);
+  picker->dealEntryLabel = AddLabel(Stretched(e, "DealEntryLabel", entry, 10, 4, 10, 34), 22, kCream, true);
 
   picker->scrollRect = scroll;
   picker->content = content;
