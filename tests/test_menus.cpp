@@ -945,6 +945,29 @@ TEST_F(FreshDealTest, AFreshGameInProgressResumesAsItsDealAndAnOldSavedGameAsThe
   EXPECT_TRUE(Game()->finish) << "the deal's own clearing still clears it";
 }
 
+TEST_F(FreshDealTest, ATypedNumberLeavesTheGameInProgressAloneUntilItsFirstMove) {
+  Preferences::SetString("shape", "Shape3");
+  Open("GameScene");
+  app.RunFor(2.0f);
+  TileList pair = Game()->SearchOpenPair();
+  ASSERT_EQ(pair.size(), 2u);
+  PressTile(pair[0]);
+  PressTile(pair[1]);
+  app.RunFor(0.3f);
+  Game()->FlushSaves();
+
+  Open("ShapesScene");
+  PickShape3("4242");
+  EXPECT_EQ(Game()->dealNumber(), 4242u);
+  EXPECT_EQ(Game()->boardTiles().size(), 12u);
+  Open("ShapesScene");
+  PickShape3();
+  EXPECT_EQ(Game()->dealNumber(), 0u) << "the game in progress, never set aside";
+  EXPECT_EQ(Game()->boardTiles().size(), 10u);
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+}
+
 // ---- tile-set and theme pickers ---------------------------------------------------------------
 
 TEST_F(MenuTest, TileSetPickerStoresThePickAndTheNextGameUsesIt) {

@@ -30,7 +30,6 @@ void DealChoice::SetKind(DealKind kind) {
 void DealChoice::SetTyped(std::optional<std::uint32_t> number) {
   Next() = number && IsDealNumber(*number) ? number : std::nullopt;
 }
-std::optional<std::uint32_t> DealChoice::Typed() { return Next(); }
 std::optional<std::uint32_t> DealChoice::TakeTyped() { return std::exchange(Next(), std::nullopt); }
 
 std::uint32_t DealChoice::DrawNumber() {

@@ -15,7 +15,6 @@ struct DealChoice {
   // The deal number the next play screen deals (taken once); none: the kind decides. Not a
   // preference: a number typed and never played is not worth keeping.
   static void SetTyped(std::optional<std::uint32_t> number);
-  static std::optional<std::uint32_t> Typed();
   static std::optional<std::uint32_t> TakeTyped();
   // A new number for a fresh deal, from the process's random generator.
   static std::uint32_t DrawNumber();
