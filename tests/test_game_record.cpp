@@ -129,6 +129,41 @@ TEST(GameRecord, TextRoundTripsExactlyAndAnyCutOrEditIsRefused) {
   EXPECT_EQ(*back, trimmed);
 }
 
+TEST(GameRecord, AFreshDealsNumberIsKeptInTheFourthVersionWhileOlderTextsStillRead) {
+  const LayoutPlaces places = PlacesOf(SmallLayout());
+  GameRecord plain = SmallRecord(places);
+  plain.steps = {Pair(0, 3)};
+  plain.done = 1;
+  const std::string old = SerializeRecord(plain);
+  ASSERT_EQ(old.substr(0, 12), "jade-game 1\n");
+  EXPECT_EQ(old.find("deal"), std::string::npos);
+
+  GameRecord fresh = plain;
+  fresh.deal = 482113;
+  std::string error;
+  for (bool trimmed : {false, true}) {
+    SCOPED_TRACE(trimmed ? "with a base" : "from the deal");
+    GameRecord r = fresh;
+    if (trimmed) r.start = HistoryStart{3, Replay(plain, 1, ShownFaces(plain, places)).position};
+    const std::string text = SerializeRecord(r);
+    EXPECT_EQ(text.substr(0, 37), "jade-game 4\nlayout Small\ndeal 482113\n");
+    auto back = ParseRecord(text, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, r);
+    for (size_t cut = 0; cut < text.size(); ++cut)
+      EXPECT_FALSE(ParseRecord(text.substr(0, cut), error)) << "cut at " << cut;
+  }
+  // Version 1 and 2 texts carry no number: the layout's own deal.
+  auto back = ParseRecord(old, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->deal, 0u);
+
+  // A number that is not one is refused whole.
+  std::string zero = SerializeRecord(fresh);
+  zero.replace(zero.find("deal 482113"), 11, "deal 0");
+  EXPECT_FALSE(ParseRecord(zero, error));
+}
+
 TEST(GameRecord, ARecordThatDoesNotFitItsLayoutIsRefusedWithTheReason) {
   const LayoutData layout = SmallLayout();
   const LayoutPlaces places = PlacesOf(layout);

@@ -15,6 +15,9 @@
 #include "ads/ads_manager.h"
 #include "audio/event_manager.h"
 #include "audio/sound_manager.h"
+#include "board/fresh_deal.h"
+#include "board/layout_file.h"
+#include "board/saved_game.h"
 #include "game/game_scene.h"
 #include "menus/main_scene.h"
 #include "menus/shapes_scene.h"
@@ -842,6 +845,227 @@ TEST_F(MenuTest, TurningTheDeviceAroundTheBackButtonSlide) {
   EXPECT_NEAR(back->position().y, 0, kEps);
   app.RunFor(0.5f);
   EXPECT_NEAR(back->position().x, 300, kEps);
+}
+
+// ---- fresh deals ------------------------------------------------------------------------------
+
+// Two rows of six a little apart: four tiles free at the start, so deals can pair across rows.
+std::string TwoRows() {
+  const char* faces[2][6] = {{"dot_1", "dot_2", "dot_3", "dot_3", "dot_2", "dot_1"},
+                             {"bamboo_1", "bamboo_2", "bamboo_3", "bamboo_3", "bamboo_2", "bamboo_1"}};
+  std::string xml = "<set layers=\"1\"><layer id=\"0\">";
+  for (int r = 0; r < 2; ++r)
+    for (int i = 0; i < 6; ++i)
+      xml += "<tile x=\"" + std::to_string(kTileW * static_cast<float>(i - 3)) + "\" y=\"" +
+             std::to_string(r == 0 ? -0.6f : 0.6f) + "\" s=\"" + std::to_string(r * 6 + i) + "\" type=\"" +
+             faces[r][i] + "\"/>";
+  return xml + "</layer></set>";
+}
+
+class FreshDealTest : public MenuTest {
+ protected:
+  FreshDealTest() {
+    std::ofstream(dir / "assets/Shapes/Shape3.xml") << TwoRows();
+    std::optional<LayoutData> l = ReadLayoutFile(dir / "assets/Shapes/Shape3.xml").layout;
+    EXPECT_TRUE(l);
+    layout = *l;
+  }
+  LayoutData layout;
+
+  DailyDeal DealOf(std::uint32_t number) {
+    FreshDealResult r = MakeFreshDeal(layout, number);
+    EXPECT_TRUE(r) << r.error;
+    return *r.deal;
+  }
+  // The face on each place of the board shown.
+  std::vector<std::string> ShownByPlace() {
+    const BoardState& b = Game()->BoardValue();
+    std::vector<std::string> out(b.places.size());
+    for (size_t k = 0; k < b.board.size(); ++k) out[b.board[k].place] = Game()->boardTiles()[k]->type;
+    return out;
+  }
+  // From the picker: the number typed into the field (none: left empty), then layout 3.
+  void PickShape3(const std::string& typed = "") {
+    app.RunFor(0.6f);
+    if (!typed.empty()) {
+      ClickNode(engine().Find("DealEntry"));
+      EXPECT_TRUE(Input::textInputWanted()) << "a phone's keyboard comes up";
+      app.Type(typed);
+      app.Step();
+    }
+    ClickNode(ShapeThumb(3));
+    EXPECT_FALSE(Input::textInputWanted());
+    RunUntilScene("GameScene");
+    app.RunFor(2.0f);
+    ASSERT_NE(Game(), nullptr);
+  }
+  Node* DealLabel() { return engine().Find("DealNumber"); }
+  void TakeConstruction(const DailyDeal& deal, size_t from, size_t to) {
+    GameScene* g = Game();
+    for (size_t k = from; k < to; ++k) {
+      TilePtr a, b;
+      const BoardState& board = g->BoardValue();
+      for (size_t i = 0; i < board.board.size(); ++i) {
+        if (board.board[i].tile == deal.construction[k].first) a = g->boardTiles()[i];
+        if (board.board[i].tile == deal.construction[k].second) b = g->boardTiles()[i];
+      }
+      ASSERT_TRUE(a && b) << "pair " << k;
+      PressTile(a);
+      PressTile(b);
+      app.RunFor(0.15f);
+    }
+  }
+};
+
+TEST_F(FreshDealTest, TheKindIsChosenOnThePickerRememberedAndUsedByNewGames) {
+  Open("ShapesScene");
+  TextLabel* kind = engine().Find("DealKindLabel")->GetComponent<TextLabel>();
+  EXPECT_EQ(kind->text, Strings::Get("deal_kind_layout")) << "the layout's own by default";
+  PickShape3();
+  EXPECT_EQ(Game()->dealNumber(), 0u);
+  EXPECT_FALSE(DealLabel()->activeSelf());
+
+  app.PressBack();
+  app.Step();
+  RunUntilScene("ShapesScene");
+  ClickNode(engine().Find("DealKind"));
+  EXPECT_EQ(engine().Find("DealKindLabel")->GetComponent<TextLabel>()->text, Strings::Get("deal_kind_fresh"));
+  EXPECT_NE(SavedPreferences().find("DealKind"), std::string::npos) << "saved at once";
+  Open("ShapesScene");
+  EXPECT_EQ(engine().Find("DealKindLabel")->GetComponent<TextLabel>()->text, Strings::Get("deal_kind_fresh"));
+
+  PickShape3();
+  const std::uint32_t first = Game()->dealNumber();
+  ASSERT_TRUE(IsDealNumber(first));
+  EXPECT_TRUE(DealLabel()->activeSelf());
+  EXPECT_EQ(DealLabel()->GetComponent<TextLabel>()->text, Strings::Get("deal_number") + " " + std::to_string(first));
+  EXPECT_EQ(ShownByPlace(), DealOf(first).faces) << "the number's deal, its faces as dealt";
+
+  // N deals another fresh one.
+  app.PressKey(Key::N);
+  app.RunFor(0.5f);
+  RunUntilScene("GameScene");
+  app.RunFor(2.0f);
+  EXPECT_TRUE(IsDealNumber(Game()->dealNumber()));
+  EXPECT_NE(Game()->dealNumber(), first);
+  EXPECT_EQ(ShownByPlace(), DealOf(Game()->dealNumber()).faces);
+}
+
+TEST_F(FreshDealTest, ATypedNumberReplaysItsDealAndItsFinishCountsForTheLayout) {
+  Open("ShapesScene");
+  // Typing: digits only, six at most, Backspace takes one back.
+  app.RunFor(0.6f);
+  app.Type("4x82");
+  app.Step();
+  app.PressKey(Key::Backspace);
+  app.Step();
+  app.Type("1133");
+  app.Step();
+  app.Type("7");  // a seventh digit
+  app.Step();
+  EXPECT_EQ(Shapes()->typedDeal(), "481133");
+  EXPECT_EQ(engine().Find("DealEntryLabel")->GetComponent<TextLabel>()->text, "481133");
+  ClickNode(ShapeThumb(3));
+  RunUntilScene("GameScene");
+  app.RunFor(2.0f);
+  const DailyDeal deal = DealOf(481133);
+  ASSERT_EQ(Game()->dealNumber(), 481133u) << "the kind stays the layout's own; the number is played";
+  EXPECT_EQ(ShownByPlace(), deal.faces);
+  std::vector<std::string> written;
+  for (const LayoutTileRecord& t : layout.layerElements[0].tiles) written.push_back(t.type);
+  EXPECT_NE(deal.faces, written);
+
+  // Typed in again: the same deal. A new game after it is the kind's: the layout's own.
+  app.PressBack();
+  app.Step();
+  RunUntilScene("ShapesScene");
+  PickShape3("481133");
+  EXPECT_EQ(Game()->dealNumber(), 481133u);
+  EXPECT_EQ(ShownByPlace(), deal.faces);
+  TakeConstruction(deal, 0, deal.construction.size());
+  app.RunFor(2.5f);
+  ASSERT_TRUE(Game()->finish);
+  Node* finishDeal = engine().Find("finishDialogDeal");
+  EXPECT_TRUE(finishDeal->activeSelf());
+  EXPECT_EQ(finishDeal->GetComponent<TextLabel>()->text, Strings::Get("deal_number") + " 481133");
+  EXPECT_EQ(Preferences::GetInt("Shape3PLD", 0), 1);
+  EXPECT_GT(Preferences::GetFloat("Shape3BST", 0), 0);
+  ClickNode(engine().Find("ButtonReplay"));
+  RunUntilScene("GameScene");
+  app.RunFor(2.0f);
+  EXPECT_EQ(Game()->dealNumber(), 0u);
+  EXPECT_FALSE(engine().Find("finishDialogDeal")->activeSelf());
+}
+
+TEST_F(FreshDealTest, AFreshGameInProgressResumesAsItsDealAndAnOldSavedGameAsTheLayoutsOwn) {
+  // An old saved game (version 1, no deal number) of the layout's own deal, whatever the kind.
+  Preferences::SetString("shape", "Shape3");
+  Open("GameScene");
+  app.RunFor(2.0f);
+  {
+    TileList pair = Game()->SearchOpenPair();
+    ASSERT_EQ(pair.size(), 2u);
+    PressTile(pair[0]);
+    PressTile(pair[1]);
+    app.RunFor(0.3f);
+  }
+  const std::vector<std::string> ownLeft = ShownByPlace();
+  Game()->FlushSaves();
+  const std::optional<fs::path> saved = SavedGameFile(dir, "Shape3");
+  ASSERT_TRUE(saved);
+  std::ifstream in(*saved);
+  const std::string oldText(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(oldText.substr(0, 12), "jade-game 1\n");
+  Open("ShapesScene");
+  ClickNode(engine().Find("DealKind"));  // fresh from now on
+  PickShape3();
+  EXPECT_EQ(Game()->dealNumber(), 0u) << "the game in progress goes on as it was dealt";
+  EXPECT_EQ(ShownByPlace(), ownLeft);
+  EXPECT_EQ(Game()->boardTiles().size(), 10u);
+
+  // A fresh deal's game in progress, left and taken up again after the kind went back.
+  app.PressKey(Key::N);
+  app.RunFor(0.5f);
+  RunUntilScene("GameScene");
+  app.RunFor(2.0f);
+  const std::uint32_t number = Game()->dealNumber();
+  ASSERT_NE(number, 0u);
+  const DailyDeal deal = DealOf(number);
+  TakeConstruction(deal, 0, 2);
+  const std::vector<std::string> freshLeft = ShownByPlace();
+  Open("ShapesScene");
+  ClickNode(engine().Find("DealKind"));  // back to the layout's own
+  PickShape3();
+  EXPECT_EQ(Game()->dealNumber(), number);
+  EXPECT_EQ(ShownByPlace(), freshLeft);
+  EXPECT_EQ(Game()->boardTiles().size(), 8u);
+  EXPECT_TRUE(DealLabel()->activeSelf());
+  TakeConstruction(deal, 2, deal.construction.size());
+  app.RunFor(2.5f);
+  EXPECT_TRUE(Game()->finish) << "the deal's own clearing still clears it";
+}
+
+TEST_F(FreshDealTest, ATypedNumberLeavesTheGameInProgressAloneUntilItsFirstMove) {
+  Preferences::SetString("shape", "Shape3");
+  Open("GameScene");
+  app.RunFor(2.0f);
+  TileList pair = Game()->SearchOpenPair();
+  ASSERT_EQ(pair.size(), 2u);
+  PressTile(pair[0]);
+  PressTile(pair[1]);
+  app.RunFor(0.3f);
+  Game()->FlushSaves();
+
+  Open("ShapesScene");
+  PickShape3("4242");
+  EXPECT_EQ(Game()->dealNumber(), 4242u);
+  EXPECT_EQ(Game()->boardTiles().size(), 12u);
+  Open("ShapesScene");
+  PickShape3();
+  EXPECT_EQ(Game()->dealNumber(), 0u) << "the game in progress, never set aside";
+  EXPECT_EQ(Game()->boardTiles().size(), 10u);
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
 }
 
 // ---- tile-set and theme pickers ---------------------------------------------------------------

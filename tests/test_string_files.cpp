@@ -22,6 +22,7 @@ const char* const kCatalogue[] = {
     "layout_error",
     "save_failed",
     "tiles_left", "moves_left", "board_stuck", "undo_to_clearable",
+    "deal_number", "deal_kind", "deal_kind_layout", "deal_kind_fresh", "deal_entry", "deal_entry_hint",
 };
 
 class StringsShippedTest : public ::testing::TestWithParam<std::pair<L, const char*>> {

@@ -33,6 +33,8 @@ class GameHistory {
 
   // A daily deal's game keeps its replay in the record too (game_record.h).
   void MarkDaily() { record_.daily = true; }
+  // A fresh deal's game keeps its number, so that it resumes as that deal.
+  void MarkDeal(std::uint32_t deal) { record_.deal = deal; }
   // One event of the replay. None is kept past the bounds the replay check takes: such a replay
   // could not be checked anyway, and the saved game stays within its size.
   void AddEvent(ReplayEvent event);

@@ -10,6 +10,7 @@
 // File format, one field per line, every line ending in '\n':
 //   jade-game 1                        (2 when the oldest steps were dropped: the three lines below)
 //   layout <name>
+//   deal <number>                      (4 only: a fresh deal's number)
 //   fingerprint <8 hex digits>
 //   relabel <42 face indices>
 //   first <tile ids in board order>
@@ -23,7 +24,8 @@
 //   e p|u|y|r|s <ms> [<tile> <tile> | <tile ids by place>]   (3 only: a daily deal's events)
 //   end <step count> <FNV-1a of every byte before this line, 8 hex digits>
 // Version 3 is a daily deal's game: the lines of 1, or of 2 when a base line follows first, and
-// the replay's event lines after the steps.
+// the replay's event lines after the steps. Version 4 is a fresh deal's game: the lines of 1, or
+// of 2 when a base line follows first, with its deal number after the layout line.
 
 namespace jade {
 
@@ -32,6 +34,7 @@ namespace {
 constexpr std::string_view kHeader = "jade-game 1\n";
 constexpr std::string_view kHeaderWithStart = "jade-game 2\n";
 constexpr std::string_view kHeaderDaily = "jade-game 3\n";
+constexpr std::string_view kHeaderFresh = "jade-game 4\n";
 
 // Upper bounds of the text form's parts, for TrimHistory: the digits of a number, a step's line,
 // and everything but the step lines for `tiles` tiles and a layout name of `name` bytes.
@@ -49,7 +52,7 @@ constexpr std::size_t kMaxNumberDigits = 20;  // any std::size_t
 constexpr std::size_t kMaxFloatChars = 16;    // the shortest text of any float, e.g. -1.17549435e-38
 constexpr std::size_t HeadBytesBound(std::size_t tiles, std::size_t name) {
   const std::size_t id = 1 + Digits(tiles == 0 ? 0 : tiles - 1);  // " <id>"
-  return kHeader.size() + (7 + name + 1) + (12 + 8 + 1) + (7 + 42 * 3 + 1) + (5 + tiles * id + 1) +
+  return kHeader.size() + (7 + name + 1) + (5 + kMaxNumberDigits + 1) + (12 + 8 + 1) + (7 + 42 * 3 + 1) + (5 + tiles * id + 1) +
          (5 + kMaxNumberDigits + 1) + (5 + 1 + 7 + 1 + tiles * 2 * id) +  // base, board, removed
          (6 + kMaxFloatChars + 1) + 6 + (5 + kMaxNumberDigits + 1) + (4 + kMaxNumberDigits + 1 + 8 + 1);
 }
@@ -365,13 +368,18 @@ void TrimHistory(GameRecord& record, const std::vector<std::string>& shown) {
 }
 
 std::string SerializeRecord(const GameRecord& record) {
-  std::string out(record.daily ? kHeaderDaily : record.start ? kHeaderWithStart : kHeader);
+  const bool fresh = record.deal != 0 && !record.daily;
+  std::string out(record.daily ? kHeaderDaily : fresh ? kHeaderFresh : record.start ? kHeaderWithStart : kHeader);
   // Ids have at most three digits: a shuffle's line takes at most four bytes an id.
   std::size_t estimate = 512 + 12 * record.first.size();
   for (const GameStep& step : record.steps) estimate += 12 + 4 * step.order.size();
   out.reserve(estimate);
   out += "layout ";
   out += record.layout;
+  if (fresh) {
+    out += "\ndeal ";
+    number_text::Append(out, record.deal);
+  }
   out += "\nfingerprint ";
   out += atomic_file::Hex8(record.fingerprint);
   out += "\nrelabel";
@@ -451,8 +459,9 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
     return std::nullopt;
   };
   const bool daily = text.substr(0, kHeaderDaily.size()) == kHeaderDaily;
+  const bool fresh = text.substr(0, kHeaderFresh.size()) == kHeaderFresh;
   bool withStart = text.substr(0, kHeaderWithStart.size()) == kHeaderWithStart;
-  if (!withStart && !daily && text.substr(0, kHeader.size()) != kHeader) return fail("bad header");
+  if (!withStart && !daily && !fresh && text.substr(0, kHeader.size()) != kHeader) return fail("bad header");
   size_t pos = kHeader.size();
   auto nextLine = [&](std::string_view& line) {
     size_t eol = text.find('\n', pos);
@@ -485,6 +494,7 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
   std::string_view v;
   if (!field("layout", v) || !ValidName(v)) return fail("bad layout line");
   r.layout = std::string(v);
+  if (fresh && (!field("deal", v) || !number_text::Parse(v, r.deal) || r.deal == 0)) return fail("bad deal line");
   if (!field("fingerprint", v) || v.size() != 8 ||
       std::from_chars(v.data(), v.data() + 8, r.fingerprint, 16).ptr != v.data() + 8)
     return fail("bad fingerprint line");
@@ -493,10 +503,8 @@ std::optional<GameRecord> ParseRecord(std::string_view text, std::string& error)
   for (size_t k = 0; k < 42; ++k) r.relabel[k] = static_cast<std::uint8_t>(relabel[k]);
   if (!field("first", v) || !ParseList(v, r.first, kMaxLayoutTiles) || r.first.empty())
     return fail("bad first line");
-  if (daily) {
-    r.daily = true;
-    withStart = text.substr(pos, 5) == "base ";
-  }
+  if (daily) r.daily = true;
+  if (daily || fresh) withStart = text.substr(pos, 5) == "base ";
   if (withStart) {
     HistoryStart start;
     std::uint32_t dropped = 0;  // far more than any game makes, and no sum of it overflows

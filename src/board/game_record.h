@@ -69,6 +69,9 @@ struct GameRecord {
   // included, each with its time); such a record is written as version 3.
   bool daily = false;
   std::vector<ReplayEvent> replay;
+  // A fresh deal's number (its faces are the deal's, not relabelled); 0: the layout's own deal
+  // or a daily one. Such a record is written as version 4.
+  std::uint32_t deal = 0;
 
   bool operator==(const GameRecord&) const = default;
 };

@@ -27,6 +27,17 @@ bool HasSavedGame(const std::filesystem::path& folder, std::string_view layout) 
   return file && std::filesystem::is_regular_file(*file, ec);
 }
 
+std::optional<std::uint32_t> SavedGameDeal(const std::filesystem::path& folder, std::string_view layout) {
+  auto file = SavedGameFile(folder, layout);
+  if (!file) return std::nullopt;
+  atomic_file::ReadResult read = atomic_file::Read(*file, kMaxSavedGameBytes);
+  if (read.status != atomic_file::ReadResult::Status::Ok) return std::nullopt;
+  std::string problem;
+  std::optional<GameRecord> record = ParseRecord(read.text, problem);
+  if (!record || record->layout != layout) return std::nullopt;
+  return record->deal;
+}
+
 std::optional<GameRecord> LoadSavedGame(const std::filesystem::path& folder, std::string_view layout,
                                         const LayoutPlaces& places) {
   auto file = SavedGameFile(folder, layout);

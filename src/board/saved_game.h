@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,9 @@ bool HasSavedGame(const std::filesystem::path& folder, std::string_view layout);
 // The layout's saved game when it fits the layout as it is now. One that cannot be read or does
 // not fit (the layout file changed) is set aside as <file>.corrupt-<n> with a log line, never half
 // applied; none is returned then, and the game deals anew.
+// The deal number of the layout's game in progress as it was written: 0 for the layout's own deal;
+// none when there is no game in progress or it cannot be read (LoadSavedGame then says why).
+std::optional<std::uint32_t> SavedGameDeal(const std::filesystem::path& folder, std::string_view layout);
 std::optional<GameRecord> LoadSavedGame(const std::filesystem::path& folder, std::string_view layout,
                                         const LayoutPlaces& places);
 

@@ -55,6 +55,10 @@ class Input {
   // The characters typed in this frame (UTF-8), after the keyboard's layout and Shift.
   static const std::string& textInput() { return text_; }
   static Orientation deviceOrientation() { return orientation_; }
+  // A screen asks for typed text (a number field has the focus): a backend with an on-screen
+  // keyboard shows it while this holds. Keyboards type text whether or not it is asked for.
+  static void WantTextInput(bool want) { wantText_ = want; }
+  static bool textInputWanted() { return wantText_; }
   // Two fingers on a touch screen. A pinch lasts from the second finger down until both have
   // lifted; this frame's part of it is the ratio of the fingers' distance to that of the frame
   // before (above 1: apart) and their midpoint now and then, in screen pixels.
@@ -120,6 +124,7 @@ class Input {
     injected_.clear();
     held_ = false;
     touch_ = pinching_ = false;
+    wantText_ = false;
     pinch_ = Pinch{};
     position_ = {};
     orientation_ = Orientation::Landscape;
@@ -133,7 +138,7 @@ class Input {
   static inline std::vector<Injected> injected_;
   static inline bool down_ = false, up_ = false, held_ = false, back_ = false;
   static inline float scroll_ = 0;
-  static inline bool touch_ = false, pinching_ = false;
+  static inline bool touch_ = false, pinching_ = false, wantText_ = false;
   static inline Pinch pinch_;
   static inline std::vector<KeyPress> keys_;
   static inline std::string text_;

@@ -4,7 +4,10 @@
 #include "anim/ui_helpers.h"
 #include "board/daily_deal.h"
 #include "board/faces.h"
+#include "board/fresh_deal.h"
 #include "board/game_record.h"
+#include "board/saved_game.h"
+#include "game/deal_choice.h"
 #include "board/layout_file.h"
 #include "game/board_tiles.h"
 #include "game/game_scene.h"
@@ -49,6 +52,16 @@ void GameScene::LoadSprites() {
     sprites.emplace(sprite->name, sprite);  // a name given twice keeps its first sprite
 }
 
+std::uint32_t GameScene::ChooseDeal(const std::string& layout) {
+  const std::optional<std::uint32_t> saved = SavedGameDeal(Preferences::File().parent_path(), layout);
+  if (const std::optional<std::uint32_t> typed = DealChoice::TakeTyped()) {
+    resumeSaved_ = saved == typed;
+    return *typed;
+  }
+  if (saved) return *saved;
+  return DealChoice::Kind() == DealKind::Fresh ? DealChoice::DrawNumber() : 0;
+}
+
 std::optional<LayoutData> GameScene::LayoutToDeal(std::string& source, std::string& problem) {
   auto read = [&](const std::string& path) -> std::optional<LayoutData> {
     std::optional<std::filesystem::path> file = Resources::FindText(path);
@@ -64,8 +77,22 @@ std::optional<LayoutData> GameScene::LayoutToDeal(std::string& source, std::stri
     return std::move(*r.layout);
   };
   if (!daily_) {
-    source = "Shapes/" + Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
-    return read(source);
+    const std::string name = Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
+    source = "Shapes/" + name;
+    std::optional<LayoutData> layout = read(source);
+    if (!layout || attractMode) return layout;
+    const std::uint32_t number = ChooseDeal(name);
+    if (number == 0) return layout;
+    FreshDealResult made = MakeFreshDeal(*layout, number);
+    if (!made) {
+      // The layout's own deal is still a game; the log says why there is no fresh one.
+      Log::Write("No fresh deal of " + name + ": " + made.error);
+      resumeSaved_ = true;
+      return layout;
+    }
+    dealNumber_ = number;
+    Log::Write("Deal " + std::to_string(number) + " of " + name + ", seed " + HexSeed(made.deal->seed));
+    return DealtLayout(*layout, *made.deal);
   }
   // The rule picks among all the layouts, so it is handed all of them.
   source = "the daily deal of " + FormatDailyDate(*daily_);
@@ -97,8 +124,8 @@ FrameTask GameScene::LoadXML() {
     RefuseLayout(e, path, problem);
     co_return;
   }
-  // A daily deal shows the faces it was dealt: they are its puzzle.
-  if (daily_)
+  // A daily or fresh deal shows the faces it was dealt: they are its puzzle.
+  if (daily_ || dealNumber_ != 0)
     for (std::string_view face : kFaceNames) relabel[std::string(face)] = std::string(face);
   const LayoutData& layout = *read;
   // A game in progress on this layout goes on with its own relabelling; one that does not fit
@@ -136,6 +163,7 @@ FrameTask GameScene::LoadXML() {
   for (const TilePtr& t : made.tiles) wholeLayout.push_back(t->normal_position);
   BeginHistory(std::move(places), made.tiles, relabel, std::move(layerNodes), std::move(saved));
   FitCamera(std::move(wholeLayout));
+  ShowDealNumber();
   TaskHandle flight = StartTask(MoveOnPositions());
   co_await flight;
 }

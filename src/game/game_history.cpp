@@ -63,7 +63,7 @@ float GameScene::BoxSide(Vec3 tp, Vec3 sp) {
 
 std::optional<GameRecord> GameScene::SavedGameFor(const LayoutPlaces& places) const {
   // The attract mode plays a deal of its own and leaves the player's game where it is.
-  if (attractMode) return std::nullopt;
+  if (attractMode || !resumeSaved_) return std::nullopt;
   return LoadSavedGame(DataFolder(), GameName(), places);
 }
 
@@ -111,6 +111,7 @@ void GameScene::BeginHistory(LayoutPlaces places, const TileList& fileOrder,
     h.game.Begin(layout, std::move(places), RelabelIndices(relabel).value_or(std::array<std::uint8_t, 42>{}),
                  std::move(first));
     if (daily_) h.game.MarkDaily();
+    h.game.MarkDeal(dealNumber_);
     ApplyBoard(h.game.StateOf(h.game.Now().position));
     h.started = true;
     return;

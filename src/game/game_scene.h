@@ -55,6 +55,9 @@ class GameScene : public Component {
   // The daily deal of this date is played (DailyPlay, taken at the start-up); none: the layout
   // stored under "shape". The attract mode never plays one.
   const std::optional<DailyDate>& dailyDate() const { return daily_; }
+  // The fresh deal's number being played (board/fresh_deal.h); 0: the layout's own deal or a
+  // daily one. Known once the board is dealt.
+  std::uint32_t dealNumber() const { return dealNumber_; }
   // A daily game's events so far, as the scores server checks them; empty for other games.
   const std::vector<ReplayEvent>& DailyReplay() const;
 
@@ -224,6 +227,11 @@ class GameScene : public Component {
   // The layout to deal, with the daily deal's faces on its tiles when one is played; none (and
   // the reason) when it cannot be had.
   std::optional<LayoutData> LayoutToDeal(std::string& source, std::string& problem);
+  // Which deal of the layout to play: a typed number, the game in progress's, or one by the
+  // stored kind; 0 is the layout's own.
+  std::uint32_t ChooseDeal(const std::string& layout);
+  // The deal number beside the timer, and in the finish dialog.
+  void ShowDealNumber();
   void FinishDaily();
   void GameOver();
   void SaveGame();
@@ -283,6 +291,8 @@ class GameScene : public Component {
 
   std::optional<DailyDate> daily_;
   std::uint64_t dailySeed_ = 0;  // the daily deal's seed: its shuffles are drawn from it
+  std::uint32_t dealNumber_ = 0;
+  bool resumeSaved_ = true;  // false: a typed deal number replaces the layout's game in progress
 
   bool helpOpen = false;
   Vec3 cameraHome{};      // where the scene put the camera

@@ -61,6 +61,15 @@ void GameScene::FinishDaily() {
   AddDailyStanding(node().engine(), finishDialog, *daily_);
 }
 
+void GameScene::ShowDealNumber() {
+  const std::string text = Strings::Get("deal_number") + " " + std::to_string(dealNumber_);
+  for (const char* name : {"DealNumber", "finishDialogDeal"})
+    if (Node* n = FindSceneNode(name)) {
+      if (auto* label = n->GetComponent<TextLabel>()) label->text = text;
+      n->SetActive(dealNumber_ != 0);
+    }
+}
+
 FrameTask GameScene::FinishCorotine() {
   GameOver();  // nothing left to undo or to resume
   if (finishDialog) finishDialog->SetActive(true);

@@ -3,7 +3,9 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "board/saved_game.h"
+#include "board/fresh_deal.h"
 #include "game/daily_play.h"
+#include "game/deal_choice.h"
 #include "menus/menu_common.h"
 #include "services/analytics.h"
 #include "engine/engine.h"
@@ -13,6 +15,12 @@
 #include "text/strings.h"
 
 namespace jade {
+
+namespace {
+// Six digits hold every deal number; a leading zero is not typed.
+constexpr size_t kDealNumberDigits = 6;
+static_assert(kLastDealNumber == 999999);
+}  // namespace
 
 ShapesScene::ShapesScene() : SHAPES_COUNT(Settings::SHAPES_COUNT) {}
 
@@ -24,6 +32,7 @@ void ShapesScene::Start() {
   menus::SetLabel(engine, "BackLabel", Strings::Get("back"));
   menus::HideBelowScreen(engine, backButton);
   CreateThumbs();
+  ShowDealChoice();
   UpdateControllsSize();
   StartTask(UIHelpers::FadeTo(fade, 1, 0, 0.2f));
   showCorotine2 = StartTask(ShowBack());
@@ -84,7 +93,49 @@ FrameTask ShapesScene::ShowBack() {
   co_await slide;
 }
 
+void ShapesScene::ShowDealChoice() {
+  if (dealKindLabel)
+    dealKindLabel->text =
+        Strings::Get(DealChoice::Kind() == DealKind::Fresh ? "deal_kind_fresh" : "deal_kind_layout");
+  if (dealEntryLabel) {
+    if (typed_.empty() && !entryFocused_)
+      dealEntryLabel->text = Strings::Get("deal_entry_hint");
+    else
+      dealEntryLabel->text = typed_ + (entryFocused_ ? "_" : "");
+  }
+}
+
+void ShapesScene::OnDealKind() {
+  EventManager::Sound("touch");
+  DealChoice::SetKind(DealChoice::Kind() == DealKind::Fresh ? DealKind::Layout : DealKind::Fresh);
+  ShowDealChoice();
+}
+
+void ShapesScene::OnDealEntry() {
+  EventManager::Sound("touch");
+  entryFocused_ = true;
+  Input::WantTextInput(true);
+  ShowDealChoice();
+}
+
 void ShapesScene::Update() {
+  // Digits are the field's wherever the focus is: nothing else on this screen takes typing.
+  bool changed = false;
+  for (char c : Input::textInput())
+    if (c >= '0' && c <= '9' && typed_.size() < kDealNumberDigits && !(typed_.empty() && c == '0')) {
+      typed_ += c;
+      changed = true;
+    }
+  if (Input::GetKeyDown(Key::Backspace) && !typed_.empty()) {
+    typed_.pop_back();
+    changed = true;
+  }
+  if (entryFocused_ && Input::GetKeyDown(Key::Enter)) {
+    entryFocused_ = false;
+    Input::WantTextInput(false);
+    changed = true;
+  }
+  if (changed) ShowDealChoice();
   if (Input::GetBackKeyDown()) OnBack();
   if (menus::Turned(orientation)) {
     menus::StopIntro(tasks(), {&showCorotine2});
@@ -106,6 +157,8 @@ void ShapesScene::OnThumbClickListener(const std::string& name) {
   Preferences::SetString(PrefKeys::SHAPE, std::string(PrefKeys::SHAPE_PREFIX) + name);
   Preferences::Save();
   DailyPlay::Set(std::nullopt);  // a layout picked is played, not a daily deal
+  DealChoice::SetTyped(typed_.empty() ? std::nullopt : std::optional<std::uint32_t>(std::stoul(typed_)));
+  Input::WantTextInput(false);
   Analytics::Send("SHAPE_SELECT", {{"id", name}});
   FrameTask sequence = UIHelpers::Sequence(
       this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("GameScene", 0)));
@@ -113,6 +166,7 @@ void ShapesScene::OnThumbClickListener(const std::string& name) {
 }
 
 void ShapesScene::OnDisable() {
+  Input::WantTextInput(false);
   for (Node* thumb : node().engine().FindAllWithTag("Thumb"))
     if (auto* button = thumb->GetComponent<Button>()) button->onClick.RemoveAllListeners();
 }

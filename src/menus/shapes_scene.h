@@ -11,7 +11,8 @@ namespace jade {
 
 // The layout picker: a scrolling grid of every layout's thumbnail with its count of finished
 // games and a mark on those with a game in progress. A tap stores the layout (and where the list
-// stood) and starts a game on it, which resumes the game in progress.
+// stood) and starts a game on it, which resumes the game in progress (or plays the deal number
+// typed in).
 class ShapesScene : public Component {
  public:
   ShapesScene();
@@ -25,8 +26,16 @@ class ShapesScene : public Component {
   int SHAPES_COUNT;
   TaskHandle showCorotine2;
   Orientation orientation = Orientation::Unknown;
+  // The kind of deal new games get, and the deal number field: digits typed on the keyboard go
+  // in, Backspace takes one back; a tap on the field brings up a phone's on-screen keyboard. A
+  // layout picked with a number in the field plays that deal.
+  TextLabel* dealKindLabel = nullptr;
+  TextLabel* dealEntryLabel = nullptr;
 
   void OnBack();
+  void OnDealKind();
+  void OnDealEntry();
+  const std::string& typedDeal() const { return typed_; }
   // Back button scale and grid cells for the current orientation.
   void UpdateControllsSize();
 
@@ -42,6 +51,9 @@ class ShapesScene : public Component {
   void CreateThumbs();
   void OnThumbClickListener(const std::string& name);
   FrameTask ShowBack();
+  void ShowDealChoice();
+  std::string typed_;
+  bool entryFocused_ = false;
 };
 
 }  // namespace jade

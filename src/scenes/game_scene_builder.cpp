@@ -30,6 +30,7 @@ constexpr Color kNoticeBack{0.04f, 0.13f, 0.1f, 0.94f};  // covers the box where
 constexpr Vec2 kPauseSize{150, 150};
 constexpr Vec2 kSoundPanelSize{500, 180};
 constexpr Vec2 kFinishSize{460, 360};
+constexpr int kDealNumberFont = 16;
 constexpr Vec2 kRateSize{450, 280};
 constexpr Vec2 kRibbonSize{300, 96};
 constexpr Vec2 kHelpSize{480, 680};
@@ -263,6 +264,16 @@ Hud BuildHud(Engine& e, GameScene* game) {
     game->timerLabel = AddLabel(timer, HudMetrics::kTimerFont, kCream, true);
     game->timerLabel->text = GameScene::TimeText(0);
     items.timer = timer->GetComponent<RectTransform>();
+    // A fresh deal's number, just under the time: in the gap over the first button of a column,
+    // in the room a row leaves under the timer. The controller shows it.
+    Node* deal = Stretched(e, "DealNumber", timer);
+    {
+      auto* rt = deal->GetComponent<RectTransform>();
+      rt->anchorMin = {-0.2f, -HudMetrics::kGap / HudMetrics::kTimer.y};
+      rt->anchorMax = {1.2f, 0};
+    }
+    hud.scaledLabels.emplace_back(AddLabel(deal, kDealNumberFont, kCream), kDealNumberFont);
+    deal->SetActive(false);
   }
   items.main = RoundButton(e, "ButtonMain", hud.node, "UI/Buttons/main", [game] { game->OnMain(); });
   items.pause = RoundButton(e, "ButtonPause", hud.node, "UI/Buttons/pause", [game] { game->OnPause(); });
@@ -341,6 +352,12 @@ Node* BuildDialogs(Engine& e, GameScene* game, Node* hud) {
                        {0, lines[i].y});
       game->finishDialogLabels[i] = AddLabel(n, lines[i].font, lines[i].color, lines[i].bold);
     }
+  }
+  {
+    // A fresh deal's number, between the results and the buttons; the controller shows it.
+    Node* deal = Widget(e, "finishDialogDeal", game->finishDialog, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 26}, {0, -54});
+    AddLabel(deal, 20, kBrown);
+    deal->SetActive(false);
   }
   TextButton(e, "ButtonContinue", "ButtonContinueLabel", game->finishDialog, {-106, -100}, [game] { game->OnContinue(); });
   TextButton(e, "ButtonReplay", "ButtonReplayLabel", game->finishDialog, {106, -100}, [game] { game->OnReplay(); });

@@ -40,7 +40,8 @@ constexpr Vec2 kNameButton{200, 64};
 constexpr Vec2 kTilesThumb{240, 200};  // the tile-set pictures' aspect
 constexpr Vec2 kThemesThumb{150, 150};
 constexpr Vec2 kShapeCell{185, 185};
-constexpr Vec2 kBackButton{260, 100};  // hit area; the plate inside leaves room below it
+constexpr Vec2 kBackButton{260, 100};
+constexpr Vec2 kDealPlate{270, 76};  // two beside the back button in the reference width  // hit area; the plate inside leaves room below it
 // The frame's line runs at 11 % from the edges of its picture, a little outside the thumbnail.
 constexpr float kFrameInset = 0.11f;
 constexpr float kFrameGap = 12;
@@ -277,6 +278,21 @@ void BuildShapesScene(Engine& e) {
   AddImage(handle, "", true)->color = {kCream.r, kCream.g, kCream.b, 0.85f};
   scrollbar->handleRect = handle->GetComponent<RectTransform>();
   scroll->verticalScrollbar = scrollbar;
+
+  // Beside the back button: the kind of deal new games get, and a deal number to play.
+  auto plate = [&](const char* name, Vec2 anchor, Vec2 at, std::function<void()> onClick) {
+    Node* b = Widget(e, name, canvas, anchor, anchor, kDealPlate, at);
+    AddImage(b, "UI/Buttons/button", true);
+    b->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
+    return b;
+  };
+  Node* kind = plate("DealKind", {0, 0}, {16, 14}, [picker] { picker->OnDealKind(); });
+  AddLabel(Stretched(e, "DealKindCaption", kind, 10, 38, 10, 4), 20, kCream, false)->text = Strings::Get("deal_kind");
+  picker->dealKindLabel = AddLabel(Stretched(e, "DealKindLabel", kind, 10, 4, 10, 34), 22, kCream, true);
+  Node* entry = plate("DealEntry", {1, 0}, {-16, 14}, [picker] { picker->OnDealEntry(); });
+  AddLabel(Stretched(e, "DealEntryCaption", entry, 10, 38, 10, 4), 20, kCream, false)->text =
+      Strings::Get("deal_entry");
+  picker->dealEntryLabel = AddLabel(Stretched(e, "DealEntryLabel", entry, 10, 4, 10, 34), 22, kCream, true);
 
   picker->scrollRect = scroll;
   picker->content = content;

@@ -26,6 +26,8 @@ inline constexpr std::string_view WINDOW_Y = "WindowY";                    // in
 inline constexpr std::string_view WINDOW_WIDTH = "WindowWidth";            // int
 inline constexpr std::string_view WINDOW_HEIGHT = "WindowHeight";          // int
 inline constexpr std::string_view WINDOW_FULLSCREEN = "WindowFullscreen";  // int: 1 = full screen
+// The kind of deal a new game on a layout gets: 0 the layout's own, 1 a fresh deal.
+inline constexpr std::string_view DEAL_KIND = "DealKind";  // int
 
 // Per-layout results: layout name followed directly by the suffix.
 inline constexpr std::string_view BEST_TIME_SUFFIX = "BST";  // float seconds, 0 = none yet
@@ -45,6 +47,7 @@ inline constexpr int RATE_NEVER = -1;
 inline constexpr int ADS_COUNTER_DEFAULT = 0;
 inline constexpr float BEST_TIME_DEFAULT = 0.0f;
 inline constexpr int PLAYED_DEFAULT = 0;
+inline constexpr int DEAL_KIND_DEFAULT = 0;
 
 // A daily deal's results, apart from its layout's: "Daily" + the date (YYYY-MM-DD) + "BST", the
 // best time of that date's deal in float seconds, absent until it is finished.

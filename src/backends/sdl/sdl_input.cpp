@@ -63,6 +63,12 @@ void SdlBackend::PollInput() {
   frameStart_ = SDL_GetPerformanceCounter();
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
+  // Desktop SDL types text from the start (the game's '?' and '+' come that way), so text input
+  // is only ever stopped where an on-screen keyboard would otherwise stay up.
+  if (Input::textInputWanted() && !SDL_IsTextInputActive())
+    SDL_StartTextInput();
+  else if (!Input::textInputWanted() && SDL_HasScreenKeyboardSupport() && SDL_IsTextInputActive())
+    SDL_StopTextInput();
   UpdateDrawableSize();
   ApplyPointerEvents();
 }
