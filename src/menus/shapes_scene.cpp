@@ -10,6 +10,7 @@
 #include "services/analytics.h"
 #include "engine/engine.h"
 #include "services/preferences.h"
+#include "services/text_prompt.h"
 #include "text/pref_keys.h"
 #include "text/settings.h"
 #include "text/strings.h"
@@ -111,8 +112,27 @@ void ShapesScene::OnDealKind() {
   ShowDealChoice();
 }
 
+bool ShapesScene::TypeDigits(std::string_view text) {
+  bool changed = false;
+  for (char c : text)
+    if (c >= '0' && c <= '9' && typed_.size() < kDealNumberDigits && !(typed_.empty() && c == '0')) {
+      typed_ += c;
+      changed = true;
+    }
+  return changed;
+}
+
 void ShapesScene::OnDealEntry() {
   EventManager::Sound("touch");
+  if (HasSystemTextPrompt()) {
+    // In a browser the page's prompt asks: a canvas cannot bring up a phone's keyboard.
+    if (const auto answer = SystemTextPrompt(Strings::Get("deal_entry"), typed_)) {
+      typed_.clear();
+      TypeDigits(*answer);
+    }
+    ShowDealChoice();
+    return;
+  }
   entryFocused_ = true;
   Input::WantTextInput(true);
   ShowDealChoice();
@@ -120,12 +140,7 @@ void ShapesScene::OnDealEntry() {
 
 void ShapesScene::Update() {
   // Digits are the field's wherever the focus is: nothing else on this screen takes typing.
-  bool changed = false;
-  for (char c : Input::textInput())
-    if (c >= '0' && c <= '9' && typed_.size() < kDealNumberDigits && !(typed_.empty() && c == '0')) {
-      typed_ += c;
-      changed = true;
-    }
+  bool changed = TypeDigits(Input::textInput());
   if (Input::GetKeyDown(Key::Backspace) && !typed_.empty()) {
     typed_.pop_back();
     changed = true;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "engine/frame_task.h"
 #include "engine/input.h"
@@ -53,6 +54,8 @@ class ShapesScene : public Component {
   FrameTask ShowBack();
   void ShowDealChoice();
   std::string typed_;
+  // Adds the digits of `text` a deal number may take; true when any went in.
+  bool TypeDigits(std::string_view text);
   bool entryFocused_ = false;
 };
 
