@@ -22,6 +22,8 @@ const char* const kCatalogue[] = {
     "layout_error",
     "save_failed",
     "tiles_left", "moves_left", "board_stuck", "undo_to_clearable",
+    "stats", "stats_days", "stats_days_best", "stats_in_a_row", "stats_layout", "stats_played", "stats_cleared",
+    "stats_best", "stats_none",
 };
 
 class StringsShippedTest : public ::testing::TestWithParam<std::pair<L, const char*>> {
