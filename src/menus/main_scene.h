@@ -24,12 +24,15 @@ class MainScene : public Component {
   // (it may still be finished for its own date). Each has a button calling OnDaily.
   Node* daily = nullptr;
   Node* dailyYesterday = nullptr;
+  // The statistics, beside the daily deal's entries on the bottom line; a button calling OnStats.
+  Node* stats = nullptr;
   TaskHandle showCorotine;
   Orientation orientation = Orientation::Unknown;
 
   void OnThumb(int i);
   // Plays today's daily deal, or yesterday's.
   void OnDaily(bool yesterday);
+  void OnStats();
 
   void Awake() override;
   void Start() override;
@@ -42,6 +45,8 @@ class MainScene : public Component {
   FrameTask Show();
   void PlaceThumbs(float y);
   void ShowDaily();
+  // The bottom line: today's daily deal, yesterday's when offered, the statistics.
+  void PlaceEntries();
 };
 
 }  // namespace jade
