@@ -19,7 +19,7 @@ namespace jade {
 namespace {
 // A row is laid out at this size and scaled as a whole to its cell: the wider portrait cells
 // make its texts larger rather than leaving gaps.
-constexpr Vec2 kRowDesign{540, 210};
+constexpr Vec2 kRowDesign{540, 238};  // as the row template is built
 constexpr float kPortraitRowWidth = 800;
 
 void SetChildLabel(Node* row, std::string_view name, const std::string& text) {
@@ -47,9 +47,8 @@ void StatsScene::Start() {
 void StatsScene::ShowSummary() {
   const Engine& engine = node().engine();
   const DaysInARow days = PlayStats::Days(PlayStats::Today());
-  menus::SetLabel(engine, "StatsDays",
-                  Strings::Get("stats_days") + " " + std::to_string(days.current) + "     " +
-                      Strings::Get("stats_days_best") + " " + std::to_string(days.best));
+  menus::SetLabel(engine, "StatsDays", Strings::Get("stats_days") + " " + std::to_string(days.current));
+  menus::SetLabel(engine, "StatsDaysBest", Strings::Get("stats_days_best") + " " + std::to_string(days.best));
   // The daily deal's results stay its own: its days in a row on a line of their own.
   menus::SetLabel(engine, "StatsDaily",
                   Strings::Get("daily_deal") + " \u00b7 " + Strings::Get("daily_streak") + " " +

@@ -35,7 +35,7 @@ constexpr Vec2 kMenuThumb{240, 300};  // picture on top, title plate below
 constexpr float kMenuPicture = 240;
 constexpr Vec2 kDailyEntry{380, 100};  // two fit side by side in the reference width
 constexpr Vec2 kStatsEntry{300, 100};  // beside the daily deal's
-constexpr Vec2 kStatsRow{540, 210};    // the statistics screen's row as it is laid out inside
+constexpr Vec2 kStatsRow{540, 238};    // the statistics screen's row as it is laid out inside
 constexpr Vec2 kTilesThumb{240, 200};  // the tile-set pictures' aspect
 constexpr Vec2 kThemesThumb{150, 150};
 constexpr Vec2 kShapeCell{185, 185};
@@ -183,14 +183,14 @@ NodePtr BuildStatsRow(Engine& e) {
     return l;
   };
   constexpr float kLeft = 14, kRight = 200, kRightWidth = kStatsRow.x - kRight - 10;
-  line("Title", {kLeft, -6}, {180, 36}, 28, true);
-  Node* thumb = Widget(e, "Thumb", body, {0, 1}, {0, 1}, {100, 100}, {kLeft + 30, -44});
+  line("Title", {kLeft, -6}, {kStatsRow.x - 2 * kLeft, 36}, 26, true);
+  Node* thumb = Widget(e, "Thumb", body, {0, 1}, {0, 1}, {100, 100}, {kLeft + 30, -46});
   AddImage(thumb, "UI/Menu/play", false)->preserveAspect = true;
-  line("Played", {kLeft, -146}, {180, 30}, 22, false);
-  line("Cleared", {kLeft, -176}, {180, 30}, 22, false);
-  line("BestHeader", {kRight, -6}, {kRightWidth, 36}, 24, true);
+  line("Played", {kLeft, -152}, {kRight - kLeft - 4, 30}, 22, false);
+  line("Cleared", {kLeft, -184}, {kRight - kLeft - 4, 30}, 22, false);
+  line("BestHeader", {kRight, -44}, {kRightWidth, 32}, 23, true);
   for (int i = 0; i < 5; ++i)
-    line(("Best" + std::to_string(i)).c_str(), {kRight, -42 - 32.5f * static_cast<float>(i)}, {kRightWidth, 32}, 22,
+    line(("Best" + std::to_string(i)).c_str(), {kRight, -78 - 31 * static_cast<float>(i)}, {kRightWidth, 30}, 22,
          false);
   return n;
 }
@@ -289,14 +289,16 @@ void BuildStatsScene(Engine& e) {
 
   Node* canvas = MakeCanvas(e, kMenuReference);
   screen->background = Background(e, canvas);
-  Heading(e, canvas, "Header", Strings::Get("stats"), 56, 90, 24);
-  // The days in a row, then the daily deal's own, under the heading.
-  for (auto [name, fromTop] : {std::pair{"StatsDays", 118.0f}, std::pair{"StatsDaily", 154.0f}}) {
-    Node* n = Widget(e, name, canvas, {0, 1}, {1, 1}, {0.5f, 1}, {-32, 34}, {0, -fromTop});
-    AddLabel(n, 26, kCream, false);
+  Heading(e, canvas, "Header", Strings::Get("stats"), 56, 90, 20);
+  // The days in a row and the longest run, then the daily deal's own, under the heading.
+  float fromTop = 108;
+  for (const char* name : {"StatsDays", "StatsDaysBest", "StatsDaily"}) {
+    Node* n = Widget(e, name, canvas, {0, 1}, {1, 1}, {0.5f, 1}, {-32, 32}, {0, -fromTop});
+    AddLabel(n, 25, kCream, false);
+    fromTop += 31;
   }
 
-  Node* view = Stretched(e, "ScrollView", canvas, 16, kBackButton.y + 10, 16, 196);
+  Node* view = Stretched(e, "ScrollView", canvas, 16, kBackButton.y + 10, 16, fromTop + 8);
   AddImage(view, "", true)->color = kShade;
   view->AddComponent<RectMask>();
   auto* scroll = view->AddComponent<ScrollView>();
