@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "services/atomic_file.h"
@@ -123,7 +124,9 @@ TEST_F(PlayStatsTest, AnOlderFileReadsWithItsBestTimeOfUnknownDay) {
 }
 
 TEST_F(PlayStatsTest, ADamagedListKeepsTheEntriesThatRead) {
-  Preferences::SetString("Shape6TOP", "90 2027-01-02,junk,-5 2027-01-01,70 2027-13-01,60 -,80 2027-01-01");
+  Preferences::SetString("Shape6TOP",
+                         "90 2027-01-02,junk,-5 2027-01-01,70 2027-13-01,60 -,inf 2027-01-01,nan -,1e30 -,80 2027-01-01");
+  Preferences::SetFloat("Shape6BST", std::numeric_limits<float>::infinity());
   EXPECT_EQ(PlayStats::Of("Shape6").best,
             (std::vector<BestTime>{{60, std::nullopt}, {80, Day("2027-01-01")}, {90, Day("2027-01-02")}}));
 }

@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::string_view kUnknownDay = "-";
 
+// A time a game can have taken: an edited or damaged file may hold anything, and the screen turns
+// each time into minutes and seconds.
+bool Plausible(float seconds) { return seconds > 0 && seconds < 1e9f; }
+
 std::vector<BestTime> ParseBest(std::string_view text) {
   std::vector<BestTime> out;
   while (!text.empty() && out.size() < PlayStats::kBestKept) {
@@ -25,7 +29,7 @@ std::vector<BestTime> ParseBest(std::string_view text) {
     if (blank == std::string_view::npos) continue;
     BestTime b;
     // An entry that does not read is skipped: the others still stand.
-    if (!number_text::Parse(entry.substr(0, blank), b.seconds) || !(b.seconds > 0)) continue;
+    if (!number_text::Parse(entry.substr(0, blank), b.seconds) || !Plausible(b.seconds)) continue;
     const std::string_view day = entry.substr(blank + 1);
     if (day != kUnknownDay) {
       b.day = ParseDailyDate(day);
@@ -53,7 +57,7 @@ std::string FormatBest(const std::vector<BestTime>& best) {
 std::vector<BestTime> StoredBest(std::string_view layout) {
   std::vector<BestTime> best = ParseBest(Preferences::GetString(PrefKeys::BestTimesKey(layout)));
   const float bst = Preferences::GetFloat(PrefKeys::BestTimeKey(layout), PrefKeys::BEST_TIME_DEFAULT);
-  if (bst > 0 && std::none_of(best.begin(), best.end(), [&](const BestTime& b) { return b.seconds == bst; })) {
+  if (Plausible(bst) && std::none_of(best.begin(), best.end(), [&](const BestTime& b) { return b.seconds == bst; })) {
     best.insert(std::upper_bound(best.begin(), best.end(), bst,
                                  [](float s, const BestTime& b) { return s < b.seconds; }),
                 BestTime{bst, std::nullopt});
