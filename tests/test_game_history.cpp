@@ -9,6 +9,8 @@
 
 #include "audio/event_manager.h"
 #include "board/saved_game.h"
+#include "game/play_stats.h"
+#include "support/scoped_env.h"
 #include "support/game_fixture.h"
 #include "engine/log.h"
 #include "engine/time.h"
@@ -672,6 +674,86 @@ TEST_F(GameHistoryTest, AGameKilledAtAnyInstantResumesItsLastOrItsPreviousMove) 
     for (const auto& e : std::filesystem::directory_iterator(dir))
       EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "a cut-off save was cleared";
   }
+}
+
+// A game counts as played when it ends: cleared, or set aside by a new deal or a restart with a
+// pair off the board. Leaving the screen ends nothing (the game is saved and resumed), and a deal
+// set aside untouched was never played.
+TEST_F(GameHistoryTest, AGameCountsAsPlayedWhenItIsClearedOrGivenUp) {
+  ScopedEnv env;
+  env.Set("JADE_TODAY", "2027-01-03");
+  auto played = [] { return PlayStats::Of("Hist").played; };
+  StartGame("Hist");
+  game->OnNewDeal();  // untouched
+  app.RunFor(2.3f);
+  EXPECT_EQ(played(), 0);
+
+  Move('p');
+  app.RunFor(1.5f);
+  Quit();
+  EXPECT_EQ(played(), 0) << "left, not ended";
+  StartGame("Hist");
+  ASSERT_EQ(game->MovesMade(), 1u) << "resumed";
+  game->OnRestart();
+  EXPECT_EQ(played(), 1) << "restarted with a pair off";
+  app.RunFor(1.5f);
+  game->OnNewDeal();  // the restarted board has every tile again
+  app.RunFor(2.3f);
+  EXPECT_EQ(played(), 1);
+  Move('s');
+  app.RunFor(1.5f);
+  game->OnNewDeal();  // a shuffle alone takes nothing off
+  app.RunFor(2.3f);
+  EXPECT_EQ(played(), 1);
+
+  Move('p');
+  app.RunFor(1.5f);
+  game->OnNewDeal();
+  app.RunFor(2.3f);
+  EXPECT_EQ(played(), 2);
+
+  PlayToTheEnd();
+  ASSERT_TRUE(game->finish);
+  game->OnNewDeal();  // after the end: counted once, as cleared
+  app.RunFor(2.3f);
+  Quit();  // and it is on disk
+  LayoutStats s = PlayStats::Of("Hist");
+  EXPECT_EQ(s.played, 3);
+  EXPECT_EQ(s.cleared, 1);
+  ASSERT_EQ(s.best.size(), 1u);
+  EXPECT_EQ(s.best[0].seconds, Preferences::GetFloat("HistBST", 0));
+  EXPECT_EQ(s.best[0].day, (DailyDate{2027, 1, 3}));
+  EXPECT_EQ(PlayStats::Days({2027, 1, 3}).current, 1);
+}
+
+TEST_F(GameHistoryTest, TheAttractModeCountsNothing) {
+  ScopedEnv env;
+  env.Set("JADE_TODAY", "2027-01-03");
+  Preferences::SetInt("HistPLD", 2);
+  Preferences::SetFloat("HistBST", 500);
+  Preferences::SetString("shape", "Hist");
+  const std::vector<std::string> keys = Preferences::Keys();
+  app.engine().RegisterScene("GameScene", [this](Engine& e) {
+    game = Build(e);
+    game->attractMode = true;
+  });
+  StartGame("Hist");
+  Move('p');
+  app.RunFor(1.5f);
+  game->OnRestart();
+  app.RunFor(1.5f);
+  Move('p');
+  app.RunFor(1.5f);
+  game->OnNewDeal();
+  app.RunFor(2.3f);
+  PlayToTheEnd();
+  ASSERT_TRUE(game->finish);
+  EXPECT_EQ(Preferences::Keys(), keys);
+  const LayoutStats s = PlayStats::Of("Hist");
+  EXPECT_EQ(s.played, 2);
+  EXPECT_EQ(s.cleared, 2);
+  EXPECT_EQ(s.best, (std::vector<BestTime>{{500, std::nullopt}}));
+  EXPECT_EQ(PlayStats::Days({2027, 1, 3}).current, 0);
 }
 
 }  // namespace

@@ -47,6 +47,9 @@
 #include "game/daily_post.h"
 #include "menus/name_entry.h"
 #include "services/player_identity.h"
+#include "game/play_stats.h"
+#include "menus/stats_scene.h"
+#include "board/saved_game.h"
 
 using namespace jade;
 
@@ -1289,6 +1292,110 @@ TEST_F(MenuTest, ATileSetThatIsNotThereIsPlayedWithOneThatIs) {
   }
   EXPECT_TRUE(log.Contains("Tile set 1 is not at hand; playing with tile set 0"));
   EXPECT_EQ(Preferences::GetInt("Tiles", -1), 1) << "the pick stays for when it is there";
+}
+
+// ---- statistics -----------------------------------------------------------------------------
+
+TEST_F(MenuTest, TheStatisticsOpenFromTheMainMenuAndShowEveryLayoutsFigures) {
+  jade::testing::ScopedEnv env;
+  env.Set("JADE_TODAY", "2027-01-03");
+  PlayStats::Cleared("Shape7", 75.5f, {2027, 1, 2});
+  PlayStats::Cleared("Shape7", 130, {2027, 1, 3});
+  Preferences::SetInt("Shape7PLD", 2);
+  Preferences::SetFloat("Shape7BST", 75.5f);
+  PlayStats::GivenUp("Shape7");
+  auto text = [&](Node* in, const char* name) {
+    Node* n = in ? in->FindChild(name) : engine().Find(name);
+    return n ? n->GetComponent<TextLabel>()->text : "(no " + std::string(name) + ")";
+  };
+  auto rect = [](const Node* n) { return n->GetComponent<RectTransform>()->WorldRect(); };
+
+  for (Vec2 size : {Vec2{1280, 800}, Vec2{480, 640}}) {
+    const std::string where = std::to_string(static_cast<int>(size.x));
+    app.Resize(static_cast<int>(size.x), static_cast<int>(size.y));
+    Open("MainScene");
+    app.RunFor(1.0f);
+    EXPECT_EQ(text(nullptr, "StatsTitle"), "Statistics");
+    EXPECT_EQ(text(nullptr, "StatsStatus"), "Days in a row: 2") << "2 January and 3 January";
+    // On the bottom line beside the daily deal's, on the screen, a finger's size.
+    const Rect entry = rect(Main()->stats), daily = rect(Main()->daily), thumb = rect(Main()->thumbs[2]);
+    EXPECT_NEAR(entry.y, daily.y, 0.5f) << where;
+    EXPECT_GE(entry.x, daily.x + daily.width) << where;
+    EXPECT_LE(entry.x + entry.width, size.x) << where;
+    EXPECT_LT(entry.y + entry.height, thumb.y) << where;
+    EXPECT_GE(entry.height, MinTouchTarget()) << where;
+
+    hub.events.clear();
+    ClickNode(Main()->stats);
+    EXPECT_EQ(hub.events, std::vector<std::string>{"touch"}) << where;
+    RunUntilScene("StatsScene");
+    app.RunFor(0.6f);
+    auto* stats = Controller<StatsScene>("StatsScene");
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(text(nullptr, "StatsDays"), "Days in a row with a cleared game: 2");
+    EXPECT_EQ(text(nullptr, "StatsDaysBest"), "Longest run: 2");
+    EXPECT_EQ(text(nullptr, "StatsDaily"), "Daily deal \u00b7 Days in a row: 0") << "the daily deal's own";
+    Node* row = stats->Row(7);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(text(row, "Title"), "Layout 8");
+    EXPECT_EQ(text(row, "Played"), "Played: 3");
+    EXPECT_EQ(text(row, "Cleared"), "Cleared: 2");
+    EXPECT_EQ(text(row, "Best0"), "1.  1:15   2027-01-02");
+    EXPECT_EQ(text(row, "Best1"), "2.  2:10   2027-01-03");
+    EXPECT_EQ(text(row, "Best2"), "");
+    EXPECT_EQ(text(stats->Row(0), "Played"), "Played: 0");
+    EXPECT_EQ(text(stats->Row(0), "Best0"), "None yet");
+    EXPECT_EQ(SpriteName(row->FindChild("Thumb")), "ShapeThumb7");
+
+    // Thirty-six rows do not fit: the list scrolls down to the last, whose texts stay readable.
+    ASSERT_NE(stats->Row(35), nullptr) << where;
+    ASSERT_GT(stats->scrollRect->ScrollRange(), 0) << where;
+    const Rect view = rect(&stats->scrollRect->node());
+    EXPECT_LT(rect(stats->Row(35)).y + rect(stats->Row(35)).height, view.y) << where << ": below at first";
+    stats->scrollRect->SetVerticalNormalizedPosition(0);
+    app.Step();
+    const Rect last = rect(stats->Row(35));
+    EXPECT_GE(last.y, view.y - 0.5f) << where;
+    EXPECT_LE(last.y + last.height, view.y + view.height + 0.5f) << where;
+    Node* line = stats->Row(35)->FindChild("Played");
+    const float pixels = static_cast<float>(line->GetComponent<TextLabel>()->fontSize) * line->lossyScale().y;
+    EXPECT_GE(pixels, 14) << where;
+
+    // Back by the back key, and by the back button.
+    app.PressBack();
+    RunUntilScene("MainScene");
+    Open("StatsScene");
+    app.RunFor(0.6f);
+    ClickNode(engine().Find("BackButton"));
+    RunUntilScene("MainScene");
+  }
+}
+
+TEST_F(MenuTest, TheStatisticsEntryMakesRoomForYesterdaysDailyDeal) {
+  jade::testing::ScopedEnv env;
+  env.Set("JADE_TODAY", "2027-01-03");
+  const fs::path saved = *SavedGameFile(Preferences::File().parent_path(), DailyGameName({2027, 1, 2}));
+  std::ofstream(saved) << "in progress";
+  for (Vec2 size : {Vec2{1280, 800}, Vec2{480, 640}}) {
+    const std::string where = std::to_string(static_cast<int>(size.x));
+    app.Resize(static_cast<int>(size.x), static_cast<int>(size.y));
+    Open("MainScene");
+    app.RunFor(1.0f);
+    ASSERT_TRUE(Main()->dailyYesterday->activeInHierarchy());
+    std::vector<Rect> entries;
+    for (Node* n : {Main()->daily, Main()->dailyYesterday, Main()->stats})
+      entries.push_back(n->GetComponent<RectTransform>()->WorldRect());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_GE(entries[i].x, 0) << where << " " << i;
+      EXPECT_LE(entries[i].x + entries[i].width, size.x) << where << " " << i;
+      EXPECT_LT(entries[i].y + entries[i].height, Main()->thumbs[0]->GetComponent<RectTransform>()->WorldRect().y)
+          << where << " " << i;
+      for (size_t j = 0; j < i; ++j)
+        EXPECT_TRUE(entries[i].x >= entries[j].x + entries[j].width || entries[j].x >= entries[i].x + entries[i].width ||
+                    entries[i].y >= entries[j].y + entries[j].height || entries[j].y >= entries[i].y + entries[i].height)
+            << where << ": entries " << i << " and " << j << " overlap";
+    }
+  }
 }
 
 }  // namespace

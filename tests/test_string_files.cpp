@@ -23,6 +23,9 @@ const char* const kCatalogue[] = {
     "save_failed",
     "tiles_left", "moves_left", "board_stuck", "undo_to_clearable",
     "deal_number", "deal_kind", "deal_kind_layout", "deal_kind_fresh", "deal_entry", "deal_entry_hint",
+    "stats", "stats_days", "stats_days_best", "stats_in_a_row", "stats_layout", "stats_played", "stats_cleared",
+    "stats_best", "stats_none",
+    "daily_name", "name_title", "name_ok", "name_cancel",
 };
 
 class StringsShippedTest : public ::testing::TestWithParam<std::pair<L, const char*>> {

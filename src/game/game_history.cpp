@@ -10,6 +10,7 @@
 #include "board/saved_game.h"
 #include "game/board_tiles.h"
 #include "game/game_scene.h"
+#include "game/play_stats.h"
 #include "services/atomic_file.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -240,6 +241,14 @@ void GameScene::GameOver() {
   if (history_->file) history_->writer.Remove(*history_->file);
 }
 
+void GameScene::CountGivenUp() {
+  // The attract mode's games are not the player's; a daily deal's results are its own.
+  if (attractMode || daily_ || finish || !history_ || !history_->started || history_->over) return;
+  if (tiles.size() >= history_->byId.size()) return;  // nothing taken off: a deal looked at, not played
+  PlayStats::GivenUp(GameName());
+  Preferences::Save();
+}
+
 void GameScene::SaveGame() {
   if (!history_) return;
   History& h = *history_;
@@ -298,6 +307,7 @@ void GameScene::OnRestart() {
   EventManager::Sound("touch");
   History& h = *history_;
   if (h.game.AtDeal()) return;  // already the first position
+  CountGivenUp();
   GameStep step;
   step.kind = GameStep::Kind::Restart;
   h.game.Push(std::move(step));
@@ -315,6 +325,7 @@ void GameScene::OnNewDeal() {
   if (history_) {
     // The game is dropped as a whole: the next load deals anew, and nothing of this one is
     // saved any more.
+    CountGivenUp();
     history_->dealing = true;
     GameOver();
   }

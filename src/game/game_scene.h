@@ -234,6 +234,8 @@ class GameScene : public Component {
   void ShowDealNumber();
   void FinishDaily();
   void GameOver();
+  // A game set aside by a new deal or a restart counts as played once a pair is off its board.
+  void CountGivenUp();
   void SaveGame();
   // Starts the collect flights of a removed pair, kept so that an undo can stop them.
   void StartCollect(const TilePtr& a, const TilePtr& b);

@@ -7,6 +7,7 @@
 #include "game/daily_results.h"
 #include "game/daily_standing.h"
 #include "game/game_scene.h"
+#include "game/play_stats.h"
 #include "engine/engine.h"
 #include "services/preferences.h"
 #include "engine/time.h"
@@ -88,6 +89,8 @@ FrameTask GameScene::FinishCorotine() {
     best_time = Preferences::GetFloat(DailyBestTimeKey(*daily_), timer);
   } else {
     const std::string layout = Preferences::GetString(PrefKeys::SHAPE, PrefKeys::SHAPE_DEFAULT);
+    // Before the best time below changes: the list takes a best time it lacks as one of unknown day.
+    if (store) PlayStats::Cleared(layout, timer, PlayStats::Today());
     best_time = Preferences::GetFloat(PrefKeys::BestTimeKey(layout), 0);
     const int count = Preferences::GetInt(PrefKeys::PlayedKey(layout), 0) + 1;
     if (store) Preferences::SetInt(PrefKeys::PlayedKey(layout), count);

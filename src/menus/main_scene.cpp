@@ -8,6 +8,7 @@
 #include "menus/name_entry.h"
 #include "engine/engine.h"
 #include "game/daily_post.h"
+#include "game/play_stats.h"
 #include "services/os.h"
 #include "services/player_identity.h"
 #include "services/preferences.h"
@@ -17,7 +18,8 @@
 namespace jade {
 
 namespace {
-constexpr float kDailyGap = 24;  // canvas units between today's entry and yesterday's
+constexpr float kEntryGap = 24;     // canvas units between two entries of the bottom line
+constexpr float kEntryMargin = 16;  // kept free at either side of the line
 }  // namespace
 
 MainScene::MainScene() : scenes{"ShapesScene", "TilesScene", "ThemesScene"} {}
@@ -65,6 +67,8 @@ void MainScene::Update() {
   if (menus::Turned(orientation)) {
     menus::StopIntro(tasks(), {&showCorotine});
     PlaceThumbs(static_cast<float>(node().engine().screenHeight()) * 0.5f);
+    PlaceEntries();
+    ShowName();
   }
 }
 
@@ -83,10 +87,10 @@ void MainScene::ShowDaily() {
   menus::SetLabel(engine, "DailyYesterdayStatus",
                   FormatDailyDate(yesterday) + " \u00b7 " + Strings::Get("daily_continue"));
   if (dailyYesterday) dailyYesterday->SetActive(late);
-  // One entry stands in the middle; two stand side by side, today's on the left.
-  for (auto [n, side] : {std::pair{daily, -1.0f}, std::pair{dailyYesterday, 1.0f}})
-    if (auto* rt = n ? n->GetComponent<RectTransform>() : nullptr)
-      rt->SetAnchoredPosition({late ? side * (rt->size().x + kDailyGap) * 0.5f : 0.0f, rt->anchoredPosition().y});
+  menus::SetLabel(engine, "StatsTitle", Strings::Get("stats"));
+  menus::SetLabel(engine, "StatsStatus",
+                  Strings::Get("stats_in_a_row") + " " + std::to_string(PlayStats::Days(PlayStats::Today()).current));
+  PlaceEntries();
   ShowName();
 }
 
@@ -95,13 +99,55 @@ void MainScene::ShowName() {
   if (!dailyName) return;
   dailyName->SetActive(DailyPoster::Get() != nullptr);
   menus::SetLabel(node().engine(), "DailyNameLabel", Strings::Get("daily_name") + " " + DisplayName());
+  // Over today's entry, or over the statistics when they stand on a line of their own above it.
   auto* rt = dailyName->GetComponent<RectTransform>();
   auto* under = daily ? daily->GetComponent<RectTransform>() : nullptr;
-  if (rt && under) rt->SetAnchoredPosition({under->anchoredPosition().x, rt->anchoredPosition().y});
+  if (!rt || !under) return;
+  float top = under->anchoredPosition().y + under->size().y;
+  if (auto* s = stats ? stats->GetComponent<RectTransform>() : nullptr)
+    if (s->anchoredPosition().y > under->anchoredPosition().y) top = s->anchoredPosition().y + s->size().y;
+  rt->SetAnchoredPosition({under->anchoredPosition().x, top});
 }
 
 void MainScene::OnName() {
   if (nameEntry) nameEntry->Open();
+}
+
+void MainScene::PlaceEntries() {
+  const Engine& engine = node().engine();
+  auto* today = daily ? daily->GetComponent<RectTransform>() : nullptr;
+  if (!today) return;
+  std::vector<RectTransform*> line{today};
+  if (auto* rt = dailyYesterday && dailyYesterday->activeSelf() ? dailyYesterday->GetComponent<RectTransform>() : nullptr)
+    line.push_back(rt);
+  auto width = [](const std::vector<RectTransform*>& entries) {
+    float w = kEntryGap * static_cast<float>(entries.size() - 1);
+    for (RectTransform* rt : entries) w += rt->size().x;
+    return w;
+  };
+  // Side by side, centred: today's, yesterday's, the statistics. When the three do not fit the
+  // width (a narrow screen with yesterday's offered), the statistics stand centred on a line of
+  // their own above.
+  const float y = today->anchoredPosition().y;
+  if (auto* rt = stats ? stats->GetComponent<RectTransform>() : nullptr) {
+    const float room = static_cast<float>(engine.screenWidth()) / menus::CanvasScale(engine) - 2 * kEntryMargin;
+    line.push_back(rt);
+    if (width(line) > room) {
+      line.pop_back();
+      rt->SetAnchoredPosition({0, y + today->size().y + kEntryMargin});
+    }
+  }
+  float x = -width(line) * 0.5f;
+  for (RectTransform* rt : line) {
+    rt->SetAnchoredPosition({x + rt->size().x * 0.5f, y});
+    x += rt->size().x + kEntryGap;
+  }
+}
+
+void MainScene::OnStats() {
+  EventManager::Sound("touch");
+  StartTask(UIHelpers::Sequence(
+      this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f), UIHelpers::RunSceneWithDelay("StatsScene", 0))));
 }
 
 void MainScene::OnDaily(bool yesterday) {

@@ -30,6 +30,8 @@ class MainScene : public Component {
   // another through the name panel.
   Node* dailyName = nullptr;
   NameEntry* nameEntry = nullptr;
+  // The statistics, beside the daily deal's entries on the bottom line; a button calling OnStats.
+  Node* stats = nullptr;
   TaskHandle showCorotine;
   Orientation orientation = Orientation::Unknown;
 
@@ -37,6 +39,7 @@ class MainScene : public Component {
   // Plays today's daily deal, or yesterday's.
   void OnDaily(bool yesterday);
   void OnName();
+  void OnStats();
 
   void Awake() override;
   void Start() override;
@@ -50,6 +53,8 @@ class MainScene : public Component {
   void PlaceThumbs(float y);
   void ShowDaily();
   void ShowName();
+  // The bottom line: today's daily deal, yesterday's when offered, the statistics.
+  void PlaceEntries();
 };
 
 }  // namespace jade

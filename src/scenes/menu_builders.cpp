@@ -7,6 +7,7 @@
 #include "menus/main_scene.h"
 #include "menus/name_entry.h"
 #include "menus/shapes_scene.h"
+#include "menus/stats_scene.h"
 #include "menus/themes_scene.h"
 #include "menus/tiles_scene.h"
 #include "services/app_identity.h"
@@ -37,6 +38,8 @@ constexpr Vec2 kDailyEntry{380, 100};  // two fit side by side in the reference 
 constexpr Vec2 kDailyName{380, 80};  // a finger's height at a phone's width; the line in its middle
 constexpr Vec2 kNameBox{620, 250};
 constexpr Vec2 kNameButton{200, 64};
+constexpr Vec2 kStatsEntry{300, 100};  // beside the daily deal's
+constexpr Vec2 kStatsRow{540, 238};    // the statistics screen's row as it is laid out inside
 constexpr Vec2 kTilesThumb{240, 200};  // the tile-set pictures' aspect
 constexpr Vec2 kThemesThumb{150, 150};
 constexpr Vec2 kShapeCell{185, 185};
@@ -199,6 +202,31 @@ NameEntry* BuildNameEntry(Engine& e, Node* controller, Node* canvas) {
   return entry;
 }
 
+// A layout's row on the statistics screen: its number and picture, the games played and cleared,
+// and the five best times. Everything sits on "Body", which the screen scales to its cell.
+NodePtr BuildStatsRow(Engine& e) {
+  NodePtr n = e.CreateNode("StatsRow");
+  n->AddComponent<RectTransform>()->sizeDelta = kStatsRow;
+  AddImage(n.get(), "", false)->color = {0, 0, 0, 0.28f};
+  Node* body = Widget(e, "Body", n.get(), {0.5f, 0.5f}, {0.5f, 0.5f}, kStatsRow);
+  auto line = [&](const char* name, Vec2 at, Vec2 size, int fontSize, bool bold) {
+    TextLabel* l = AddLabel(Widget(e, name, body, {0, 1}, {0, 1}, size, at), fontSize, kCream, bold);
+    l->align = TextLabel::Align::Left;
+    return l;
+  };
+  constexpr float kLeft = 14, kRight = 200, kRightWidth = kStatsRow.x - kRight - 10;
+  line("Title", {kLeft, -6}, {kStatsRow.x - 2 * kLeft, 36}, 26, true);
+  Node* thumb = Widget(e, "Thumb", body, {0, 1}, {0, 1}, {100, 100}, {kLeft + 30, -46});
+  AddImage(thumb, "UI/Menu/play", false)->preserveAspect = true;
+  line("Played", {kLeft, -152}, {kRight - kLeft - 4, 30}, 22, false);
+  line("Cleared", {kLeft, -184}, {kRight - kLeft - 4, 30}, 22, false);
+  line("BestHeader", {kRight, -44}, {kRightWidth, 32}, 23, true);
+  for (int i = 0; i < 5; ++i)
+    line(("Best" + std::to_string(i)).c_str(), {kRight, -78 - 31 * static_cast<float>(i)}, {kRightWidth, 30}, 22,
+         false);
+  return n;
+}
+
 }  // namespace
 
 void BuildMainScene(Engine& e) {
@@ -246,6 +274,16 @@ void BuildMainScene(Engine& e) {
   AddLabel(Stretched(e, "DailyNameLabel", name), 24, kCream, false);
   menu->dailyName = name;
   menu->nameEntry = BuildNameEntry(e, controller.get(), canvas);
+}
+
+  // The statistics, laid out with the daily entries (MainScene::PlaceEntries).
+  Node* stats = Widget(e, "Stats", canvas, {0.5f, 0}, {0.5f, 0}, kStatsEntry, {0, 22});
+  HitArea(stats);
+  stats->AddComponent<Button>()->onClick.AddListener([menu] { menu->OnStats(); });
+  AddImage(Stretched(e, "StatsPlate", stats), "UI/Buttons/button", false);
+  AddLabel(Widget(e, "StatsTitle", stats, {0.5f, 1}, {0.5f, 1}, {kStatsEntry.x - 24, 48}, {0, -8}), 30, kCream, true);
+  AddLabel(Widget(e, "StatsStatus", stats, {0.5f, 0}, {0.5f, 0}, {kStatsEntry.x - 24, 34}, {0, 10}), 24, kCream, false);
+  menu->stats = stats;
   menu->fade = Fade(e, canvas);
 }
 
@@ -300,6 +338,48 @@ void BuildShapesScene(Engine& e) {
   picker->fade = Fade(e, canvas);
 }
 
+void BuildStatsScene(Engine& e) {
+  NodePtr controller = e.CreateNode("StatsScene");
+  auto* screen = controller->AddComponent<StatsScene>();
+  screen->rowTemplate = "Templates/StatsRow";
+
+  Node* canvas = MakeCanvas(e, kMenuReference);
+  screen->background = Background(e, canvas);
+  Heading(e, canvas, "Header", Strings::Get("stats"), 56, 90, 20);
+  // The days in a row and the longest run, then the daily deal's own, under the heading.
+  float fromTop = 108;
+  for (const char* name : {"StatsDays", "StatsDaysBest", "StatsDaily"}) {
+    Node* n = Widget(e, name, canvas, {0, 1}, {1, 1}, {0.5f, 1}, {-32, 32}, {0, -fromTop});
+    AddLabel(n, 25, kCream, false);
+    fromTop += 31;
+  }
+
+  Node* view = Stretched(e, "ScrollView", canvas, 16, kBackButton.y + 10, 16, fromTop + 8);
+  AddImage(view, "", true)->color = kShade;
+  view->AddComponent<RectMask>();
+  auto* scroll = view->AddComponent<ScrollView>();
+  Node* content = Widget(e, "Content", view, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0});
+  auto* grid = content->AddComponent<GridLayout>();
+  grid->cellSize = kStatsRow;
+  grid->spacing = {16, 12};
+  grid->paddingLeft = grid->paddingRight = 8;
+  grid->paddingTop = grid->paddingBottom = 12;
+  scroll->content = content->GetComponent<RectTransform>();
+
+  Node* bar = Widget(e, "Scrollbar", view, {1, 0}, {1, 1}, {1, 0.5f}, {12, -28}, {-5, 0});
+  AddImage(bar, "", true)->color = {0, 0, 0, 0.25f};
+  auto* scrollbar = bar->AddComponent<Scrollbar>();
+  Node* handle = Widget(e, "Handle", bar, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  AddImage(handle, "", true)->color = {kCream.r, kCream.g, kCream.b, 0.85f};
+  scrollbar->handleRect = handle->GetComponent<RectTransform>();
+  scroll->verticalScrollbar = scrollbar;
+
+  screen->scrollRect = scroll;
+  screen->content = content;
+  screen->backButton = BackButton(e, canvas, [screen] { screen->OnBack(); });
+  screen->fade = Fade(e, canvas);
+}
+
 namespace {
 
 void BuildRowPicker(Engine& e, RowPicker* picker, Vec2 reference, const std::string& header,
@@ -335,6 +415,8 @@ void RegisterMenuScenes(Engine& engine) {
   engine.RegisterTemplate("Templates/ShapeThumb", BuildShapeThumb);
   engine.RegisterScene("MainScene", BuildMainScene);
   engine.RegisterScene("ShapesScene", BuildShapesScene);
+  engine.RegisterTemplate("Templates/StatsRow", BuildStatsRow);
+  engine.RegisterScene("StatsScene", BuildStatsScene);
   engine.RegisterScene("TilesScene", BuildTilesScene);
   engine.RegisterScene("ThemesScene", BuildThemesScene);
 }

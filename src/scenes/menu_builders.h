@@ -5,8 +5,8 @@ namespace jade {
 class Engine;
 
 // Registers the main menu ("MainScene"), the layout picker ("ShapesScene"), the tile-set picker
-// ("TilesScene"), the theme picker ("ThemesScene") and the layout thumbnail template
-// ("Templates/ShapeThumb"). The main menu also makes the surviving sound and ads managers.
+// ("TilesScene"), the theme picker ("ThemesScene"), the statistics ("StatsScene"), the layout
+// thumbnail template ("Templates/ShapeThumb") and the statistics row ("Templates/StatsRow"). The main menu also makes the surviving sound and ads managers.
 void RegisterMenuScenes(Engine& engine);
 
 // The scene builders one by one (tests build a single screen).
@@ -14,5 +14,6 @@ void BuildMainScene(Engine& engine);
 void BuildShapesScene(Engine& engine);
 void BuildTilesScene(Engine& engine);
 void BuildThemesScene(Engine& engine);
+void BuildStatsScene(Engine& engine);
 
 }  // namespace jade

@@ -25,6 +25,7 @@ Engine::SceneAssets AssetsOf(std::string_view scene) {
       "Sprites/Tileset" + std::to_string(Preferences::GetInt(PrefKeys::TILES, PrefKeys::TILES_DEFAULT));
   if (scene == "GameScene") return {{theme, tiles, "UI/Panels"}, {}};
   if (scene == "ShapesScene") return {{theme, "ShapesThumbs"}, {tiles, "UI/Panels"}};
+  if (scene == "StatsScene") return {{theme, "ShapesThumbs"}, {}};
   if (scene == "TilesScene") return {{theme, "TilesThumbs"}, {}};
   if (scene == "ThemesScene") return {{theme, "ThemesThumbs"}, {}};
   return {{theme}, {tiles}};

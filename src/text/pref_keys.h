@@ -32,6 +32,16 @@ inline constexpr std::string_view DEAL_KIND = "DealKind";  // int
 // Per-layout results: layout name followed directly by the suffix.
 inline constexpr std::string_view BEST_TIME_SUFFIX = "BST";  // float seconds, 0 = none yet
 inline constexpr std::string_view PLAYED_SUFFIX = "PLD";     // int: finished games
+// Games given up (a new deal or a restart with pairs off the board); played = PLD + this.
+inline constexpr std::string_view GIVEN_UP_SUFFIX = "GVN";   // int
+// The best cleared times, fastest first: "seconds date" entries (date YYYY-MM-DD, "-" when
+// unknown) joined by ","; at most five. Absent before the first cleared game since dates were kept.
+inline constexpr std::string_view BEST_TIMES_SUFFIX = "TOP";  // string
+// The days in a row with a cleared layout game (daily deals apart): the last such day (local
+// date, YYYY-MM-DD), the run ending on it, and the longest run.
+inline constexpr std::string_view CLEARED_LAST_DAY = "ClearedLastDay";  // string
+inline constexpr std::string_view CLEARED_DAYS_RUN = "ClearedDaysRun";  // int
+inline constexpr std::string_view CLEARED_DAYS_BEST = "ClearedDaysBest";  // int
 
 inline constexpr std::string_view SHAPE_PREFIX = "Shape";
 inline constexpr std::string_view SHAPE_DEFAULT = "Shape0";
@@ -65,6 +75,12 @@ inline std::string BestTimeKey(std::string_view layoutName) {
 }
 inline std::string PlayedKey(std::string_view layoutName) {
   return std::string(layoutName) + std::string(PLAYED_SUFFIX);
+}
+inline std::string GivenUpKey(std::string_view layoutName) {
+  return std::string(layoutName) + std::string(GIVEN_UP_SUFFIX);
+}
+inline std::string BestTimesKey(std::string_view layoutName) {
+  return std::string(layoutName) + std::string(BEST_TIMES_SUFFIX);
 }
 
 }  // namespace jade::PrefKeys

@@ -27,6 +27,7 @@
 #include "board/board_verdict.h"
 #include "game/demo_driver.h"
 #include "game/game_scene.h"
+#include "game/play_stats.h"
 #include "game/tile.h"
 #include "services/ads_sdk.h"
 #include "engine/engine.h"
@@ -137,7 +138,28 @@ struct Scene {
   // What the player does once the scene is up; false when it could not be done.
   std::function<bool(Stage&)> act = [](Stage&) { return true; };
   float settle = 2.0f;  // seconds before the picture: every flight and fade has ended
+  // Stored results the scene starts with.
+  std::function<void()> prepare = [] {};
 };
+
+// A player's results on a few layouts, for the statistics screen.
+void SomeResults() {
+  const DailyDate days[] = {{2027, 1, 1}, {2027, 1, 2}, {2027, 1, 2}, {2027, 1, 3}, {2027, 1, 3}, {2027, 1, 3}};
+  const float times[] = {431.5f, 388.2f, 512, 297.9f, 1204, 356};
+  for (size_t i = 0; i < std::size(times); ++i) {
+    PlayStats::Cleared("Shape0", times[i], days[i]);
+    Preferences::SetInt(PrefKeys::PlayedKey("Shape0"), static_cast<int>(i) + 1);
+  }
+  Preferences::SetFloat(PrefKeys::BestTimeKey("Shape0"), 297.9f);
+  PlayStats::GivenUp("Shape0");
+  PlayStats::Cleared("Shape1", 618, {2027, 1, 3});
+  Preferences::SetInt(PrefKeys::PlayedKey("Shape1"), 1);
+  Preferences::SetFloat(PrefKeys::BestTimeKey("Shape1"), 618);
+  // A best time kept before days were.
+  Preferences::SetInt(PrefKeys::PlayedKey("Shape2"), 4);
+  Preferences::SetFloat(PrefKeys::BestTimeKey("Shape2"), 745);
+  PlayStats::GivenUp("Shape3");
+}
 
 bool OnGame(Stage& s, void (GameScene::*handler)()) {
   GameScene* g = s.game();
@@ -160,6 +182,7 @@ std::vector<Scene> Scenes() {
       {"10_finish_dialog", "GameScene", 25, 0, 0, PlayToTheEnd, 1.5f},
       {"11_help_card", "GameScene", 0, 2, 0, [](Stage& s) { return OnGame(s, &GameScene::OnHelp); }, 1.0f},
       {"12_dead_board", "GameScene", 0, 0, 0, PlayIntoADeadEnd, 2.0f},
+      {"13_statistics", "StatsScene", 0, 0, 0, [](Stage&) { return true; }, 2.0f, SomeResults},
   };
 }
 
@@ -176,6 +199,7 @@ std::vector<std::uint32_t> Render(const Scene& scene, int width, int height, con
   Preferences::SetString(PrefKeys::SHAPE, PrefKeys::LayoutName(scene.layout));
   Preferences::SetInt(PrefKeys::TILES, scene.tiles);
   Preferences::SetInt(PrefKeys::BACKGROUND, scene.theme);
+  scene.prepare();
   Strings::Reset();
   FixShuffleSeeds(kSeed);
 
