@@ -379,6 +379,7 @@ int Run(const Flags& flags, const fs::path& data) {
       std::fprintf(stderr, "jade: screenshot not saved to %s\n", flags.screenshot.c_str());
       rc = 1;
     }
+    backend.RefreshWindowState();
     StoreWindow(backend.windowState());
     Preferences::Save();  // reports its own failure; the game still ends normally
     DailyPoster::Install(nullptr);  // its tasks end with the engine; the queue stays for next time
