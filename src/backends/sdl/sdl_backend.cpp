@@ -165,6 +165,11 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   // under Mesa's llvmpipe costs more than the drawing itself.
   if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER); driver && SDL_strcasecmp(driver, "software") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL 2.26 reads the window's class from these variables alone (no hint), as its video starts.
+  if (!options_.windowClass.empty()) {
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str(), 0);
+  }
   if (options_.audio) SdlAudio::PreloadMixer();  // meanwhile: SDL's video start takes longer
   if (SDL_InitSubSystem(kSubsystems) != 0) {
     error_ = std::string("SDL_Init: ") + SDL_GetError();

@@ -36,6 +36,10 @@ struct SdlOptions {
   bool fullscreen = false;
   std::string iconPng;  // the window's icon, a PNG file; none when empty
   std::string title = AppIdentity::kName;
+  // The window's class (X11's WM_CLASS, Wayland's app id), by which a desktop ties the window to
+  // its menu entry; SDL's default, the binary's file name, when empty. SDL's own variables for it
+  // (SDL_VIDEO_X11_WMCLASS...) set in the environment still win.
+  std::string windowClass;
   int frameCap = 60;  // frames per second at most, vsync or not; 0 = no cap
   bool vsync = true;
   bool audio = true;
