@@ -2,7 +2,8 @@
 # End to end: the real game binary and its window, in an X server of its own.
 #  1. Without a window manager F11 still gives the whole screen: the window covers it, and the
 #     picture the X server holds of it (read from outside) shows the play screen laid out for that
-#     size, every button inside it (jade_shot_check); F11 again gives the window its size back.
+#     size, every button inside it (jade_shot_check); F11 again gives the window its size and
+#     place back. The same for a start in full screen, as the last run left it.
 #  2. Under a window manager (openbox) the window comes back where it was left: five starts in a
 #     row keep the place of its picture on the screen to the pixel, and the stored place, also
 #     after the window was moved between two starts. Each run ends as a player ends it, with the
@@ -61,9 +62,24 @@ buttons_of_last() {
   grep -E "^Buttons \(GameScene\):" "$log" | tail -1 | sed 's/^Buttons (GameScene)://'
 }
 
-# 1. F11 with no window manager.
+# 1. F11 with no window manager, and a start in full screen.
 data="$work/data-fullscreen"
 log="$out/fullscreen.log"
+# Full screen now: the window covers the screen and the play screen is laid out for it, every
+# button inside the picture the X server holds.
+check_fullscreen() {
+  for _ in $(seq 50); do [ "$(placement)" = "0,0 1280x800" ] && break; sleep 0.1; done
+  [ "$(placement)" = "0,0 1280x800" ] || fail "$1: the window is at $(placement), not over the 1280x800 screen"
+  "$window_tool" save "$window" "$out/$1.png" || fail "could not read the window"
+  # shellcheck disable=SC2086  # one argument per button
+  "$check" "$out/$1.png" 1280x800 $(buttons_of_last) || fail "$1: see $out/$1.png"
+}
+check_windowed() {
+  [ "$(placement)" = "$windowed" ] || fail "$1: the window is at $(placement), not $windowed"
+  "$window_tool" save "$window" "$out/$1.png" || fail "could not read the window"
+  # shellcheck disable=SC2086
+  "$check" "$out/$1.png" 800x600 $(buttons_of_last) || fail "$1: see $out/$1.png"
+}
 start_game --shape 0 --size 800x600
 wait_line "^Buttons \(GameScene\):"   # dealt and settled
 [ "$(placement | cut -d' ' -f2)" = 800x600 ] || fail "the window is $(placement), not 800x600"
@@ -71,17 +87,23 @@ windowed=$(placement)
 xdotool key --window "$window" F11
 wait_line "^Window: full screen$"
 wait_line "^Buttons \(GameScene\):"
-[ "$(placement)" = "0,0 1280x800" ] || fail "full screen: the window is at $(placement), not over the 1280x800 screen"
-"$window_tool" save "$window" "$out/fullscreen.png" || fail "could not read the full-screen window"
-# shellcheck disable=SC2086  # one argument per button
-"$check" "$out/fullscreen.png" 1280x800 $(buttons_of_last) || fail "full screen: see $out/fullscreen.png"
+check_fullscreen fullscreen
 xdotool key --window "$window" F11
 wait_line "^Window: windowed$"
 wait_line "^Buttons \(GameScene\):"
-[ "$(placement)" = "$windowed" ] || fail "leaving full screen left the window at $(placement), not $windowed"
-"$window_tool" save "$window" "$out/windowed.png" || fail "could not read the window"
-# shellcheck disable=SC2086
-"$check" "$out/windowed.png" 800x600 $(buttons_of_last) || fail "back in the window: see $out/windowed.png"
+check_windowed windowed
+# Left in full screen, it starts in full screen.
+xdotool key --window "$window" F11
+wait_line "^Window: full screen$"
+close_game
+log="$out/fullscreen-start.log"
+start_game --shape 0
+wait_line "^Buttons \(GameScene\):"
+check_fullscreen fullscreen-start
+xdotool key --window "$window" F11
+wait_line "^Window: windowed$"
+wait_line "^Buttons \(GameScene\):"
+check_windowed windowed-after-start
 close_game
 
 # 2. The place across starts under a window manager.

@@ -210,6 +210,8 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     SDL_GetWindowPosition(window_, &state_.x, &state_.y);
     SDL_GetWindowSize(window_, &state_.width, &state_.height);
     state_.hasPosition = true;
+  } else {
+    CoverDisplayWithoutWindowManager(window_);
   }
   Log::Write("Window: " + std::to_string(state_.width) + "x" + std::to_string(state_.height) +
              (state_.hasPosition ? " at " + std::to_string(state_.x) + "," + std::to_string(state_.y) : "") +
