@@ -71,13 +71,13 @@ check_fullscreen() {
   for _ in $(seq 50); do [ "$(placement)" = "0,0 1280x800" ] && break; sleep 0.1; done
   [ "$(placement)" = "0,0 1280x800" ] || fail "$1: the window is at $(placement), not over the 1280x800 screen"
   "$window_tool" save "$window" "$out/$1.png" || fail "could not read the window"
-  # shellcheck disable=SC2086  # one argument per button
+  # shellcheck disable=SC2046  # one argument per button
   "$check" "$out/$1.png" 1280x800 $(buttons_of_last) || fail "$1: see $out/$1.png"
 }
 check_windowed() {
   [ "$(placement)" = "$windowed" ] || fail "$1: the window is at $(placement), not $windowed"
   "$window_tool" save "$window" "$out/$1.png" || fail "could not read the window"
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2046
   "$check" "$out/$1.png" 800x600 $(buttons_of_last) || fail "$1: see $out/$1.png"
 }
 start_game --shape 0 --size 800x600
