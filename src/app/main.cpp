@@ -301,6 +301,10 @@ int Run(const Flags& flags, const fs::path& data) {
   SdlOptions options;
   RestoreWindow(flags, options);
   options.iconPng = (assets / "UI/Icon/icon_128.png").string();
+#ifdef JADE_DESKTOP_ID
+  // The desktop entry's StartupWMClass, whatever the binary's file is called.
+  options.windowClass = JADE_DESKTOP_ID;
+#endif
   // Scripts that quit after N frames count on the frames following each other at the frame rate.
   options.rest = flags.frames == 0;
 #ifdef __EMSCRIPTEN__
@@ -379,6 +383,7 @@ int Run(const Flags& flags, const fs::path& data) {
       std::fprintf(stderr, "jade: screenshot not saved to %s\n", flags.screenshot.c_str());
       rc = 1;
     }
+    backend.RefreshWindowState();
     StoreWindow(backend.windowState());
     Preferences::Save();  // reports its own failure; the game still ends normally
     DailyPoster::Install(nullptr);  // its tasks end with the engine; the queue stays for next time

@@ -5,7 +5,10 @@
 #     binary, started with no JADE_ASSETS, reads the installed assets;
 #  2. --lang picks one of the five languages over the environment's and refuses anything else;
 #  3. the window's size, place and full-screen state stored by one run come back in the next,
-#     --size wins over the stored size, and a stored place on no display is not used.
+#     --size wins over the stored size, and a stored place on no display is not used;
+#  4. the installed binary is stripped and small, and under Xvfb with a window manager (openbox)
+#     its window's class (WM_CLASS, read with xprop) is the entry's StartupWMClass, as is that of
+#     the build's own binary, whatever its file is called.
 #
 #   install_and_window.sh <build folder> [cmake]
 set -u
@@ -13,13 +16,11 @@ set -u
 build=$1
 cmake=${2:-cmake}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/../e2e/xvfb.sh"
+require_tools Xvfb xdotool xprop openbox readelf
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jade-install.XXXXXX") || fail "mktemp"
-trap 'rm -rf "$work"' EXIT
+trap cleanup_e2e EXIT
 prefix="$work/prefix"
 
 "$cmake" --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 || fail "cmake --install: $(tail -3 "$work/install.log")"
@@ -90,4 +91,32 @@ grep -q "^Window: 600x400.*, full screen$" "$work/w4.log" || fail "run 4 did not
 grep -q "^Window: .* at 90000," "$work/w4.log" && fail "run 4 used a place on no display"
 [ "$(pref "$work/dw" WindowFullscreen)" = "1" ] || fail "run 4 did not keep the full-screen state"
 
-echo "PASS: installed under $prefix, --lang, window state across runs"
+# 4. What the desktop finds: a stripped binary, and a window whose class the entry names.
+readelf -S "$bin" | grep -q '\.debug_' && fail "the installed binary keeps its debug information"
+size=$(stat -c %s "$bin")
+[ "$size" -lt $((8 * 1024 * 1024)) ] || fail "the installed binary is $size bytes"
+readelf -S "$build/jade" | grep -q '\.debug_info' || fail "the build's binary lost its debug information"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ "$wm_class" = jade-mahjong ] || fail "the desktop entry's StartupWMClass is '$wm_class'"
+start_xvfb "$work" 1280x800
+start_wm "$work"
+# Sets class to the class of the window of a binary started with these arguments, as xprop
+# says it: "instance", "class".
+window_class() {
+  env -u JADE_ASSETS DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+    JADE_ADS=none "$@" > /dev/null 2> "$work/class.log" &
+  jade_pid=$!
+  local window
+  window=$(DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --pid "$jade_pid" --name "Jade Mahjong" | head -1)
+  [ -n "$window" ] || fail "no window of $1: $(tail -3 "$work/class.log")"
+  class=$(DISPLAY=$display xprop -id "$window" WM_CLASS | sed 's/^WM_CLASS(STRING) = //')
+  kill "$jade_pid"
+  wait "$jade_pid" 2> /dev/null
+  jade_pid=""
+}
+window_class "$bin" --data "$work/dx"
+[ "$class" = "\"$wm_class\", \"$wm_class\"" ] || fail "the installed game's window class is $class, the entry says $wm_class"
+window_class "$build/jade" --data "$work/dx" --assets "$assets"
+[ "$class" = "\"$wm_class\", \"$wm_class\"" ] || fail "the build's game's window class is $class, the entry says $wm_class"
+
+echo "PASS: installed under $prefix, --lang, window state across runs, a stripped binary and the window class of its entry"

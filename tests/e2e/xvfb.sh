@@ -5,11 +5,14 @@
 #                        picks itself, sets xvfb_pid and display (":N") once the server accepts
 #                        connections, or calls fail().
 #   stop_xvfb            stops it again; safe to call when it never started.
+#   start_wm WORKDIR     starts openbox as the window manager of $display (its files under
+#                        WORKDIR), sets wm_pid once it manages windows, or calls fail().
+#   stop_wm              stops it again; safe to call when it never started.
 #   require_tools T...   calls fail() for each command T that is not installed
 #                        (T's Debian package is T in lower case: Xvfb, xdotool).
 #   fresh_dir DIR        empties DIR, or makes it.
-#   cleanup_e2e          stops the game started as $jade_pid (if still running) and the server,
-#                        and removes $work; the scripts trap it on EXIT.
+#   cleanup_e2e          stops the game started as $jade_pid (if still running), the window
+#                        manager and the server, and removes $work; the scripts trap it on EXIT.
 #   fewest_tile_layout ASSETS
 #                        sets best ("ShapeN") and fewest (its tile count) to the layout of
 #                        ASSETS/Shapes with the fewest tiles, ties to the lower number, or calls
@@ -76,6 +79,30 @@ stop_xvfb() {
   fi
 }
 
+wm_pid=""
+
+# A window manager sets _NET_SUPPORTING_WM_CHECK on the root window once it has taken over.
+start_wm() {
+  local dir=$1
+  mkdir -p "$dir/wm-config" "$dir/wm-cache"
+  XDG_CONFIG_HOME="$dir/wm-config" XDG_CACHE_HOME="$dir/wm-cache" DISPLAY=$display openbox > "$dir/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && return 0
+    kill -0 "$wm_pid" 2> /dev/null || fail "openbox did not start: $(cat "$dir/wm.log")"
+    sleep 0.1
+  done
+  fail "openbox did not take over the display within 10 s: $(cat "$dir/wm.log")"
+}
+
+stop_wm() {
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2> /dev/null
+    wait "$wm_pid" 2> /dev/null
+    wm_pid=""
+  fi
+}
+
 jade_pid=""
 
 cleanup_e2e() {
@@ -83,6 +110,7 @@ cleanup_e2e() {
     kill "$jade_pid" 2> /dev/null
     wait "$jade_pid" 2> /dev/null
   fi
+  stop_wm
   stop_xvfb
   rm -rf "$work"
 }

@@ -28,6 +28,7 @@
 #include "backends/sdl/sdl_scaled_pictures.h"
 #include "backends/sdl/sdl_screen_watch.h"
 #include "backends/sdl/sdl_text.h"
+#include "backends/sdl/sdl_x11.h"
 #include "services/startup_trace.h"
 
 #ifdef __EMSCRIPTEN__
@@ -164,6 +165,11 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   // under Mesa's llvmpipe costs more than the drawing itself.
   if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER); driver && SDL_strcasecmp(driver, "software") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL 2.26 reads the window's class from these variables alone (no hint), as its video starts.
+  if (!options_.windowClass.empty()) {
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str(), 0);
+  }
   if (options_.audio) SdlAudio::PreloadMixer();  // meanwhile: SDL's video start takes longer
   if (SDL_InitSubSystem(kSubsystems) != 0) {
     error_ = std::string("SDL_Init: ") + SDL_GetError();
@@ -198,7 +204,15 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     return;
   }
   state_ = {options_.x, options_.y, placed, winW, winH, options_.fullscreen};
-  if (!options_.fullscreen) TrackWindowState();
+  // Until the window manager has framed and placed it, SDL reports the place it asked for, which
+  // the system takes as the frame's (see TrackWindowState).
+  if (!options_.fullscreen) {
+    SDL_GetWindowPosition(window_, &state_.x, &state_.y);
+    SDL_GetWindowSize(window_, &state_.width, &state_.height);
+    state_.hasPosition = true;
+  } else {
+    CoverDisplayWithoutWindowManager(window_);
+  }
   Log::Write("Window: " + std::to_string(state_.width) + "x" + std::to_string(state_.height) +
              (state_.hasPosition ? " at " + std::to_string(state_.x) + "," + std::to_string(state_.y) : "") +
              (state_.fullscreen ? ", full screen" : ""));
@@ -329,10 +343,11 @@ void SdlBackend::SetFullscreen(bool on) {
   }
   Log::Write(on ? "Window: full screen" : "Window: windowed");
   state_.fullscreen = fullscreen();
+  if (on) CoverDisplayWithoutWindowManager(window_);
   // Not every video driver gives the window its old size back by itself.
   if (!on) {
     SDL_SetWindowSize(window_, state_.width, state_.height);
-    if (state_.hasPosition) SDL_SetWindowPosition(window_, state_.x, state_.y);
+    if (state_.hasPosition) SDL_SetWindowPosition(window_, state_.x + frameLeft_, state_.y + frameTop_);
   }
   redraw_ = true;
   UpdateDrawableSize();
@@ -345,7 +360,17 @@ void SdlBackend::TrackWindowState() {
   WindowState s = state_;
   s.fullscreen = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if ((flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) == 0) {
+    // A new window's place is its frame's (the window manager puts the frame's corner where the
+    // window was asked to go), but SDL reports where the picture inside the frame is: the place
+    // kept is the frame's, or every start would move the window down by its title bar.
+    int left = 0, top = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+      frameLeft_ = left;
+      frameTop_ = top;
+    }
     SDL_GetWindowPosition(window_, &s.x, &s.y);
+    s.x -= frameLeft_;
+    s.y -= frameTop_;
     SDL_GetWindowSize(window_, &s.width, &s.height);
     s.hasPosition = true;
   }

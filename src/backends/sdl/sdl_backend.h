@@ -36,6 +36,10 @@ struct SdlOptions {
   bool fullscreen = false;
   std::string iconPng;  // the window's icon, a PNG file; none when empty
   std::string title = AppIdentity::kName;
+  // The window's class (X11's WM_CLASS, Wayland's app id), by which a desktop ties the window to
+  // its menu entry; SDL's default, the binary's file name, when empty. SDL's own variables for it
+  // (SDL_VIDEO_X11_WMCLASS...) set in the environment still win.
+  std::string windowClass;
   int frameCap = 60;  // frames per second at most, vsync or not; 0 = no cap
   bool vsync = true;
   bool audio = true;
@@ -91,8 +95,11 @@ class SdlBackend : public Backend {
   // Full screen on the window's display (at the desktop's resolution), or back to the window.
   bool fullscreen() const;
   void SetFullscreen(bool on);
-  // The windowed geometry (also while full screen) and the full-screen flag, now.
+  // The windowed geometry (also while full screen) and the full-screen flag, now. The place is
+  // the top-left corner of the window's frame, where a window made there goes.
   WindowState windowState() const { return state_; }
+  // Reads the window's geometry again (as every window event does).
+  void RefreshWindowState() { TrackWindowState(); }
   // Called whenever windowState() changes: the window was moved, resized, or went full screen.
   void SetWindowStateListener(std::function<void(const WindowState&)> listener) { onState_ = std::move(listener); }
 
@@ -236,6 +243,9 @@ class SdlBackend : public Backend {
   std::uint64_t frameStart_ = 0;  // performance counter when the frame's input was read
 
   WindowState state_;
+  // The frame's left and top edges around the window as last seen windowed (0 with no window
+  // manager, or before it has framed the window).
+  int frameLeft_ = 0, frameTop_ = 0;
   std::function<void(const WindowState&)> onState_;
 
   std::unique_ptr<ScreenWatch> watch_;  // debug aid, see sdl_screen_watch.h
