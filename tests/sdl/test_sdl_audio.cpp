@@ -1,6 +1,5 @@
-// The SDL_mixer device on SDL's dummy audio driver, which plays in real time without a card.
+// The audio device on SDL's dummy audio driver, which plays in real time without a card.
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -72,11 +71,7 @@ class SdlAudioTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   // The volume of the one channel sounding, or -1.
-  static int SoundingVolume() {
-    for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
-      if (Mix_Playing(ch)) return Mix_Volume(ch, -1);
-    return -1;
-  }
+  int SoundingVolume() const { return audio_->soundingVolume(); }
 
   fs::path dir_;
   HeadlessApp app_;
@@ -98,7 +93,7 @@ TEST_F(SdlAudioTest, TheSourcesClipLoopsFollowsVolumeAndMuteAndStops) {
   source_->SetVolume(1);
   EXPECT_EQ(SoundingVolume(), 0);
   source_->SetMute(false);
-  EXPECT_EQ(SoundingVolume(), MIX_MAX_VOLUME);
+  EXPECT_EQ(SoundingVolume(), SdlAudio::kMaxVolume);
   SDL_Delay(500);  // longer than the clip: still going round
   EXPECT_TRUE(source_->isPlaying());
   source_->Stop();
@@ -138,30 +133,33 @@ TEST_F(SdlAudioTest, AnUnreadableClipIsLoggedAndSilent) {
 }
 
 // The music streams rather than being decoded whole at its first play (a tenth of a second and
-// megabytes): a long WAV, and a compressed clip at any size (the web build's Ogg music is a
-// tenth of the WAV's bytes); a short effect is decoded whole.
-TEST_F(SdlAudioTest, LongAndCompressedClipsStreamShortOnesDecodeWhole) {
+// megabytes); a short effect is decoded whole. The desktop has no Ogg decoder (its music is a
+// WAV; the page's is Ogg): such a clip is logged once and silent, as any file it cannot read.
+TEST_F(SdlAudioTest, LongClipsStreamShortOnesDecodeWholeOggIsSilent) {
   WriteWav(dir_ / "Sounds" / "long.wav", 6.5);
   ASSERT_GE(fs::file_size(dir_ / "Sounds" / "long.wav"), SdlAudio::kStreamBytes);
   // vorbis-tools (scripts/packages.txt) encodes it, as the web build encodes its music.
   const std::string encode = "oggenc -Q -q 2 -o '" + (dir_ / "Sounds" / "tune.ogg").string() + "' '" +
                              (dir_ / "Sounds" / "loop.wav").string() + "'";
   ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
-  ASSERT_LT(fs::file_size(dir_ / "Sounds" / "tune.ogg"), SdlAudio::kStreamBytes);
   struct Case {
     const char* clip;
+    bool plays;
     bool streams;
   };
-  for (const Case& c : {Case{"Sounds/long", true}, Case{"Sounds/tune", true}, Case{"Sounds/loop", false}}) {
+  CapturingLogSink log;
+  for (const Case& c : {Case{"Sounds/long", true, true}, Case{"Sounds/loop", true, false},
+                        Case{"Sounds/tune", false, false}}) {
     source_->clip = AudioClip::Load(c.clip);
     ASSERT_TRUE(source_->clip) << c.clip;
     source_->loop = true;
     source_->Play();
-    EXPECT_TRUE(source_->isPlaying()) << c.clip;
+    EXPECT_EQ(source_->isPlaying(), c.plays) << c.clip;
     EXPECT_EQ(audio_->streamingSource() == source_, c.streams) << c.clip;
-    EXPECT_EQ(audio_->channelsPlaying(), c.streams ? 0 : 1) << c.clip;
+    EXPECT_EQ(audio_->channelsPlaying(), c.plays && !c.streams ? 1 : 0) << c.clip;
     source_->Stop();
   }
+  EXPECT_TRUE(log.ContainsSubstring("Sound unavailable: ")) << "the Ogg clip";
 }
 
 // The music as it ships (22.05 kHz mono PCM): the audio thread reads its file a large piece at a

@@ -165,7 +165,6 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
   // under Mesa's llvmpipe costs more than the drawing itself.
   if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER); driver && SDL_strcasecmp(driver, "software") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (options_.audio) SdlAudio::PreloadMixer();  // meanwhile: SDL's video start takes longer
   if (SDL_InitSubSystem(kSubsystems) != 0) {
     error_ = std::string("SDL_Init: ") + SDL_GetError();
     Log::Write(error_);
