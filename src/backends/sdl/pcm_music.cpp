@@ -105,6 +105,33 @@ void PcmMusic::MixInto(std::int16_t* out, int frames, int volume) {
     for (int c = 0; c < 2; ++c) w[k][c] = window_[k][c];
   bool half = half_, ended = false;
   for (int i = 0; i < frames; ++i) {
+    if (twice_ && channels_ == 1 && !half && at_ < have_ && frames - i >= 2) {
+      // The shipped music's case (mono at half the rate) over the frames read: two output frames
+      // per source frame, one channel's sums for both, no call per frame.
+      const size_t n = std::min(static_cast<size_t>(frames - i) / 2, have_ - at_);
+      const std::int16_t* src = buffer_.data() + at_;
+      int a = w[0][0], b = w[1][0], c = w[2][0], d = w[3][0];
+      std::int16_t* o = out + 2 * i;
+      for (size_t k = 0; k < n; ++k, o += 4) {
+        const int exact = (b * volume) >> 7;
+        const int between = (((9 * (b + c) - a - d + 8) >> 4) * volume) >> 7;
+        o[0] = Clamp(o[0] + exact);
+        o[1] = Clamp(o[1] + exact);
+        o[2] = Clamp(o[2] + between);
+        o[3] = Clamp(o[3] + between);
+        a = b;
+        b = c;
+        c = d;
+        d = src[k];
+      }
+      w[0][0] = w[0][1] = a;
+      w[1][0] = w[1][1] = b;
+      w[2][0] = w[2][1] = c;
+      w[3][0] = w[3][1] = d;
+      at_ += n;
+      i += static_cast<int>(2 * n) - 1;
+      continue;
+    }
     int v0 = w[1][0], v1 = w[1][1];
     if (half) {
       v0 = (9 * (w[1][0] + w[2][0]) - w[0][0] - w[3][0] + 8) >> 4;
