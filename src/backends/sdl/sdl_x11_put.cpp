@@ -34,6 +34,8 @@ class XlibPut final : public X11Put {
                             static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
                             static_cast<unsigned>(surface->h), 32, surface->pitch);
       if (!image_) return false;
+      // The pixels are in this machine's order whatever the server's (as SDL's own image says).
+      image_->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
       if (image_->bits_per_pixel != 32) {
         DropImage();
         return false;
