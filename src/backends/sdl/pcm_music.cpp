@@ -15,6 +15,43 @@ std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[
 
 std::int16_t Clamp(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
 
+// Two stereo output frames per source frame from the window a..d on through `src`, added to
+// `out`; the window is left on the last four source frames. In blocks, so that the compiler can
+// make the sums wide: a sample's filter reads the block, not the sums before it.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
+void MixHalfRateMono(const std::int16_t* src, size_t n, int& a, int& b, int& c, int& d, std::int16_t* out,
+                     int volume) {
+  constexpr size_t kBlock = 256;
+  int t[kBlock + 4];
+  int mono[2 * kBlock];  // past 16 bits: the filter overshoots
+  while (n > 0) {
+    const size_t m = std::min(n, kBlock);
+    t[0] = a;
+    t[1] = b;
+    t[2] = c;
+    t[3] = d;
+    for (size_t k = 0; k < m; ++k) t[4 + k] = src[k];
+    // Step k's window is t[k..k+3].
+    for (size_t k = 0; k < m; ++k) {
+      mono[2 * k] = (t[k + 1] * volume) >> 7;
+      mono[2 * k + 1] = (((9 * (t[k + 1] + t[k + 2]) - t[k] - t[k + 3] + 8) >> 4) * volume) >> 7;
+    }
+    for (size_t j = 0; j < 2 * m; ++j) {
+      out[2 * j] = Clamp(out[2 * j] + mono[j]);
+      out[2 * j + 1] = Clamp(out[2 * j + 1] + mono[j]);
+    }
+    a = t[m];
+    b = t[m + 1];
+    c = t[m + 2];
+    d = t[m + 3];
+    src += m;
+    out += 4 * m;
+    n -= m;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<PcmMusic> PcmMusic::Open(const std::filesystem::path& path, int deviceRate, bool loop) {
@@ -109,21 +146,8 @@ void PcmMusic::MixInto(std::int16_t* out, int frames, int volume) {
       // The shipped music's case (mono at half the rate) over the frames read: two output frames
       // per source frame, one channel's sums for both, no call per frame.
       const size_t n = std::min(static_cast<size_t>(frames - i) / 2, have_ - at_);
-      const std::int16_t* src = buffer_.data() + at_;
       int a = w[0][0], b = w[1][0], c = w[2][0], d = w[3][0];
-      std::int16_t* o = out + 2 * i;
-      for (size_t k = 0; k < n; ++k, o += 4) {
-        const int exact = (b * volume) >> 7;
-        const int between = (((9 * (b + c) - a - d + 8) >> 4) * volume) >> 7;
-        o[0] = Clamp(o[0] + exact);
-        o[1] = Clamp(o[1] + exact);
-        o[2] = Clamp(o[2] + between);
-        o[3] = Clamp(o[3] + between);
-        a = b;
-        b = c;
-        c = d;
-        d = src[k];
-      }
+      MixHalfRateMono(buffer_.data() + at_, n, a, b, c, d, out + 2 * i, volume);
       w[0][0] = w[0][1] = a;
       w[1][0] = w[1][1] = b;
       w[2][0] = w[2][1] = c;
