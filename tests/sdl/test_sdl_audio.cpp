@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -23,8 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 16-bit stereo PCM at 44.1 kHz: a quiet tone of the given length.
-void WriteWav(const fs::path& file, double seconds) {
+// 16-bit stereo PCM at 44.1 kHz: a tone of the given length (quiet unless told).
+std::int16_t Tone(std::uint32_t i, int amplitude) { return static_cast<std::int16_t>(amplitude * std::sin(0.5 + i * 0.06)); }
+void WriteWav(const fs::path& file, double seconds, int amplitude = 2000) {
   const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 44100);
   const std::uint32_t bytes = frames * 4;
   std::ofstream out(file, std::ios::binary);
@@ -43,7 +45,7 @@ void WriteWav(const fs::path& file, double seconds) {
   out.write("data", 4);
   u32(bytes);
   for (std::uint32_t i = 0; i < frames; ++i) {
-    auto s = static_cast<std::int16_t>(2000 * std::sin(i * 0.06));
+    const std::int16_t s = Tone(i, amplitude);
     u16(static_cast<std::uint16_t>(s));
     u16(static_cast<std::uint16_t>(s));
   }
@@ -200,6 +202,53 @@ TEST_F(SdlAudioTest, StreamedMusicReadsItsFileInLargePieces) {
   EXPECT_LE(reads, 3) << "read calls in 1.5 s of music";
   source_->Stop();
   EXPECT_FALSE(source_->isPlaying());
+}
+
+// What the device sends, through SDL's disk driver (the buffers written to a file): an effect at
+// half volume is its samples halved, two loud ones at once saturate rather than wrap, and after
+// them comes silence.
+TEST_F(SdlAudioTest, EffectsAreMixedAtTheirVolumeAndSaturate) {
+  audio_.reset();
+  const fs::path raw = dir_ / "out.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  audio_ = std::make_unique<SdlAudio>();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(audio_->available()) << audio_->error();
+  WriteWav(dir_ / "Sounds" / "loud.wav", 0.05, 30000);
+  const std::uint32_t frames = static_cast<std::uint32_t>(0.05 * 44100);
+  AudioClipPtr quiet = AudioClip::Load("Sounds/blip"), loud = AudioClip::Load("Sounds/loud");
+  struct Case {
+    const char* what;
+    int times;
+    AudioClipPtr clip;
+    float volume;
+    int amplitude;
+  };
+  for (const Case& c : {Case{"half volume", 1, quiet, 0.5f, 2000}, Case{"two loud at once", 2, loud, 1.0f, 30000}}) {
+    SDL_Delay(120);  // a silent buffer or more first
+    const auto start = fs::exists(raw) ? fs::file_size(raw) : 0;
+    SDL_LockAudioDevice(audio_->device());  // both plays start in the same buffer
+    for (int k = 0; k < c.times; ++k) source_->PlayOneShot(c.clip, c.volume);
+    SDL_UnlockAudioDevice(audio_->device());
+    SDL_Delay(250);
+    std::ifstream in(raw, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(start));
+    std::vector<std::int16_t> out((fs::file_size(raw) - start) / 2);
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * 2));
+    size_t first = 0;
+    while (first < out.size() && out[first] == 0) ++first;
+    ASSERT_LT(first + 2 * frames, out.size()) << c.what;
+    long wrong = 0;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const int one = (Tone(i, c.amplitude) * static_cast<int>(c.volume * 128)) >> 7;
+      const int want = std::clamp(c.times * one, -32768, 32767);
+      wrong += out[first + 2 * i] != want || out[first + 2 * i + 1] != want;
+    }
+    EXPECT_EQ(wrong, 0) << c.what;
+    EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(first + 2 * frames), out.end(), [](std::int16_t v) { return v == 0; }))
+        << c.what << ": silence after";
+  }
 }
 
 TEST(SdlAudioDevice, NoDeviceMeansSilenceNotFailure) {

@@ -66,6 +66,8 @@ class SdlAudio : public AudioDevice {
 #ifndef __EMSCRIPTEN__
   // Buffers mixed so far (read from any thread); for the measure of an effect's start.
   long buffersMixed() const { return buffers_.load(std::memory_order_relaxed); }
+  // SDL's device, for tests that hold its lock to start several sounds in one buffer.
+  SDL_AudioDeviceID device() const { return device_; }
 #endif
 
  private:
