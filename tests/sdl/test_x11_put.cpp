@@ -19,6 +19,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#ifdef __SANITIZE_ADDRESS__
+// SDL's X11 video opens D-Bus, whose library keeps a buffer to the process's end (SDL leaves
+// dbus_shutdown to the app, which cannot know of D-Bus's other users).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace jade {
 namespace {
 
