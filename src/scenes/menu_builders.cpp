@@ -267,15 +267,6 @@ void BuildMainScene(Engine& e) {
   };
   menu->daily = dailyEntry("Daily", false);
   menu->dailyYesterday = dailyEntry("DailyYesterday", true);
-  // Over today's entry, while a best-times board is set: the name it shows, a tap to change it.
-  Node* name = Widget(e, "DailyName", canvas, {0.5f, 0}, {0.5f, 0}, kDailyName, {0, 22 + kDailyEntry.y});
-  HitArea(name);
-  name->AddComponent<Button>()->onClick.AddListener([menu] { menu->OnName(); });
-  AddLabel(Stretched(e, "DailyNameLabel", name), 24, kCream, false);
-  menu->dailyName = name;
-  menu->nameEntry = BuildNameEntry(e, controller.get(), canvas);
-}
-
   // The statistics, laid out with the daily entries (MainScene::PlaceEntries).
   Node* stats = Widget(e, "Stats", canvas, {0.5f, 0}, {0.5f, 0}, kStatsEntry, {0, 22});
   HitArea(stats);
@@ -284,6 +275,14 @@ void BuildMainScene(Engine& e) {
   AddLabel(Widget(e, "StatsTitle", stats, {0.5f, 1}, {0.5f, 1}, {kStatsEntry.x - 24, 48}, {0, -8}), 30, kCream, true);
   AddLabel(Widget(e, "StatsStatus", stats, {0.5f, 0}, {0.5f, 0}, {kStatsEntry.x - 24, 34}, {0, 10}), 24, kCream, false);
   menu->stats = stats;
+  // Over today's entry, while a best-times board is set: the name it shows, a tap to change it.
+  Node* name = Widget(e, "DailyName", canvas, {0.5f, 0}, {0.5f, 0}, kDailyName, {0, 22 + kDailyEntry.y});
+  HitArea(name);
+  name->AddComponent<Button>()->onClick.AddListener([menu] { menu->OnName(); });
+  AddLabel(Stretched(e, "DailyNameLabel", name), 24, kCream, false);
+  menu->dailyName = name;
+  // The name panel goes over everything but the fade.
+  menu->nameEntry = BuildNameEntry(e, controller.get(), canvas);
   menu->fade = Fade(e, canvas);
 }
 

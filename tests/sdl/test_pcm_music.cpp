@@ -4,6 +4,7 @@
 // rather than on every buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,37 @@ TEST_F(PcmMusicTest, SamplesReachTheDeviceExactly) {
   std::ofstream(dir_ / "not.wav") << "OggS and not a wave";
   EXPECT_FALSE(PcmMusic::Open(dir_ / "not.wav", 44100, true));
   EXPECT_FALSE(PcmMusic::Open(dir_ / "missing.wav", 44100, true));
+}
+
+// The shipped music's shape (mono at half the rate), long enough to be read in several pieces
+// and looped, mixed in buffers of an odd size at a volume: every frame as the filter gives it from
+// the file's samples, across the pieces' and the buffers' edges and the loop's seam.
+TEST_F(PcmMusicTest, HalfRateMonoMatchesTheFilterAcrossPiecesBuffersAndTheLoop) {
+  std::vector<std::int16_t> wave(2 * PcmMusic::kReadFrames + 1237);
+  for (size_t i = 0; i < wave.size(); ++i)
+    wave[i] = static_cast<std::int16_t>(((i * 7919) % 65536) - 32768);  // loud: the sums saturate
+  WriteWav(dir_ / "wave.wav", 22050, 1, wave);
+  auto m = PcmMusic::Open(dir_ / "wave.wav", 44100, true);
+  ASSERT_TRUE(m);
+  const long n = static_cast<long>(wave.size());
+  // The source frame k of the endless loop; silence before the first play's start.
+  auto at = [&](long k) { return k < 0 ? 0 : static_cast<int>(wave[static_cast<size_t>(k % n)]); };
+  auto clamp = [](int v) { return std::clamp(v, -32768, 32767); };
+  const int volume = 77, buffer = 1001;
+  const long total = 2 * (2 * n + 500);  // past the seam twice
+  long frame = 0, wrong = 0;
+  while (frame < total) {
+    std::vector<std::int16_t> out(2 * buffer);
+    for (int i = 0; i < buffer; ++i) out[2 * i] = out[2 * i + 1] = static_cast<std::int16_t>(i * 13 - 6000);
+    m->MixInto(out.data(), buffer, volume);
+    for (int i = 0; i < buffer; ++i, ++frame) {
+      const long k = frame / 2;
+      const int v = frame % 2 == 0 ? at(k) : (9 * (at(k) + at(k + 1)) - at(k - 1) - at(k + 2) + 8) >> 4;
+      const int want = clamp(i * 13 - 6000 + ((v * volume) >> 7));
+      wrong += out[2 * i] != want || out[2 * i + 1] != want;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "frames off, of " << total;
 }
 
 TEST_F(PcmMusicTest, ALoopGoesOnWithoutASeamAndReadsTheFileInLargePieces) {

@@ -1,8 +1,8 @@
-// The SDL_mixer device on SDL's dummy audio driver, which plays in real time without a card.
+// The audio device on SDL's dummy audio driver, which plays in real time without a card.
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -24,8 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 16-bit stereo PCM at 44.1 kHz: a quiet tone of the given length.
-void WriteWav(const fs::path& file, double seconds) {
+// 16-bit stereo PCM at 44.1 kHz: a tone of the given length (quiet unless told).
+std::int16_t Tone(std::uint32_t i, int amplitude) { return static_cast<std::int16_t>(amplitude * std::sin(0.5 + i * 0.06)); }
+void WriteWav(const fs::path& file, double seconds, int amplitude = 2000) {
   const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 44100);
   const std::uint32_t bytes = frames * 4;
   std::ofstream out(file, std::ios::binary);
@@ -44,7 +45,7 @@ void WriteWav(const fs::path& file, double seconds) {
   out.write("data", 4);
   u32(bytes);
   for (std::uint32_t i = 0; i < frames; ++i) {
-    auto s = static_cast<std::int16_t>(2000 * std::sin(i * 0.06));
+    const std::int16_t s = Tone(i, amplitude);
     u16(static_cast<std::uint16_t>(s));
     u16(static_cast<std::uint16_t>(s));
   }
@@ -72,11 +73,7 @@ class SdlAudioTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   // The volume of the one channel sounding, or -1.
-  static int SoundingVolume() {
-    for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
-      if (Mix_Playing(ch)) return Mix_Volume(ch, -1);
-    return -1;
-  }
+  int SoundingVolume() const { return audio_->soundingVolume(); }
 
   fs::path dir_;
   HeadlessApp app_;
@@ -98,7 +95,7 @@ TEST_F(SdlAudioTest, TheSourcesClipLoopsFollowsVolumeAndMuteAndStops) {
   source_->SetVolume(1);
   EXPECT_EQ(SoundingVolume(), 0);
   source_->SetMute(false);
-  EXPECT_EQ(SoundingVolume(), MIX_MAX_VOLUME);
+  EXPECT_EQ(SoundingVolume(), SdlAudio::kMaxVolume);
   SDL_Delay(500);  // longer than the clip: still going round
   EXPECT_TRUE(source_->isPlaying());
   source_->Stop();
@@ -138,30 +135,33 @@ TEST_F(SdlAudioTest, AnUnreadableClipIsLoggedAndSilent) {
 }
 
 // The music streams rather than being decoded whole at its first play (a tenth of a second and
-// megabytes): a long WAV, and a compressed clip at any size (the web build's Ogg music is a
-// tenth of the WAV's bytes); a short effect is decoded whole.
-TEST_F(SdlAudioTest, LongAndCompressedClipsStreamShortOnesDecodeWhole) {
+// megabytes); a short effect is decoded whole. The desktop has no Ogg decoder (its music is a
+// WAV; the page's is Ogg): such a clip is logged once and silent, as any file it cannot read.
+TEST_F(SdlAudioTest, LongClipsStreamShortOnesDecodeWholeOggIsSilent) {
   WriteWav(dir_ / "Sounds" / "long.wav", 6.5);
   ASSERT_GE(fs::file_size(dir_ / "Sounds" / "long.wav"), SdlAudio::kStreamBytes);
   // vorbis-tools (scripts/packages.txt) encodes it, as the web build encodes its music.
   const std::string encode = "oggenc -Q -q 2 -o '" + (dir_ / "Sounds" / "tune.ogg").string() + "' '" +
                              (dir_ / "Sounds" / "loop.wav").string() + "'";
   ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
-  ASSERT_LT(fs::file_size(dir_ / "Sounds" / "tune.ogg"), SdlAudio::kStreamBytes);
   struct Case {
     const char* clip;
+    bool plays;
     bool streams;
   };
-  for (const Case& c : {Case{"Sounds/long", true}, Case{"Sounds/tune", true}, Case{"Sounds/loop", false}}) {
+  CapturingLogSink log;
+  for (const Case& c : {Case{"Sounds/long", true, true}, Case{"Sounds/loop", true, false},
+                        Case{"Sounds/tune", false, false}}) {
     source_->clip = AudioClip::Load(c.clip);
     ASSERT_TRUE(source_->clip) << c.clip;
     source_->loop = true;
     source_->Play();
-    EXPECT_TRUE(source_->isPlaying()) << c.clip;
+    EXPECT_EQ(source_->isPlaying(), c.plays) << c.clip;
     EXPECT_EQ(audio_->streamingSource() == source_, c.streams) << c.clip;
-    EXPECT_EQ(audio_->channelsPlaying(), c.streams ? 0 : 1) << c.clip;
+    EXPECT_EQ(audio_->channelsPlaying(), c.plays && !c.streams ? 1 : 0) << c.clip;
     source_->Stop();
   }
+  EXPECT_TRUE(log.ContainsSubstring("Sound unavailable: ")) << "the Ogg clip";
 }
 
 // The music as it ships (22.05 kHz mono PCM): the audio thread reads its file a large piece at a
@@ -202,6 +202,53 @@ TEST_F(SdlAudioTest, StreamedMusicReadsItsFileInLargePieces) {
   EXPECT_LE(reads, 3) << "read calls in 1.5 s of music";
   source_->Stop();
   EXPECT_FALSE(source_->isPlaying());
+}
+
+// What the device sends, through SDL's disk driver (the buffers written to a file): an effect at
+// half volume is its samples halved, two loud ones at once saturate rather than wrap, and after
+// them comes silence.
+TEST_F(SdlAudioTest, EffectsAreMixedAtTheirVolumeAndSaturate) {
+  audio_.reset();
+  const fs::path raw = dir_ / "out.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  audio_ = std::make_unique<SdlAudio>();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(audio_->available()) << audio_->error();
+  WriteWav(dir_ / "Sounds" / "loud.wav", 0.05, 30000);
+  const std::uint32_t frames = static_cast<std::uint32_t>(0.05 * 44100);
+  AudioClipPtr quiet = AudioClip::Load("Sounds/blip"), loud = AudioClip::Load("Sounds/loud");
+  struct Case {
+    const char* what;
+    int times;
+    AudioClipPtr clip;
+    float volume;
+    int amplitude;
+  };
+  for (const Case& c : {Case{"half volume", 1, quiet, 0.5f, 2000}, Case{"two loud at once", 2, loud, 1.0f, 30000}}) {
+    SDL_Delay(120);  // a silent buffer or more first
+    const auto start = fs::exists(raw) ? fs::file_size(raw) : 0;
+    SDL_LockAudioDevice(audio_->device());  // both plays start in the same buffer
+    for (int k = 0; k < c.times; ++k) source_->PlayOneShot(c.clip, c.volume);
+    SDL_UnlockAudioDevice(audio_->device());
+    SDL_Delay(250);
+    std::ifstream in(raw, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(start));
+    std::vector<std::int16_t> out((fs::file_size(raw) - start) / 2);
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * 2));
+    size_t first = 0;
+    while (first < out.size() && out[first] == 0) ++first;
+    ASSERT_LT(first + 2 * frames, out.size()) << c.what;
+    long wrong = 0;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const int one = (Tone(i, c.amplitude) * static_cast<int>(c.volume * 128)) >> 7;
+      const int want = std::clamp(c.times * one, -32768, 32767);
+      wrong += out[first + 2 * i] != want || out[first + 2 * i + 1] != want;
+    }
+    EXPECT_EQ(wrong, 0) << c.what;
+    EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(first + 2 * frames), out.end(), [](std::int16_t v) { return v == 0; }))
+        << c.what << ": silence after";
+  }
 }
 
 TEST(SdlAudioDevice, NoDeviceMeansSilenceNotFailure) {

@@ -15,6 +15,43 @@ std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[
 
 std::int16_t Clamp(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
 
+// Two stereo output frames per source frame from the window a..d on through `src`, added to
+// `out`; the window is left on the last four source frames. In blocks, so that the compiler can
+// make the sums wide: a sample's filter reads the block, not the sums before it.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
+void MixHalfRateMono(const std::int16_t* src, size_t n, int& a, int& b, int& c, int& d, std::int16_t* out,
+                     int volume) {
+  constexpr size_t kBlock = 256;
+  int t[kBlock + 4];
+  int mono[2 * kBlock];  // past 16 bits: the filter overshoots
+  while (n > 0) {
+    const size_t m = std::min(n, kBlock);
+    t[0] = a;
+    t[1] = b;
+    t[2] = c;
+    t[3] = d;
+    for (size_t k = 0; k < m; ++k) t[4 + k] = src[k];
+    // Step k's window is t[k..k+3].
+    for (size_t k = 0; k < m; ++k) {
+      mono[2 * k] = (t[k + 1] * volume) >> 7;
+      mono[2 * k + 1] = (((9 * (t[k + 1] + t[k + 2]) - t[k] - t[k + 3] + 8) >> 4) * volume) >> 7;
+    }
+    for (size_t j = 0; j < 2 * m; ++j) {
+      out[2 * j] = Clamp(out[2 * j] + mono[j]);
+      out[2 * j + 1] = Clamp(out[2 * j + 1] + mono[j]);
+    }
+    a = t[m];
+    b = t[m + 1];
+    c = t[m + 2];
+    d = t[m + 3];
+    src += m;
+    out += 4 * m;
+    n -= m;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<PcmMusic> PcmMusic::Open(const std::filesystem::path& path, int deviceRate, bool loop) {
@@ -105,6 +142,20 @@ void PcmMusic::MixInto(std::int16_t* out, int frames, int volume) {
     for (int c = 0; c < 2; ++c) w[k][c] = window_[k][c];
   bool half = half_, ended = false;
   for (int i = 0; i < frames; ++i) {
+    if (twice_ && channels_ == 1 && !half && at_ < have_ && frames - i >= 2) {
+      // The shipped music's case (mono at half the rate) over the frames read: two output frames
+      // per source frame, one channel's sums for both, no call per frame.
+      const size_t n = std::min(static_cast<size_t>(frames - i) / 2, have_ - at_);
+      int a = w[0][0], b = w[1][0], c = w[2][0], d = w[3][0];
+      MixHalfRateMono(buffer_.data() + at_, n, a, b, c, d, out + 2 * i, volume);
+      w[0][0] = w[0][1] = a;
+      w[1][0] = w[1][1] = b;
+      w[2][0] = w[2][1] = c;
+      w[3][0] = w[3][1] = d;
+      at_ += n;
+      i += static_cast<int>(2 * n) - 1;
+      continue;
+    }
     int v0 = w[1][0], v1 = w[1][1];
     if (half) {
       v0 = (9 * (w[1][0] + w[2][0]) - w[0][0] - w[3][0] + 8) >> 4;

@@ -2,7 +2,7 @@
 // Music from a 16-bit PCM WAV file for the mixer's music hook: read from the file a large piece
 // at a time and brought to the device's 16-bit stereo at its rate by the cheapest exact means
 // (copied, or doubled in rate by a 4-tap half-band filter), so a buffer costs a few microseconds
-// and no read of the file. Any other file is not taken (Open gives null): SDL_mixer plays it.
+// and no read of the file. Any other file is not taken (Open gives null): it is decoded whole.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>

@@ -1,130 +1,30 @@
+// The desktop's audio device: SDL's audio callback and a mixer of its own.
+#ifndef __EMSCRIPTEN__
 #include "backends/sdl/sdl_audio.h"
-
-#include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include "backends/sdl/pcm_music.h"
 #include "engine/log.h"
 
 namespace jade {
 
-namespace {
-
-// An Ogg file: it decodes to ten times its bytes or more.
-bool Compressed(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  char magic[4] = {};
-  return in.read(magic, sizeof magic) && std::memcmp(magic, "OggS", sizeof magic) == 0;
-}
-
-// SDL_mixer and the libraries behind it (a synthesiser, tracker and codec libraries) cost
-// megabytes and milliseconds at every start; they are opened only once there is a sound output
-// to play through.
-struct MixerApi {
-  int (*OpenAudio)(int, Uint16, int, int) = nullptr;
-  void (*CloseAudio)() = nullptr;
-  int (*AllocateChannels)(int) = nullptr;
-  Mix_Chunk* (*LoadWAV_RW)(SDL_RWops*, int) = nullptr;
-  void (*FreeChunk)(Mix_Chunk*) = nullptr;
-  Mix_Music* (*LoadMUS)(const char*) = nullptr;
-  void (*FreeMusic)(Mix_Music*) = nullptr;
-  int (*PlayChannelTimed)(int, Mix_Chunk*, int, int) = nullptr;
-  int (*HaltChannel)(int) = nullptr;
-  int (*Playing)(int) = nullptr;
-  int (*GroupAvailable)(int) = nullptr;
-  int (*Volume)(int, int) = nullptr;
-  int (*PlayMusic)(Mix_Music*, int) = nullptr;
-  int (*HaltMusic)() = nullptr;
-  int (*PlayingMusic)() = nullptr;
-  int (*VolumeMusic)(int) = nullptr;
-  void (*HookMusic)(void (*)(void*, Uint8*, int), void*) = nullptr;
-  int (*QuerySpec)(int*, Uint16*, int*) = nullptr;
-  bool ok = false;
-  std::string error;
-
-#ifdef __EMSCRIPTEN__
-  // A page has no shared libraries to open: the mixer is linked in.
-  MixerApi()
-      : OpenAudio(&Mix_OpenAudio),
-        CloseAudio(&Mix_CloseAudio),
-        AllocateChannels(&Mix_AllocateChannels),
-        LoadWAV_RW(&Mix_LoadWAV_RW),
-        FreeChunk(&Mix_FreeChunk),
-        LoadMUS(&Mix_LoadMUS),
-        FreeMusic(&Mix_FreeMusic),
-        PlayChannelTimed(&Mix_PlayChannelTimed),
-        HaltChannel(&Mix_HaltChannel),
-        Playing(&Mix_Playing),
-        GroupAvailable(&Mix_GroupAvailable),
-        Volume(&Mix_Volume),
-        PlayMusic(&Mix_PlayMusic),
-        HaltMusic(&Mix_HaltMusic),
-        PlayingMusic(&Mix_PlayingMusic),
-        VolumeMusic(&Mix_VolumeMusic),
-        HookMusic(&Mix_HookMusic),
-        QuerySpec(&Mix_QuerySpec),
-        ok(true) {}
-#else
-  MixerApi() {
-    void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* why = dlerror();
-      error = std::string("SDL_mixer unavailable: ") + (why ? why : "not found");
-      return;
-    }
-    ok = Bind(lib, OpenAudio, "Mix_OpenAudio") && Bind(lib, CloseAudio, "Mix_CloseAudio") &&
-         Bind(lib, AllocateChannels, "Mix_AllocateChannels") && Bind(lib, LoadWAV_RW, "Mix_LoadWAV_RW") &&
-         Bind(lib, FreeChunk, "Mix_FreeChunk") && Bind(lib, LoadMUS, "Mix_LoadMUS") &&
-         Bind(lib, FreeMusic, "Mix_FreeMusic") && Bind(lib, PlayChannelTimed, "Mix_PlayChannelTimed") &&
-         Bind(lib, HaltChannel, "Mix_HaltChannel") && Bind(lib, Playing, "Mix_Playing") &&
-         Bind(lib, GroupAvailable, "Mix_GroupAvailable") && Bind(lib, Volume, "Mix_Volume") &&
-         Bind(lib, PlayMusic, "Mix_PlayMusic") && Bind(lib, HaltMusic, "Mix_HaltMusic") &&
-         Bind(lib, PlayingMusic, "Mix_PlayingMusic") && Bind(lib, VolumeMusic, "Mix_VolumeMusic") &&
-         Bind(lib, HookMusic, "Mix_HookMusic") && Bind(lib, QuerySpec, "Mix_QuerySpec");
-    if (!ok) error = "SDL_mixer unavailable: a function is missing";
-  }
-#endif
-  template <class F>
-  static bool Bind(void* lib, F& f, const char* name) {
-    f = reinterpret_cast<F>(dlsym(lib, name));
-    return f != nullptr;
-  }
-};
-
-// Reached only once a sound output is in sight; every later use is on an open device.
-const MixerApi& Mix() {
-  static const MixerApi api;
-  return api;
-}
-
-}  // namespace
-
-// What an AudioClip's backendData holds; freed by the device before it closes the mixer, even
-// while the clip lives on.
+// What an AudioClip's backendData holds: the sound as 16-bit stereo frames at the device's rate.
 struct SdlChunk {
-  Mix_Chunk* chunk = nullptr;
+  std::vector<std::int16_t> frames;
   const SdlAudio* owner = nullptr;
-  ~SdlChunk() {
-    if (chunk) Mix().FreeChunk(chunk);
-  }
+  bool ok = false;
 };
 
 namespace {
+
+constexpr int kRate = 44100;
 constexpr int kChannels = 32;
 constexpr int kMaxChannels = 128;
-// Frames per mixer buffer: 46 ms at 44.1 kHz. The mixer's cost is mostly its thread waking once
-// per buffer, so 1024 frames cost about half as much again with music playing. An effect starts
-// at the next buffer, within 46 ms of the press plus the device's own buffer: well under the
-// tenth of a second at which a sound stops feeling like part of the press it answers.
-constexpr int kBufferFrames = 2048;
 
 // Whether a way to a sound card is in sight: ALSA or OSS device nodes, a sound server's socket,
 // or a driver or server named in the environment. Without one, trying costs ALSA's configuration
@@ -149,49 +49,61 @@ bool SoundOutputInSight() {
 #endif
 }
 
-}  // namespace
+std::int16_t Clamp(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
 
-namespace {
-// Loads the mixer while the window is being made; joined before the device opens, or at exit.
-struct MixerPreload {
-  std::thread thread;
-  ~MixerPreload() { Join(); }
-  void Join() {
-    if (thread.joinable()) thread.join();
+// A WAV file brought to the device's format; false (SDL's error set) when it is no WAV SDL reads.
+bool LoadFrames(const std::filesystem::path& file, std::vector<std::int16_t>& out) {
+  SDL_AudioSpec spec{};
+  Uint8* data = nullptr;
+  Uint32 bytes = 0;
+  if (!SDL_LoadWAV(file.c_str(), &spec, &data, &bytes)) return false;
+  SDL_AudioCVT cvt{};
+  const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, kRate);
+  if (built < 0) {
+    SDL_FreeWAV(data);
+    return false;
   }
-};
-MixerPreload& Preload() {
-  static MixerPreload preload;
-  return preload;
+  std::vector<Uint8> work(static_cast<size_t>(bytes) * static_cast<size_t>(std::max(1, cvt.len_mult)));
+  std::memcpy(work.data(), data, bytes);
+  SDL_FreeWAV(data);
+  size_t have = bytes;
+  if (built == 1) {
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(bytes);
+    if (SDL_ConvertAudio(&cvt) != 0) return false;
+    have = static_cast<size_t>(cvt.len_cvt);
+  }
+  out.assign(have / 2, 0);
+  std::memcpy(out.data(), work.data(), out.size() * 2);
+  out.resize(out.size() / 2 * 2);  // whole frames
+  return true;
 }
-}  // namespace
 
-void SdlAudio::PreloadMixer() {
-  MixerPreload& p = Preload();
-  if (p.thread.joinable() || !SoundOutputInSight()) return;
-#ifndef __EMSCRIPTEN__  // linked in there, and no threads
-  p.thread = std::thread([] { Mix(); });
-#endif
-}
+}  // namespace
 
 SdlAudio::SdlAudio() {
-  Preload().Join();
   if (!SoundOutputInSight()) {
     error_ = "no sound card or sound server found";
   } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = SDL_GetError();
   } else {
     subsystem_ = true;
-    if (!Mix().ok) {
-      error_ = Mix().error;
-    } else if (Mix().OpenAudio(44100, AUDIO_S16SYS, 2, kBufferFrames) == 0) {
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kBufferFrames;
+    want.callback = &SdlAudio::Fill;
+    want.userdata = this;
+    // No changes allowed: SDL converts for a device that differs, so the mixer has one format.
+    channels_.resize(kChannels);
+    generations_.assign(kChannels, 0);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device_ != 0) {
       open_ = true;
-      generations_.assign(static_cast<size_t>(Mix().AllocateChannels(kChannels)), 0);
-      int rate = 0, channels = 0;
-      Uint16 format = 0;
-      if (Mix().QuerySpec(&rate, &format, &channels) != 0 && format == AUDIO_S16SYS && channels == 2) rate_ = rate;
+      SDL_PauseAudioDevice(device_, 0);
     } else {
-      error_ = Mix_GetError();
+      error_ = SDL_GetError();
     }
   }
   if (open_) {
@@ -206,23 +118,72 @@ SdlAudio::SdlAudio() {
 
 SdlAudio::~SdlAudio() {
   if (&Current() == this || &Current() == silent_.get()) Install(nullptr);
-  if (open_) {
-    StopStream();
-    if (stream_.music) Mix().FreeMusic(stream_.music);
-    Mix().HaltChannel(-1);
-    for (auto& weak : chunks_)
-      if (auto c = weak.lock()) {
-        if (c->chunk) Mix().FreeChunk(c->chunk);
-        c->chunk = nullptr;
-        c->owner = nullptr;
-      }
-    Mix().CloseAudio();
-  }
+  if (device_ != 0) SDL_CloseAudioDevice(device_);  // the audio thread ends here
+  for (auto& weak : chunks_)
+    if (auto c = weak.lock()) {
+      c->frames = {};
+      c->owner = nullptr;
+    }
   if (subsystem_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     // The last one out frees SDL's globals too (hints, error buffers).
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
+}
+
+void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
+  auto* audio = static_cast<SdlAudio*>(self);
+  auto* out = reinterpret_cast<std::int16_t*>(stream);
+  const int frames = bytes / 4;
+  std::memset(stream, 0, static_cast<size_t>(bytes));
+  if (audio->pcm_) audio->pcm_->MixInto(out, frames, audio->pcmVolume_.load(std::memory_order_relaxed));
+  for (Channel& c : audio->channels_) {
+    if (!c.playing) continue;
+    const int volume = c.volume;
+    for (int i = 0; i < frames; ++i) {
+      if (c.at == c.length) {
+        if (!c.loop || c.length == 0) {
+          c.playing = false;
+          break;
+        }
+        c.at = 0;
+      }
+      const std::int16_t* f = c.frames + 2 * c.at++;
+      out[2 * i] = Clamp(out[2 * i] + ((f[0] * volume) >> 7));
+      out[2 * i + 1] = Clamp(out[2 * i + 1] + ((f[1] * volume) >> 7));
+    }
+    // A sound that ends with the buffer's last frame is over now, not a buffer later.
+    if (c.at == c.length && !c.loop) c.playing = false;
+  }
+  audio->buffers_.fetch_add(1, std::memory_order_relaxed);
+}
+
+int SdlAudio::FreeChannel() const {
+  SDL_LockAudioDevice(device_);
+  int found = -1;
+  for (size_t i = 0; i < channels_.size() && found < 0; ++i)
+    if (!channels_[i].playing) found = static_cast<int>(i);
+  SDL_UnlockAudioDevice(device_);
+  return found;
+}
+
+void SdlAudio::SetVolume(int channel, int volume) {
+  SDL_LockAudioDevice(device_);
+  channels_[static_cast<size_t>(channel)].volume = volume;
+  SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::Halt(int channel) {
+  SDL_LockAudioDevice(device_);
+  channels_[static_cast<size_t>(channel)].playing = false;
+  SDL_UnlockAudioDevice(device_);
+}
+
+bool SdlAudio::ChannelPlaying(int channel) const {
+  SDL_LockAudioDevice(device_);
+  const bool playing = channels_[static_cast<size_t>(channel)].playing;
+  SDL_UnlockAudioDevice(device_);
+  return playing;
 }
 
 float SdlAudio::Gain(const AudioSource& source, float scale) {
@@ -231,37 +192,43 @@ float SdlAudio::Gain(const AudioSource& source, float scale) {
 
 std::shared_ptr<SdlChunk> SdlAudio::ChunkOf(const AudioClip& clip) {
   if (auto held = std::static_pointer_cast<SdlChunk>(clip.backendData); held && held->owner == this)
-    return held->chunk ? held : nullptr;  // a failed load is logged once
+    return held->ok ? held : nullptr;  // a failed load is logged once
   auto held = std::make_shared<SdlChunk>();
   held->owner = this;
-  // The file is closed here: SDL_mixer 2.6 leaks it when asked to close a file it cannot decode.
-  if (SDL_RWops* file = SDL_RWFromFile(clip.file.c_str(), "rb")) {
-    held->chunk = Mix().LoadWAV_RW(file, 0);
-    SDL_RWclose(file);
-  }
-  if (!held->chunk) Log::Write("Sound unavailable: " + clip.file.string() + ": " + Mix_GetError());
+  held->ok = LoadFrames(clip.file, held->frames);
+  if (!held->ok) Log::Write("Sound unavailable: " + clip.file.string() + ": " + SDL_GetError());
   clip.backendData = held;
   std::erase_if(chunks_, [](const std::weak_ptr<SdlChunk>& w) { return w.expired(); });
   chunks_.push_back(held);
-  return held->chunk ? held : nullptr;
+  return held->ok ? held : nullptr;
 }
 
 bool SdlAudio::Live(const Voice& v) const {
   return v.channel >= 0 && static_cast<size_t>(v.channel) < generations_.size() &&
-         generations_[static_cast<size_t>(v.channel)] == v.generation && Mix().Playing(v.channel);
+         generations_[static_cast<size_t>(v.channel)] == v.generation && ChannelPlaying(v.channel);
 }
 
 SdlAudio::Voice SdlAudio::Start(std::shared_ptr<SdlChunk> chunk, bool loop, float gain, float scale) {
-  int channel = Mix().GroupAvailable(-1);
-  if (channel < 0 && static_cast<int>(generations_.size()) < kMaxChannels) {
+  int channel = FreeChannel();
+  if (channel < 0 && static_cast<int>(channels_.size()) < kMaxChannels) {
     // Every channel busy: a burst of effects; make room rather than drop the sound.
-    generations_.resize(static_cast<size_t>(Mix().AllocateChannels(static_cast<int>(generations_.size()) * 2)), 0);
-    channel = Mix().GroupAvailable(-1);
+    channel = static_cast<int>(channels_.size());
+    SDL_LockAudioDevice(device_);
+    channels_.resize(channels_.size() * 2);
+    SDL_UnlockAudioDevice(device_);
+    generations_.resize(channels_.size(), 0);
   }
   if (channel < 0) return {};
-  // The volume first, so the sound never starts at the channel's previous one.
-  Mix().Volume(channel, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
-  if (Mix().PlayChannelTimed(channel, chunk->chunk, loop ? -1 : 0, -1) < 0) return {};
+  SDL_LockAudioDevice(device_);
+  Channel& c = channels_[static_cast<size_t>(channel)];
+  c.frames = chunk->frames.data();
+  c.length = chunk->frames.size() / 2;
+  c.at = 0;
+  c.loop = loop;
+  c.volume = static_cast<int>(std::lround(gain * kMaxVolume));
+  c.playing = c.length > 0;
+  c.hold = chunk;  // freed on this thread, when the channel is next used
+  SDL_UnlockAudioDevice(device_);
   unsigned generation = ++generations_[static_cast<size_t>(channel)];
   return {channel, generation, scale, std::move(chunk)};
 }
@@ -281,59 +248,31 @@ bool SdlAudio::PlayStream(const AudioSource& source) {
   if (stream_.source && stream_.source != &source && IsPlaying(*stream_.source)) return false;  // taken
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(clip.file, ec);
-  if (ec || (bytes < kStreamBytes && !Compressed(clip.file))) return false;
+  if (ec || bytes < kStreamBytes) return false;
   StopStream();
-  if (PlayPcm(source)) return true;
-  if (!stream_.music || stream_.file != clip.file) {
-    if (stream_.music) Mix().FreeMusic(stream_.music);
-    stream_.music = Mix().LoadMUS(clip.file.c_str());
-    stream_.file = clip.file;
-    if (!stream_.music) {
-      Log::Write("Music stream unavailable: " + clip.file.string() + ": " + Mix_GetError() + "; decoding it whole");
-      return false;
-    }
-  }
-  Mix().VolumeMusic(static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
-  if (Mix().PlayMusic(stream_.music, source.loop ? -1 : 1) != 0) return false;
-  stream_.source = &source;
-  return true;
+  return PlayPcm(source);  // any other long file is decoded whole
 }
 
-// SDL_mixer would read a buffer's worth from the file and resample it on every buffer, which
-// costs the audio thread more than waking for it.
+// Read a large piece at a time and brought to the device's rate cheaply, not on every buffer.
 bool SdlAudio::PlayPcm(const AudioSource& source) {
-#ifdef __EMSCRIPTEN__
-  (void)source;
-  return false;  // the page's music is Ogg
-#else
-  if (rate_ <= 0) return false;
-  std::unique_ptr<PcmMusic> music = PcmMusic::Open(source.clip->file, rate_, source.loop);
+  std::unique_ptr<PcmMusic> music = PcmMusic::Open(source.clip->file, kRate, source.loop);
   if (!music) return false;
-  pcmVolume_ = static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME));
+  pcmVolume_ = static_cast<int>(std::lround(Gain(source, 1) * kMaxVolume));
+  SDL_LockAudioDevice(device_);
   pcm_ = std::move(music);
-  Mix().HookMusic(&SdlAudio::MixPcm, this);  // under the mixer's lock: the thread sees it whole
+  SDL_UnlockAudioDevice(device_);
   stream_.source = &source;
   return true;
-#endif
-}
-
-void SdlAudio::MixPcm(void* self, Uint8* stream, int bytes) {
-  auto* audio = static_cast<SdlAudio*>(self);
-  if (audio->pcm_)
-    audio->pcm_->MixInto(reinterpret_cast<std::int16_t*>(stream), bytes / 4,
-                         audio->pcmVolume_.load(std::memory_order_relaxed));
 }
 
 void SdlAudio::StopStream() {
   if (!stream_.source) return;
-  if (pcm_) {
-    Mix().HookMusic(nullptr, nullptr);  // returns once the thread is out of MixPcm
-    pcm_.reset();
-  } else {
-    Mix().HaltMusic();
-  }
+  std::unique_ptr<PcmMusic> gone;
+  SDL_LockAudioDevice(device_);
+  gone = std::move(pcm_);
+  SDL_UnlockAudioDevice(device_);
   stream_.source = nullptr;
-}
+}  // the file is closed here, off the audio thread's lock
 
 void SdlAudio::Play(const AudioSource& source) {
   if (!open_ || !source.clip) return;
@@ -348,41 +287,57 @@ void SdlAudio::Stop(const AudioSource& source) {
   if (stream_.source == &source) StopStream();
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
-  if (Live(it->second.main)) Mix().HaltChannel(it->second.main.channel);
+  if (Live(it->second.main)) Halt(it->second.main.channel);
   it->second.main = {};
   std::erase_if(it->second.oneShots, [&](const Voice& s) { return !Live(s); });
 }
 
 bool SdlAudio::IsPlaying(const AudioSource& source) const {
-  if (stream_.source == &source) return pcm_ ? !pcm_->ended() : Mix().PlayingMusic() != 0;
+  if (stream_.source == &source) return pcm_ && !pcm_->ended();
   auto it = voices_.find(&source);
   return it != voices_.end() && Live(it->second.main);
 }
 
 void SdlAudio::SourceChanged(const AudioSource& source) {
-  if (stream_.source == &source) {
-    const int volume = static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME));
-    pcmVolume_ = volume;
-    if (!pcm_) Mix().VolumeMusic(volume);
-  }
+  if (stream_.source == &source) pcmVolume_ = static_cast<int>(std::lround(Gain(source, 1) * kMaxVolume));
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
   if (Live(it->second.main))
-    Mix().Volume(it->second.main.channel, static_cast<int>(std::lround(Gain(source, 1) * MIX_MAX_VOLUME)));
+    SetVolume(it->second.main.channel, static_cast<int>(std::lround(Gain(source, 1) * kMaxVolume)));
   for (const Voice& s : it->second.oneShots)
-    if (Live(s)) Mix().Volume(s.channel, static_cast<int>(std::lround(Gain(source, s.scale) * MIX_MAX_VOLUME)));
+    if (Live(s)) SetVolume(s.channel, static_cast<int>(std::lround(Gain(source, s.scale) * kMaxVolume)));
 }
 
 void SdlAudio::SourceGone(const AudioSource& source) {
   if (stream_.source == &source) StopStream();
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
-  if (Live(it->second.main)) Mix().HaltChannel(it->second.main.channel);
+  if (Live(it->second.main)) Halt(it->second.main.channel);
   for (const Voice& s : it->second.oneShots)
-    if (Live(s)) Mix().HaltChannel(s.channel);
+    if (Live(s)) Halt(s.channel);
   voices_.erase(it);
 }
 
-int SdlAudio::channelsPlaying() const { return open_ ? Mix().Playing(-1) : 0; }
+int SdlAudio::channelsPlaying() const {
+  if (!open_) return 0;
+  SDL_LockAudioDevice(device_);
+  const auto n = std::count_if(channels_.begin(), channels_.end(), [](const Channel& c) { return c.playing; });
+  SDL_UnlockAudioDevice(device_);
+  return static_cast<int>(n);
+}
+
+int SdlAudio::soundingVolume() const {
+  if (!open_) return -1;
+  SDL_LockAudioDevice(device_);
+  int volume = -1;
+  for (const Channel& c : channels_)
+    if (c.playing) {
+      volume = c.volume;
+      break;
+    }
+  SDL_UnlockAudioDevice(device_);
+  return volume;
+}
 
 }  // namespace jade
+#endif  // !__EMSCRIPTEN__

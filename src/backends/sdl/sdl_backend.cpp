@@ -25,6 +25,7 @@
 #include "engine/log.h"
 #include "engine/loop_wake.h"
 #include "backends/sdl/sdl_audio.h"
+#include "backends/sdl/sdl_x11_put.h"
 #include "backends/sdl/sdl_scaled_pictures.h"
 #include "backends/sdl/sdl_screen_watch.h"
 #include "backends/sdl/sdl_text.h"
@@ -170,7 +171,6 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), 0);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str(), 0);
   }
-  if (options_.audio) SdlAudio::PreloadMixer();  // meanwhile: SDL's video start takes longer
   if (SDL_InitSubSystem(kSubsystems) != 0) {
     error_ = std::string("SDL_Init: ") + SDL_GetError();
     Log::Write(error_);
@@ -257,6 +257,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     regionRedraw_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
+  if (regionRedraw_) x11Put_ = X11Put::For(window_);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
   CreateDrawingResources();
@@ -272,6 +273,7 @@ SdlBackend::SdlBackend(SdlOptions options) : options_(std::move(options)) {
 SdlBackend::~SdlBackend() {
   audio_.reset();
   text_.reset();
+  x11Put_.reset();
   DropTextures();
   if (white_) SDL_DestroyTexture(white_);
   if (regionTarget_) SDL_DestroyTexture(regionTarget_);
@@ -421,8 +423,15 @@ void SdlBackend::Draw(const DrawList& list, const DrawnScene& scene) {
         // The surface holds the whole frame; the window is sent only the rectangles that changed.
         SDL_RenderFlush(renderer_);
         std::vector<SDL_Rect> rects;
-        for (const PixelRect& r : damage.rects) rects.push_back({r.x, r.y, r.w, r.h});
-        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        long pixels = 0;
+        for (const PixelRect& r : damage.rects) {
+          rects.push_back({r.x, r.y, r.w, r.h});
+          pixels += static_cast<long>(r.w) * r.h;
+        }
+        const int n = static_cast<int>(rects.size());
+        if (n > 0 && !(x11Put_ && pixels <= X11Put::kMaxPixels &&
+                       x11Put_->Put(SDL_GetWindowSurface(window_), rects.data(), n)))
+          SDL_UpdateWindowSurfaceRects(window_, rects.data(), n);
         ++regionFrames_;
       }
       ++presented_;

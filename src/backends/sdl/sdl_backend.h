@@ -20,6 +20,7 @@
 namespace jade {
 
 class ScreenWatch;
+class X11Put;
 class SdlAudio;
 class TextCache;
 struct PixelRect;
@@ -135,6 +136,8 @@ class SdlBackend : public Backend {
   long presentedFrames() const { return presented_; }
   // Of those, the frames of which only the changed part was drawn and pushed to the window.
   long regionFrames() const { return regionFrames_; }
+  // The put of small regions straight to an X11 window, if the window is one (for tests).
+  const X11Put* x11Put() const { return x11Put_.get(); }
   // The next drawn frame is drawn whole, as after the window lost its picture.
   void ForceRedraw() { redraw_ = true; }
   // The last captured frame, ARGB8888 rows top-down.
@@ -232,6 +235,7 @@ class SdlBackend : public Backend {
   bool regionRedraw_ = false;
   SDL_Texture* regionTarget_ = nullptr;
   long regionFrames_ = 0;
+  std::unique_ptr<X11Put> x11Put_;  // small regions of a still screen, with no round trip
 
   bool captureNext_ = false;
   std::vector<std::uint32_t> captured_;  // ARGB8888

@@ -91,9 +91,15 @@ TextCache::Rendered TextCache::Get(const std::string& text, int pixelSize, bool 
   }
   Rendered r;
   if (TTF_Font* font = Font(pixelSize, bold)) {
-    TTF_SetFontWrappedAlign(font, align);
-    SDL_Surface* surface =
-        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, wrapWidth);
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* surface = nullptr;
+    if (wrapWidth <= 0 && text.find('\n') == std::string::npos) {
+      // One line (a clock's every second): the wrapping render would shape it twice for the same pixels.
+      surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    } else {
+      TTF_SetFontWrappedAlign(font, align);
+      surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, wrapWidth);
+    }
     if (surface) {
       r.texture = SDL_CreateTextureFromSurface(renderer_, surface);
       if (r.texture) {
