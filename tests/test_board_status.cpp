@@ -349,6 +349,42 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, WayBackScene,
                                            WayBack::Resume),
                          WayBackName);
 
+// Three free tiles of one face over a stacked pair of it: the first pair the hint's search meets
+// (the outer two) leaves that pair stacked for ever; either outer one with the middle one keeps
+// the board clearable. Once the verdict is known the hint shows such a pair, also right after the
+// offer has taken the fatal move back.
+std::string FatalPairFoundFirst() {
+  return Layout({{-3, 0, 0, "dot_2"}, {0, 0, 0, "dot_1"}, {3, 0, 0, "dot_2"},
+                 {-3, 0, 1, "dot_1"}, {3, 0, 1, "dot_1"}, {0, 0, 1, "dot_1"}});
+}
+
+TEST_F(BoardStatusScene, TheHintShowsAPairThatKeepsTheBoardClearable) {
+  ASSERT_NO_FATAL_FAILURE(Start(FatalPairFoundFirst()));
+  ASSERT_EQ(status->verdict(), Clearable::Yes);
+  auto isMiddle = [](const TilePtr& t) { return t && t->layer == 1 && t->normal_position.x == 0; };
+  auto hinted = [&] {
+    GameSceneTestAccess s(game);
+    return std::array<TilePtr, 2>{s.hintTiles()[0], s.hintTiles()[1]};
+  };
+  const TileList searched = game->SearchOpenPair();
+  ASSERT_EQ(searched.size(), 2u);
+  ASSERT_FALSE(isMiddle(searched[0]) || isMiddle(searched[1])) << "the search meets the fatal pair first";
+
+  Keys({{Key::H, kModNone}});
+  std::array<TilePtr, 2> h = hinted();
+  ASSERT_TRUE(h[0] && h[1]);
+  EXPECT_TRUE(isMiddle(h[0]) || isMiddle(h[1]));
+
+  // The fatal move made anyway, and taken back by the offer.
+  Remove({-3, 0}, {3, 0});
+  ASSERT_EQ(status->verdict(), Clearable::No);
+  ASSERT_EQ(TakeTheOffer(), 0u);
+  Keys({{Key::H, kModNone}});
+  h = hinted();
+  ASSERT_TRUE(h[0] && h[1]);
+  EXPECT_TRUE(isMiddle(h[0]) || isMiddle(h[1]));
+}
+
 // Positions reached faster than the worker answers are never judged on the way: the offer
 // still goes to the last position that can be cleared, the one just before the fatal move, not
 // to an older one it happens to know. Moves by presses as fast as frames go, and by two redos

@@ -118,6 +118,9 @@ class GameScene : public Component {
 
   // Hint and shuffle.
   void Hint();
+  // Board positions of a free pair whose removal keeps the board of this version clearable, as
+  // the board's verdict found it: the hint shows that pair rather than the first its search meets.
+  void KnowKeepingPair(uint64_t version, std::pair<size_t, size_t> positions);
   void Shuffle();
 
   // Camera.
@@ -271,6 +274,9 @@ class GameScene : public Component {
   bool shuffling = false;
   bool hintAfterShuffle = false;  // a hint found no pair while a shuffle ran: it follows that one
   std::array<TilePtr, 2> hintTiles{};
+  std::optional<std::pair<uint64_t, std::pair<size_t, size_t>>> keepingPair_;  // board version, positions
+  // The known pair that keeps the board clearable, while it is still this board's; else empty.
+  TileList KeepingPair() const;
   float timer = 0;
   bool pause = false;
   bool soundPanelOpened = false;
