@@ -327,7 +327,7 @@ TEST_P(WayBackScene, LeavesNothingSelectedAndNoHint) {
     case WayBack::Undo: Keys({{Key::Z, kModCtrl}}); break;
     case WayBack::Offer: TakeTheOffer(); break;
     case WayBack::Redo: Keys({{Key::Y, kModCtrl}}); break;
-    case WayBack::Restart: Keys({{Key::R, kModNone}}); break;
+    case WayBack::Restart: Keys({{Key::R, kModNone}, {Key::Y, kModNone}}); break;
     case WayBack::Resume: Resume(); break;
   }
   if (way != WayBack::Resume) {

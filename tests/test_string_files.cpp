@@ -22,6 +22,7 @@ const char* const kCatalogue[] = {
     "layout_error",
     "save_failed",
     "tiles_left", "moves_left", "board_stuck", "undo_to_clearable",
+    "confirm_new_deal", "confirm_restart", "confirm_yes", "confirm_cancel",
 };
 
 class StringsShippedTest : public ::testing::TestWithParam<std::pair<L, const char*>> {
