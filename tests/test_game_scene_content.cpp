@@ -300,8 +300,9 @@ class SceneContent : public ::testing::Test {
 TEST_F(SceneContent, EveryFieldIsWiredAndTheNamedNodesExist) {
   ASSERT_FALSE(shipped.empty()) << "no layouts in " << JADE_TEST_ASSETS << "/Shapes";
   ASSERT_NO_FATAL_FAILURE(Start(kDesktop, Smallest()));
-  for (Node* n : {game->soundPanel, game->background, game->rateDialog, game->finishDialog, game->pauseLabel, game->confirmDialog,
-                  game->box, game->boxPoint1, game->boxPoint2, game->starsParticles, game->finishDialogRibbon})
+  for (Node* n : {game->soundPanel, game->background, game->rateDialog, game->finishDialog, game->pauseLabel,
+                  game->confirmDialog, game->box, game->boxPoint1, game->boxPoint2, game->starsParticles,
+                  game->finishDialogRibbon})
     EXPECT_NE(n, nullptr);
   EXPECT_NE(game->fade, nullptr);
   EXPECT_NE(game->timerLabel, nullptr);
