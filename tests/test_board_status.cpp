@@ -25,6 +25,7 @@
 #include "scenes/app_options.h"
 #include "scenes/scenes.h"
 #include "text/strings.h"
+#include "support/game_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -229,6 +230,34 @@ TEST_F(BoardStatusScene, TheNoticeTakesTheMovesBackToAClearablePosition) {
   EXPECT_FALSE(Shows("BoardNotice"));
 }
 
+// The fatal pair pressed, then the offer taken: nothing is left selected or hinted, so pressing
+// the fatal pair's second tile again selects it rather than repeating the fatal move.
+TEST_F(BoardStatusScene, TheOfferLeavesNothingSelectedSoTheNextPressDoesNotRepeatTheFatalMove) {
+  ASSERT_NO_FATAL_FAILURE(Start(Layout({{0, 0, 0, "dot_1"}, {0, 0, 1, "dot_1"}, {-3, 0, 0, "dot_1"},
+                                        {3, 0, 0, "dot_1"}, {-3, 2, 0, "dot_2"}, {-3 + W, 2, 0, "dot_2"}})));
+  Remove({-3, 0}, {3, 0});
+  ASSERT_TRUE(Shows("ButtonUndoToClearable"));
+  EXPECT_EQ(TakeTheOffer(), 0u);
+  GameSceneTestAccess s(game);
+  EXPECT_EQ(s.first(), nullptr);
+  EXPECT_EQ(s.hintTiles()[0], nullptr);
+  EXPECT_EQ(s.hintTiles()[1], nullptr);
+  for (const TilePtr& t : game->boardTiles()) {
+    if (game->IsOpen(*t)) {
+      EXPECT_TRUE(Color::Near(t->color(), Color::White())) << t->type;
+    }
+  }
+
+  TilePtr second;
+  for (const TilePtr& t : game->boardTiles())
+    if (t->normal_position.x == 3 && t->normal_position.y == 0) second = t;
+  ASSERT_TRUE(second);
+  Press(second);
+  app->RunFor(0.5f);
+  EXPECT_EQ(game->MovesMade(), 0u) << "the press selects, it does not take the fatal pair off again";
+  EXPECT_EQ(s.first(), second);
+}
+
 // A game taken up again knows no verdicts of the positions before it: the notice still finds the
 // last one that could be cleared and offers it, as it did before the game ended.
 TEST_F(BoardStatusScene, AResumedGameStillOffersTheWayBackToAClearablePosition) {
@@ -263,6 +292,97 @@ const char* const kTwoMovesToADeadEnd[] = {"dot_3 pair", "free dot_1 pair"};
 std::string TwoMovesToADeadEnd() {
   return Layout({{0, 0, 0, "dot_1"}, {0, 0, 1, "dot_1"}, {-3, 0, 0, "dot_1"}, {3, 0, 0, "dot_1"},
                  {-3, 2, 0, "dot_2"}, {-3 + W, 2, 0, "dot_2"}, {3, 2, 0, "dot_3"}, {3 + W, 2, 0, "dot_3"}});
+}
+
+// Every way back to an earlier board ends what worked on the board as it was: a tile selected and
+// a hint showing before it, nothing selected and no hint after it, every free tile white.
+enum class WayBack { Undo, Offer, Redo, Restart, Resume };
+class WayBackScene : public BoardStatusScene, public ::testing::WithParamInterface<WayBack> {};
+std::string WayBackName(const ::testing::TestParamInfo<WayBack>& i) {
+  static const char* const names[] = {"Undo", "Offer", "Redo", "Restart", "Resume"};
+  return names[static_cast<int>(i.param)];
+}
+
+TEST_P(WayBackScene, LeavesNothingSelectedAndNoHint) {
+  ASSERT_NO_FATAL_FAILURE(Start(TwoMovesToADeadEnd()));
+  const WayBack way = GetParam();
+  if (way == WayBack::Offer)
+    Remove({-3, 0}, {3, 0});
+  else
+    Remove({3, 2}, {3 + W, 2});
+  if (way == WayBack::Redo) Keys({{Key::Z, kModCtrl}});
+  const size_t before = game->MovesMade();
+
+  TilePtr picked;
+  for (const TilePtr& t : game->boardTiles())
+    if (t->normal_position.x == -3 && t->normal_position.y == 2) picked = t;
+  ASSERT_TRUE(picked);
+  Press(picked);
+  Keys({{Key::H, kModNone}});
+  GameSceneTestAccess s(game);
+  ASSERT_EQ(s.first(), picked);
+  ASSERT_TRUE(s.hintTiles()[0] && s.hintTiles()[1]);
+
+  switch (way) {
+    case WayBack::Undo: Keys({{Key::Z, kModCtrl}}); break;
+    case WayBack::Offer: TakeTheOffer(); break;
+    case WayBack::Redo: Keys({{Key::Y, kModCtrl}}); break;
+    case WayBack::Restart: Keys({{Key::R, kModNone}, {Key::Y, kModNone}}); break;
+    case WayBack::Resume: Resume(); break;
+  }
+  if (way != WayBack::Resume) {
+    ASSERT_NE(game->MovesMade(), before) << "the way back was taken";
+  }
+  GameSceneTestAccess after(game);
+  EXPECT_EQ(after.first(), nullptr);
+  EXPECT_EQ(after.hintTiles()[0], nullptr);
+  EXPECT_EQ(after.hintTiles()[1], nullptr);
+  for (const TilePtr& t : game->boardTiles()) {
+    if (game->IsOpen(*t)) {
+      EXPECT_TRUE(Color::Near(t->color(), Color::White())) << t->type << " at " << t->normal_position.x;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, WayBackScene,
+                         ::testing::Values(WayBack::Undo, WayBack::Offer, WayBack::Redo, WayBack::Restart,
+                                           WayBack::Resume),
+                         WayBackName);
+
+// Three free tiles of one face over a stacked pair of it: the first pair the hint's search meets
+// (the outer two) leaves that pair stacked for ever; either outer one with the middle one keeps
+// the board clearable. Once the verdict is known the hint shows such a pair, also right after the
+// offer has taken the fatal move back.
+std::string FatalPairFoundFirst() {
+  return Layout({{-3, 0, 0, "dot_2"}, {0, 0, 0, "dot_1"}, {3, 0, 0, "dot_2"},
+                 {-3, 0, 1, "dot_1"}, {3, 0, 1, "dot_1"}, {0, 0, 1, "dot_1"}});
+}
+
+TEST_F(BoardStatusScene, TheHintShowsAPairThatKeepsTheBoardClearable) {
+  ASSERT_NO_FATAL_FAILURE(Start(FatalPairFoundFirst()));
+  ASSERT_EQ(status->verdict(), Clearable::Yes);
+  auto isMiddle = [](const TilePtr& t) { return t && t->layer == 1 && t->normal_position.x == 0; };
+  auto hinted = [&] {
+    GameSceneTestAccess s(game);
+    return std::array<TilePtr, 2>{s.hintTiles()[0], s.hintTiles()[1]};
+  };
+  const TileList searched = game->SearchOpenPair();
+  ASSERT_EQ(searched.size(), 2u);
+  ASSERT_FALSE(isMiddle(searched[0]) || isMiddle(searched[1])) << "the search meets the fatal pair first";
+
+  Keys({{Key::H, kModNone}});
+  std::array<TilePtr, 2> h = hinted();
+  ASSERT_TRUE(h[0] && h[1]);
+  EXPECT_TRUE(isMiddle(h[0]) || isMiddle(h[1]));
+
+  // The fatal move made anyway, and taken back by the offer.
+  Remove({-3, 0}, {3, 0});
+  ASSERT_EQ(status->verdict(), Clearable::No);
+  ASSERT_EQ(TakeTheOffer(), 0u);
+  Keys({{Key::H, kModNone}});
+  h = hinted();
+  ASSERT_TRUE(h[0] && h[1]);
+  EXPECT_TRUE(isMiddle(h[0]) || isMiddle(h[1]));
 }
 
 // Positions reached faster than the worker answers are never judged on the way: the offer

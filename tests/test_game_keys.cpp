@@ -420,7 +420,9 @@ TEST_F(GameKeysTest, HistoryKeysGoThroughTheHistory) {
   PressKey(Key::Z);
   EXPECT_EQ(game->boardTiles().size(), 4u) << "Z alone is no undo";
 
-  PressKey(Key::R);
+  // With a pair off, R and N ask: the answer in the key's frame.
+  app.PressKey(Key::R);
+  PressKey(Key::Y);
   EXPECT_EQ(game->boardTiles().size(), 6u) << "R: the deal from its first position";
   EXPECT_EQ(game->MovesMade(), 2u) << "a restart is one step";
   app.RunFor(1.5f);
@@ -428,13 +430,118 @@ TEST_F(GameKeysTest, HistoryKeysGoThroughTheHistory) {
   EXPECT_EQ(game->boardTiles().size(), 4u) << "one undo takes the restart back";
   app.RunFor(1.5f);
 
-  PressKey(Key::N);
+  app.PressKey(Key::N);
+  PressKey(Key::Y);
   ASSERT_NE(game->fade, nullptr);
   EXPECT_GE(game->fade->color.a, GameScene::kNewDealFadeFrom) << "N shows in the frame after the key";
   app.RunFor(2.5f);
   EXPECT_EQ(game->boardTiles().size(), 6u) << "N: a new deal";
   EXPECT_EQ(game->MovesMade(), 0u);
   EXPECT_FALSE(game->CanUndo()) << "no undo across a new deal";
+}
+
+// With a pair off the board, N and R ask first; Enter or Y confirms, Escape or a press beside the
+// dialog cancels, and a second N or R is no answer. With none off they act at once.
+class ConfirmKeysTest : public GameKeysTest {
+ protected:
+  void RemoveAPair() {
+    TileList pair = game->SearchOpenPair();
+    ASSERT_EQ(pair.size(), 2u);
+    PressTile(pair[0]);
+    PressTile(pair[1]);
+    ASSERT_EQ(game->boardTiles().size(), 4u);
+  }
+};
+
+TEST_F(ConfirmKeysTest, NewDealAndRestartAskOnceAPairIsOff) {
+  StartRow();
+  ASSERT_NO_FATAL_FAILURE(RemoveAPair());
+  app.RunFor(1.5f);
+
+  struct Case {
+    Key opener, answer;
+    bool confirms;
+  };
+  const Case cases[] = {{Key::R, Key::Escape, false}, {Key::R, Key::R, false}, {Key::N, Key::N, false},
+                        {Key::N, Key::Escape, false}, {Key::R, Key::Y, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "opened by " << static_cast<int>(c.opener) << ", answered "
+                                    << static_cast<int>(c.answer));
+    PressKey(c.opener);
+    EXPECT_TRUE(game->confirmShown());
+    EXPECT_EQ(game->boardTiles().size(), 4u) << "nothing happens before the answer";
+    EXPECT_TRUE(game->CanUndo()) << "the game is still there";
+    PressKey(c.answer);
+    app.RunFor(0.5f);
+    EXPECT_EQ(game->confirmShown(), !c.confirms && (c.answer == Key::R || c.answer == Key::N));
+    if (game->confirmShown()) PressKey(Key::Escape);
+    EXPECT_FALSE(game->confirmShown());
+    EXPECT_EQ(game->boardTiles().size(), c.confirms ? 6u : 4u);
+  }
+  EXPECT_EQ(game->MovesMade(), 2u) << "the confirmed restart is one step";
+
+  // Back to the pair off, and Enter confirms too.
+  PressKey(Key::Z, kModCtrl);
+  app.RunFor(1.5f);
+  ASSERT_EQ(game->boardTiles().size(), 4u);
+  PressKey(Key::R);
+  PressKey(Key::Enter);
+  EXPECT_FALSE(game->confirmShown());
+  EXPECT_EQ(game->boardTiles().size(), 6u);
+
+  // The board full again: N acts at once.
+  PressKey(Key::N);
+  EXPECT_FALSE(game->confirmShown());
+  EXPECT_FALSE(game->CanUndo()) << "N: a new deal";
+}
+
+TEST_F(ConfirmKeysTest, APressBesideTheDialogCancelsAndTouchesNoTile) {
+  StartRow();
+  ASSERT_NO_FATAL_FAILURE(RemoveAPair());
+  app.RunFor(1.5f);
+  PressKey(Key::N);
+  ASSERT_TRUE(game->confirmShown());
+  PressTile(game->SearchOpenPair().at(0));
+  EXPECT_FALSE(game->confirmShown());
+  EXPECT_EQ(state().first(), nullptr) << "the press only closed the dialog";
+  EXPECT_TRUE(game->CanUndo());
+}
+
+// Keys of one frame, also while the pair still flies: the answer in the same frame counts.
+TEST_F(ConfirmKeysTest, AnAnswerInTheSameFrameDuringAFlightIsNotLost) {
+  StartRow();
+  ASSERT_NO_FATAL_FAILURE(RemoveAPair());
+  app.PressKey(Key::R);
+  app.PressKey(Key::Y);
+  app.Step();
+  EXPECT_FALSE(game->confirmShown());
+  EXPECT_EQ(game->boardTiles().size(), 6u);
+}
+
+// A restart starts the clock from 0:00, as a new start does, and it counts on from there.
+TEST_F(ConfirmKeysTest, RestartStartsTheClockFromZero) {
+  StartRow();
+  ASSERT_NO_FATAL_FAILURE(RemoveAPair());
+  app.RunFor(5.0f);
+  const float before = state().timer();
+  ASSERT_GE(before, 5.0f);
+  PressKey(Key::R);
+  app.RunFor(3.0f);
+  EXPECT_EQ(state().timer(), before) << "the clock stands while the dialog asks";
+  PressKey(Key::Y);
+  EXPECT_EQ(game->timerLabel->text, "0:00");
+  app.RunFor(2.05f);
+  EXPECT_EQ(game->timerLabel->text, "0:02");
+}
+
+// The attract mode plays on: its N and R never wait for an answer.
+TEST_F(ConfirmKeysTest, TheAttractModeIsNeverAsked) {
+  StartRow();
+  game->attractMode = true;
+  ASSERT_NO_FATAL_FAILURE(RemoveAPair());
+  PressKey(Key::R);
+  EXPECT_FALSE(game->confirmShown());
+  EXPECT_EQ(game->boardTiles().size(), 6u);
 }
 
 }  // namespace

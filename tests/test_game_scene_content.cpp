@@ -301,7 +301,8 @@ TEST_F(SceneContent, EveryFieldIsWiredAndTheNamedNodesExist) {
   ASSERT_FALSE(shipped.empty()) << "no layouts in " << JADE_TEST_ASSETS << "/Shapes";
   ASSERT_NO_FATAL_FAILURE(Start(kDesktop, Smallest()));
   for (Node* n : {game->soundPanel, game->background, game->rateDialog, game->finishDialog, game->pauseLabel,
-                  game->box, game->boxPoint1, game->boxPoint2, game->starsParticles, game->finishDialogRibbon})
+                  game->confirmDialog, game->box, game->boxPoint1, game->boxPoint2, game->starsParticles,
+                  game->finishDialogRibbon})
     EXPECT_NE(n, nullptr);
   EXPECT_NE(game->fade, nullptr);
   EXPECT_NE(game->timerLabel, nullptr);
@@ -344,6 +345,44 @@ TEST_F(SceneContent, EveryFieldIsWiredAndTheNamedNodesExist) {
     ASSERT_NE(img->sprite, nullptr) << name;
     EXPECT_GT(img->sprite->width, 0) << name << ": " << img->sprite->file;
   }
+}
+
+// N with pairs off asks in the player's language, over the dimmed board; its buttons answer.
+TEST_F(SceneContent, TheQuestionBeforeNOrRIsShownAndItsButtonsAnswer) {
+  Os::SetSystemLanguageOverride(Os::SystemLanguage::French);
+  Strings::Reset();
+  ASSERT_NO_FATAL_FAILURE(Start(kDesktop, Smallest()));
+  const size_t dealt = game->boardTiles().size();
+  const TileList pair = game->SearchOpenPair();
+  ASSERT_EQ(pair.size(), 2u);
+  for (const TilePtr& t : pair) app->Click(camera()->WorldToScreenPoint(*DemoDriver::PressPoint(*t, game->boardTiles())));
+  app->RunFor(1.5f);
+  ASSERT_EQ(game->boardTiles().size(), dealt - 2);
+
+  app->PressKey(Key::N);
+  app->RunFor(0.5f);
+  ASSERT_TRUE(game->confirmShown());
+  EXPECT_TRUE(Find("confirmDialog")->activeInHierarchy());
+  EXPECT_TRUE(ScreenRect("confirmDialog").Contains(Centre("ButtonConfirmYes")));
+  EXPECT_EQ(Find("ConfirmMessageLabel")->GetComponent<TextLabel>()->text, "Commencer une nouvelle partie\u00a0?");
+  EXPECT_EQ(Find("ButtonConfirmNoLabel")->GetComponent<TextLabel>()->text, "Annuler");
+  EXPECT_GT(game->fade->color.a, 0.5f) << "the board is dimmed";
+  Click("ButtonConfirmNo");
+  app->RunFor(0.5f);
+  EXPECT_FALSE(game->confirmShown());
+  EXPECT_FALSE(Find("confirmDialog")->activeInHierarchy());
+  EXPECT_LT(game->fade->color.a, 0.01f);
+  EXPECT_TRUE(game->CanUndo()) << "cancelled: the game goes on";
+
+  app->PressKey(Key::R);
+  app->RunFor(0.5f);
+  EXPECT_EQ(Find("ConfirmMessageLabel")->GetComponent<TextLabel>()->text, Strings::Get("confirm_restart"));
+  Click("ButtonConfirmYes");
+  app->RunFor(0.5f);
+  EXPECT_FALSE(game->confirmShown());
+  EXPECT_EQ(game->boardTiles().size(), dealt) << "restarted";
+  Os::SetSystemLanguageOverride(std::nullopt);
+  Strings::Reset();
 }
 
 // Each button and slider reaches its handler: pressed where it is drawn, it does what its handler

@@ -26,6 +26,7 @@ const char* const kCatalogue[] = {
     "stats", "stats_days", "stats_days_best", "stats_in_a_row", "stats_layout", "stats_played", "stats_cleared",
     "stats_best", "stats_none",
     "daily_name", "name_title", "name_ok", "name_cancel",
+    "confirm_new_deal", "confirm_restart", "confirm_yes", "confirm_cancel",
 };
 
 class StringsShippedTest : public ::testing::TestWithParam<std::pair<L, const char*>> {

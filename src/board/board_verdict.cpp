@@ -103,7 +103,8 @@ void VerdictWorker::Run() {
     lock.unlock();
 
     const auto start = std::chrono::steady_clock::now();
-    const Clearable verdict = JudgeClearable(job.board, job.maxStates, &cancel_);
+    std::optional<std::pair<size_t, size_t>> pair;
+    const Clearable verdict = JudgeClearable(job.board, job.maxStates, &cancel_, &pair);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     job.board = {};
 
@@ -111,7 +112,7 @@ void VerdictWorker::Run() {
     busy_ = false;
     // A job cancelled by a newer one says nothing; a budget that ran out says Unknown.
     const bool answered = !cancel_ && !pending_;
-    if (answered) result_ = Result{job.version, job.moves, verdict, seconds};
+    if (answered) result_ = Result{job.version, job.moves, verdict, pair, seconds};
     if (!pending_) idle_.notify_all();
     if (answered && onResult_) {
       lock.unlock();
@@ -130,9 +131,10 @@ void VerdictWorker::RunPendingHere() {
   pending_.reset();
   cancel_ = false;
   const auto start = std::chrono::steady_clock::now();
-  const Clearable verdict = JudgeClearable(job.board, job.maxStates, &cancel_);
+  std::optional<std::pair<size_t, size_t>> pair;
+  const Clearable verdict = JudgeClearable(job.board, job.maxStates, &cancel_, &pair);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result_ = Result{job.version, job.moves, verdict, seconds};
+  result_ = Result{job.version, job.moves, verdict, pair, seconds};
 }
 
 std::optional<Clearable> VerdictTrail::At(size_t moves) const {

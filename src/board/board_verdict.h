@@ -46,6 +46,8 @@ class VerdictWorker {
     uint64_t version = 0;
     size_t moves = 0;
     Clearable verdict = Clearable::Unknown;
+    // On Yes: board positions of a free pair whose removal keeps the board clearable.
+    std::optional<std::pair<size_t, size_t>> keepsClearable;
     double seconds = 0;  // of the worker's time
   };
 

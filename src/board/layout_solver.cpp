@@ -1013,11 +1013,17 @@ SolveResult SolveBoard(const BoardState& board, long maxStates) {
   return r;
 }
 
-Clearable JudgeClearable(const BoardState& board, long maxStates, const std::atomic<bool>* cancel) {
+Clearable JudgeClearable(const BoardState& board, long maxStates, const std::atomic<bool>* cancel,
+                         std::optional<std::pair<size_t, size_t>>* firstPair) {
   const SolverPlaces places(board, cancel);
   const std::vector<Face> faces = FacesOf(board, true);
   SolveResult r = Solver(places, faces, maxStates, cancel).Run();
-  if (r.cleared) return ReplayWith(board, faces, r.order, nullptr) ? Clearable::Yes : Clearable::Unknown;
+  if (r.cleared) {
+    if (!ReplayWith(board, faces, r.order, nullptr)) return Clearable::Unknown;
+    if (firstPair && !r.order.empty())
+      *firstPair = std::pair{static_cast<size_t>(r.order[0].first), static_cast<size_t>(r.order[0].second)};
+    return Clearable::Yes;
+  }
   return r.gaveUp ? Clearable::Unknown : Clearable::No;
 }
 

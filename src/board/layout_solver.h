@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +29,11 @@ SolveResult SolveBoard(const BoardState& board, long maxStates = 1'000'000);
 // seasons with seasons), within `maxStates` positions of the search. Unknown when the budget ran
 // out first, or when `cancel` (read as the search goes, from any thread) was set. Nothing is
 // shared between calls, so a thread may judge a copy of a board while another plays.
+// On Yes, `firstPair` (when given) receives the positions of the first pair of the clearing order
+// found: a free pair whose removal keeps the board clearable.
 enum class Clearable { Yes, No, Unknown };
-Clearable JudgeClearable(const BoardState& board, long maxStates, const std::atomic<bool>* cancel = nullptr);
+Clearable JudgeClearable(const BoardState& board, long maxStates, const std::atomic<bool>* cancel = nullptr,
+                         std::optional<std::pair<size_t, size_t>>* firstPair = nullptr);
 
 // Many deals over one set of places, such as the draws of a shuffle: what the free test says of
 // each place against the others is worked out once. The places are the positions of a board;

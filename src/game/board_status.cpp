@@ -19,6 +19,7 @@ void BoardStatus::Update() {
     if (r->moves == moves_) {
       verdict_ = r->verdict;
       dead_ = verdict_ == Clearable::No;
+      if (r->keepsClearable) game->KnowKeepingPair(r->version, *r->keepsClearable);
     }
     LookBack();
   }

@@ -37,9 +37,22 @@ void GameScene::ClearHintSlot(int slot, bool whiten) {
   t.reset();
 }
 
+void GameScene::KnowKeepingPair(uint64_t version, std::pair<size_t, size_t> positions) {
+  keepingPair_ = std::pair{version, positions};
+}
+
+TileList GameScene::KeepingPair() const {
+  if (!keepingPair_ || keepingPair_->first != boardVersion_) return {};
+  const auto [a, b] = keepingPair_->second;
+  if (a == b || a >= tiles.size() || b >= tiles.size()) return {};
+  if (!index_.IsOpen(a) || !index_.IsOpen(b) || !TilesMatch(*tiles[a], *tiles[b])) return {};
+  return {tiles[a], tiles[b]};
+}
+
 void GameScene::Hint() {
   if (BoardOver()) return;
-  TileList pair = SearchOpenPair();
+  TileList pair = KeepingPair();
+  if (pair.empty()) pair = SearchOpenPair();
   if (pair.size() != 2) {
     if (shuffling)
       hintAfterShuffle = true;  // one shuffle at a time: the hint follows the running one

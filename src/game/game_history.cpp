@@ -312,6 +312,12 @@ void GameScene::OnRestart() {
   step.kind = GameStep::Kind::Restart;
   h.game.Push(std::move(step));
   RecordEvent(ReplayEvent::Kind::Restart);
+  // The clock starts again as at a new start. A daily deal's replay is timed from its first frame
+  // and may not go back in time, so its clock runs on.
+  if (!daily_) {
+    timer = 0;
+    if (timerLabel) timerLabel->text = TimeText(timer);
+  }
   GoTo(h.record().done);
 }
 
@@ -333,6 +339,21 @@ void GameScene::OnNewDeal() {
   // The fade starts part-dark, so the frame after the key already shows the answer; from 0 its
   // first steps are too faint to see, and the key seems to be ignored for several frames.
   LeaveTo("GameScene", std::max(fade ? fade->color.a : 0.0f, kNewDealFadeFrom));
+}
+
+void GameScene::AskNewDeal() {
+  // Where the new deal would not come (a pause, the rate prompt, a daily deal, one on its way)
+  // there is nothing to ask either.
+  const bool wouldDeal = Time::timeScale() != 0 && !pause && !(rateDialog && rateDialog->activeSelf()) &&
+                         !(history_ && history_->dealing) && !daily_;
+  if (!wouldDeal || attractMode || tiles.size() == views_.size()) return OnNewDeal();
+  OpenConfirm(Asking::NewDeal);
+}
+
+void GameScene::AskRestart() {
+  if (HistoryLocked() || history_->game.AtDeal() || attractMode || tiles.size() == views_.size())
+    return OnRestart();
+  OpenConfirm(Asking::Restart);
 }
 
 // `done`: of the steps kept.

@@ -57,7 +57,13 @@ void GameScene::HandleKeys() {
   for (const KeyPress& k : keys) actions.push_back(ActionOf(k));
   for (char c : text) actions.push_back(ActionOf(c));
 
-  for (KeyAction a : actions) {
+  for (size_t i = 0; i < actions.size(); ++i) {
+    // The question N or R opened takes the frame's further keys as its answer.
+    if (confirmShown()) {
+      if (i < keys.size()) ConfirmKey(keys[i]);
+      continue;
+    }
+    const KeyAction a = actions[i];
     if (a == KeyAction::None) continue;
     // The sound panel holds the board until it is closed by a press; a pause lets the pause and
     // help keys through. Read anew each time: a key may have just paused the game.
@@ -72,8 +78,8 @@ void GameScene::HandleKeys() {
       case KeyAction::ZoomOut: OnZooOut(); break;
       case KeyAction::Undo: OnUndo(); break;
       case KeyAction::Redo: OnRedo(); break;
-      case KeyAction::NewDeal: OnNewDeal(); break;
-      case KeyAction::Restart: OnRestart(); break;
+      case KeyAction::NewDeal: AskNewDeal(); break;
+      case KeyAction::Restart: AskRestart(); break;
       case KeyAction::Help: OnHelp(); break;
       case KeyAction::None: break;
     }

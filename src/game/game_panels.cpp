@@ -2,6 +2,7 @@
 #include "audio/event_manager.h"
 #include "game/game_scene.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "services/os.h"
 #include "services/preferences.h"
@@ -161,6 +162,63 @@ FrameTask GameScene::Rate() {
     TaskHandle pop = StartTask(UIHelpers::ScaleDialogEffect(this, rateDialog));
     co_await pop;
   }
+}
+
+void GameScene::OpenConfirm(Asking what) {
+  asking_ = what;
+  EventManager::Sound("touch");
+  Engine& e = node().engine();
+  SetLabel(e, "ConfirmMessageLabel", Strings::Get(what == Asking::NewDeal ? "confirm_new_deal" : "confirm_restart"));
+  SetLabel(e, "ButtonConfirmYesLabel", Strings::Get("confirm_yes"));
+  SetLabel(e, "ButtonConfirmNoLabel", Strings::Get("confirm_cancel"));
+  if (fade) {
+    // The dimming catches presses beside the dialog, which cancel it.
+    fade->raycastTarget = true;
+    confirmDim_ = StartTask(UIHelpers::FadeTo(fade, fade->color.a, kDim, 0.14f));
+  }
+  if (confirmDialog) {
+    confirmDialog->SetActive(true);
+    confirmDialog->SetLocalScale({1, 1, 1});
+    confirmDialog->SetPosition({static_cast<float>(e.screenWidth() / 2), static_cast<float>(e.screenHeight() / 2), 0});
+    StartTask(UIHelpers::ScaleDialogEffect(this, confirmDialog));
+  }
+}
+
+void GameScene::CloseConfirm(bool undim) {
+  asking_ = Asking::None;
+  if (confirmDialog) confirmDialog->SetActive(false);
+  if (confirmDim_) tasks().Stop(confirmDim_);
+  confirmDim_ = TaskHandle();
+  if (fade && undim) {
+    fade->raycastTarget = false;
+    StartTask(UIHelpers::FadeTo(fade, fade->color.a, 0, 0.14f));
+  }
+}
+
+void GameScene::OnConfirmYes() {
+  const Asking what = asking_;
+  if (what == Asking::None) return;
+  CloseConfirm(what != Asking::NewDeal);
+  if (what == Asking::NewDeal)
+    OnNewDeal();
+  else
+    OnRestart();
+}
+
+void GameScene::OnConfirmNo() {
+  if (asking_ == Asking::None) return;
+  EventManager::Sound("touch");
+  CloseConfirm(true);
+}
+
+void GameScene::ConfirmKey(const KeyPress& k) {
+  const bool bare = k.mods == kModNone || k.mods == kModShift;
+  if (!bare) return;
+  // N and R, the keys that ask, are no answer: a second press must not throw the game away.
+  if (k.key == Key::Enter || k.key == Key::Y)
+    OnConfirmYes();
+  else if (k.key == Key::Escape)
+    OnConfirmNo();
 }
 
 void GameScene::OnRateYes() {

@@ -45,7 +45,7 @@ void GameScene::Start() {
   if (helpOverlay) helpOverlay->SetActive(false);
 
   if (starsParticles) starsParticles->SetActive(false);
-  for (Node* n : {rateDialog, finishDialog, pauseLabel}) {
+  for (Node* n : {rateDialog, finishDialog, pauseLabel, confirmDialog}) {
     if (!n) continue;
     n->SetPosition({static_cast<float>(w / 2), static_cast<float>(w + h), 0});
     n->SetActive(false);
@@ -96,7 +96,10 @@ void GameScene::Update() {
   ReportView();
   // The help card takes the back key, as any other key, to close itself. A daily deal goes back
   // to the main menu, where it was offered.
-  if (Input::GetBackKeyDown() && !helpOpen) {
+  // With the question up the back key cancels it.
+  if (Input::GetBackKeyDown() && confirmShown()) {
+    OnConfirmNo();
+  } else if (Input::GetBackKeyDown() && !helpOpen) {
     StartTask(UIHelpers::Sequence(
         this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f),
                                  UIHelpers::RunSceneWithDelay(daily_ ? "MainScene" : "ShapesScene", 0))));
@@ -114,6 +117,11 @@ void GameScene::Update() {
   HandleKeys();
   if (helpOpen) return;
   const bool pressed = Input::GetMouseButtonDown();
+  // The question holds the board and the clock; a press beside its buttons cancels it.
+  if (confirmShown()) {
+    if (pressed && !e.selected()) OnConfirmNo();
+    return;
+  }
   if (pause && !soundPanelOpened && pressed && !e.selected()) OnPause();
   if (soundPanelOpened && pressed && !e.selected() &&
       Input::mousePosition().y > 1.5f * ImageRectScreenHeight(soundPanel))

@@ -15,6 +15,7 @@
 #include "game/tile.h"
 #include "engine/camera.h"
 #include "engine/frame_task.h"
+#include "engine/input.h"
 #include "engine/node.h"
 #include "engine/resources.h"
 #include "ui/ui.h"
@@ -42,6 +43,10 @@ class GameScene : public Component {
   Node* starsParticles = nullptr;
   Node* finishDialogRibbon = nullptr;
   std::array<TextLabel*, 4> finishDialogLabels{};
+  // The question before N or R throws pairs taken off away: its message label
+  // ("ConfirmMessageLabel") and buttons ("ButtonConfirmYes", "ButtonConfirmNo", captions on
+  // "...Label") are found by name.
+  Node* confirmDialog = nullptr;
   // The help card over the dimmed board; its labels are found by name ("HelpTitle", "HelpRules",
   // "HelpKeys", "HelpActions", "HelpClose").
   Node* helpOverlay = nullptr;
@@ -101,6 +106,13 @@ class GameScene : public Component {
   // How dark the new deal's fade-out starts.
   static constexpr float kNewDealFadeFrom = 0.35f;
   void OnRestart();
+  // The keys N and R: with a pair off the board they ask first (not in the attract mode, which
+  // must play on); otherwise, and once confirmed, OnNewDeal and OnRestart.
+  void AskNewDeal();
+  void AskRestart();
+  void OnConfirmYes();
+  void OnConfirmNo();
+  bool confirmShown() const { return asking_ != Asking::None; }
   // Takes moves back until `moves` are left; nothing when that is further back than the history
   // keeps (the oldest steps of a very long game are dropped, see TrimHistory).
   void UndoTo(size_t moves);
@@ -121,6 +133,9 @@ class GameScene : public Component {
 
   // Hint and shuffle.
   void Hint();
+  // Board positions of a free pair whose removal keeps the board of this version clearable, as
+  // the board's verdict found it: the hint shows that pair rather than the first its search meets.
+  void KnowKeepingPair(uint64_t version, std::pair<size_t, size_t> positions);
   void Shuffle();
 
   // Camera.
@@ -281,6 +296,9 @@ class GameScene : public Component {
   bool shuffling = false;
   bool hintAfterShuffle = false;  // a hint found no pair while a shuffle ran: it follows that one
   std::array<TilePtr, 2> hintTiles{};
+  std::optional<std::pair<uint64_t, std::pair<size_t, size_t>>> keepingPair_;  // board version, positions
+  // The known pair that keeps the board clearable, while it is still this board's; else empty.
+  TileList KeepingPair() const;
   float timer = 0;
   bool pause = false;
   bool soundPanelOpened = false;
@@ -297,6 +315,14 @@ class GameScene : public Component {
   bool resumeSaved_ = true;  // false: a typed deal number replaces the layout's game in progress
 
   bool helpOpen = false;
+  enum class Asking { None, NewDeal, Restart };
+  Asking asking_ = Asking::None;
+  TaskHandle confirmDim_;
+  void OpenConfirm(Asking what);
+  // Ends the question; the dimming goes unless the answer leaves the screen.
+  void CloseConfirm(bool undim);
+  // A key while the question is up: Enter or Y confirms, Escape cancels, any other does nothing.
+  void ConfirmKey(const KeyPress& k);
   Vec3 cameraHome{};      // where the scene put the camera
   bool cameraHomeSet = false;
   Vec2 pan{};             // the player's offset from cameraHome

@@ -35,7 +35,7 @@ double GameScene::QuietUntil() const {
   // A press or the help card is followed frame by frame; an advert over the board pumps its SDK.
   if (helpOpen || press_.active) return 0;
   if (ADSManager* ads = ADSManager::GetInstance(); ads && ads->InterstitialOnScreen()) return 0;
-  if (finish || pause) return kNever;
+  if (finish || pause || confirmShown()) return kNever;
   const double next = std::floor(static_cast<double>(timer)) + 1.0;
   return Time::timeExact() + (next - static_cast<double>(timer));
 }

@@ -32,6 +32,7 @@ constexpr Vec2 kSoundPanelSize{500, 180};
 constexpr Vec2 kFinishSize{460, 360};
 constexpr int kDealNumberFont = 16;
 constexpr Vec2 kRateSize{450, 280};
+constexpr Vec2 kConfirmSize{450, 220};
 constexpr Vec2 kRibbonSize{300, 96};
 constexpr Vec2 kHelpSize{480, 680};
 constexpr Vec2 kLayoutErrorSize{600, 140};  // two lines at 480 px wide
@@ -361,6 +362,16 @@ Node* BuildDialogs(Engine& e, GameScene* game, Node* hud) {
   }
   TextButton(e, "ButtonContinue", "ButtonContinueLabel", game->finishDialog, {-106, -100}, [game] { game->OnContinue(); });
   TextButton(e, "ButtonReplay", "ButtonReplayLabel", game->finishDialog, {106, -100}, [game] { game->OnReplay(); });
+
+  // The question before N or R throws a game with pairs taken off away; the rate prompt's panel.
+  game->confirmDialog = Widget(e, "confirmDialog", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kConfirmSize);
+  AddImage(game->confirmDialog, "UI/Panels/rate_dialog");
+  AddLabel(Widget(e, "ConfirmMessageLabel", game->confirmDialog, {0.5f, 0.5f}, {0.5f, 0.5f}, {380, 80}, {0, 36}), 26,
+           kBrown);
+  TextButton(e, "ButtonConfirmYes", "ButtonConfirmYesLabel", game->confirmDialog, {-104, -52},
+             [game] { game->OnConfirmYes(); });
+  TextButton(e, "ButtonConfirmNo", "ButtonConfirmNoLabel", game->confirmDialog, {104, -52},
+             [game] { game->OnConfirmNo(); });
 
   // Rate prompt.
   game->rateDialog = Widget(e, "rateDialog", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kRateSize);

@@ -34,6 +34,8 @@ const Caption kCaptions[] = {
     {"ButtonRateYesLabel", "rate", false},       {"ButtonRateNoLabel", "not_now", false},
     {"TilesLeftCaption", "tiles_left", false},   {"MovesLeftCaption", "moves_left", false},
     {"BoardNoticeLabel", "board_stuck", true},   {"ButtonUndoToClearableLabel", "undo_to_clearable", true},
+    {"ConfirmMessageLabel", "confirm_new_deal", true}, {"ConfirmMessageLabel", "confirm_restart", true},
+    {"ButtonConfirmYesLabel", "confirm_yes", false}, {"ButtonConfirmNoLabel", "confirm_cancel", false},
 };
 
 class TextFit : public ::testing::Test {
