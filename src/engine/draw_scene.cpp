@@ -206,9 +206,11 @@ class SceneDrawer {
     run.tint = Tint::From(label.color);
     if (run.tint.a == 0) return;
     Vec3 scale = n.lossyScale();
-    // Font sizes are canvas units: scaled with the canvas (and any tween scaling the label).
+    // Font sizes are canvas units: scaled with the canvas (and any tween scaling the label), but
+    // never below what a player can read; the box wraps what that makes wider.
     int pixels = static_cast<int>(std::lround(label.fontSize * std::fabs(scale.y)));
     if (pixels <= 0) return;
+    pixels = std::max(pixels, static_cast<int>(std::ceil(MinTextPixels())));
     run.pixelSize = std::min(pixels, 512);
     Rect local = rt->rect();
     run.boxWidth = std::fabs(local.width * scale.x);

@@ -184,13 +184,13 @@ struct Hud {
   Node* node = nullptr;
   Canvas* canvas = nullptr;
   HudLayout::Items items;
-  std::vector<std::pair<TextLabel*, int>> scaledLabels;
+  std::vector<HudLayout::ScaledLabel> scaledLabels;
   Node* boxSlot = nullptr;
   BoardStatus* status = nullptr;
 };
 
 // A counter of the HUD: its caption over its number; returns the number's label.
-TextLabel* Counter(Engine& e, Hud& hud, const char* name, const char* captionId, RectTransform*& item) {
+TextLabel* Counter(Engine& e, Hud& hud, const char* name, const char* captionId, HudItem which, RectTransform*& item) {
   Node* n = Widget(e, name, hud.node, {1, 0}, {0.5f, 0.5f}, HudMetrics::kCounter);
   item = n->GetComponent<RectTransform>();
   const std::string base(name);
@@ -201,11 +201,11 @@ TextLabel* Counter(Engine& e, Hud& hud, const char* name, const char* captionId,
   }
   TextLabel* label = AddLabel(caption, HudMetrics::kCaptionFont, kCream);
   label->text = Strings::Get(captionId);
-  hud.scaledLabels.emplace_back(label, HudMetrics::kCaptionFont);
+  hud.scaledLabels.push_back({label, HudMetrics::kCaptionFont, which});
   Node* count = Stretched(e, (base + "Count").c_str(), n);
   count->GetComponent<RectTransform>()->anchorMax = {1, 0.6f};
   TextLabel* number = AddLabel(count, HudMetrics::kCountFont, BoardStatus::kCountColor, true);
-  hud.scaledLabels.emplace_back(number, HudMetrics::kCountFont);
+  hud.scaledLabels.push_back({number, HudMetrics::kCountFont, which});
   return number;
 }
 
@@ -217,8 +217,8 @@ void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
   auto* status = hud.node->AddComponent<BoardStatus>();
   status->game = game;
   status->undoIcon = items.undo->node().GetComponent<Image>();
-  status->tilesCount = Counter(e, hud, "TilesLeft", "tiles_left", items.tilesLeft);
-  status->movesCount = Counter(e, hud, "MovesLeft", "moves_left", items.movesLeft);
+  status->tilesCount = Counter(e, hud, "TilesLeft", "tiles_left", HudItem::TilesLeft, items.tilesLeft);
+  status->movesCount = Counter(e, hud, "MovesLeft", "moves_left", HudItem::MovesLeft, items.movesLeft);
 
   Node* notice = Widget(e, "BoardNotice", hud.node, {0, 0}, {0.5f, 0.5f}, HudMetrics::kNoticeColumn);
   AddImage(notice, "UI/fade", false)->color = kNoticeBack;
@@ -227,7 +227,7 @@ void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
     label->GetComponent<RectTransform>()->Stretch(6, 4, 6, 4);
     TextLabel* text = AddLabel(label, HudMetrics::kNoticeFont, kCream);
     text->text = Strings::Get("board_stuck");
-    hud.scaledLabels.emplace_back(text, HudMetrics::kNoticeFont);
+    hud.scaledLabels.push_back({text, HudMetrics::kNoticeFont, HudItem::Notice});
   }
   notice->SetActive(false);
   items.notice = notice->GetComponent<RectTransform>();
@@ -241,7 +241,7 @@ void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
     label->GetComponent<RectTransform>()->Stretch(kCaptionInset, 3, kCaptionInset, 3);
     TextLabel* text = AddLabel(label, HudMetrics::kOfferFont, kCream, true);
     text->text = Strings::Get("undo_to_clearable");
-    hud.scaledLabels.emplace_back(text, HudMetrics::kOfferFont);
+    hud.scaledLabels.push_back({text, HudMetrics::kOfferFont, HudItem::Offer});
   }
   offer->SetActive(false);
   items.offer = offer->GetComponent<RectTransform>();

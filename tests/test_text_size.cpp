@@ -1,0 +1,160 @@
+// No text on any screen is drawn smaller than MinTextPixels(): every label of the real scenes
+// (menus, pickers, the play screen with its panels, the dead-board notice and the finish dialog)
+// on the headless backend, at a phone-sized window and at the smallest windows the game supports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "ads/ads_manager.h"
+#include "backends/headless/headless_app.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/resources.h"
+#include "game/board_status.h"
+#include "game/demo_driver.h"
+#include "game/game_scene.h"
+#include "scenes/app_options.h"
+#include "scenes/scenes.h"
+#include "services/preferences.h"
+#include "text/strings.h"
+#include "ui/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace jade {
+namespace {
+
+constexpr float W = 0.82f;
+
+// A phone-sized window, the smallest the play screen is laid out for either way up, and the
+// shortest window the help card is laid out for.
+const std::pair<int, int> kWindows[] = {{480, 640}, {640, 480}, {480, 320}};
+
+class TextSize : public ::testing::TestWithParam<std::pair<int, int>> {
+ protected:
+  fs::path dir;
+  std::unique_ptr<HeadlessApp> app;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("jade-text-size-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "assets/Shapes");
+    for (const fs::directory_entry& e : fs::directory_iterator(JADE_TEST_ASSETS))
+      if (e.path().filename() != "Shapes") fs::create_directory_symlink(e.path(), dir / "assets" / e.path().filename());
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(JADE_TEST_ASSETS) / "Shapes"))
+      fs::create_symlink(e.path(), dir / "assets/Shapes" / e.path().filename());
+    // A pair lying on its twin: the board can no longer be cleared from the first frame.
+    std::ofstream(dir / "assets/Shapes/Dead.xml")
+        << "<set layers=\"2\"><layer id=\"0\">"
+           "<tile x=\"0\" y=\"0\" s=\"0\" type=\"dot_1\"/><tile x=\"-2.46\" y=\"0\" s=\"1\" type=\"dot_2\"/>"
+           "<tile x=\"2.46\" y=\"0\" s=\"2\" type=\"dot_2\"/></layer><layer id=\"1\">"
+           "<tile x=\"0\" y=\"0\" s=\"100\" type=\"dot_1\"/></layer></set>";
+    std::ofstream(dir / "assets/Shapes/Pair.xml")
+        << "<set layers=\"1\"><layer id=\"0\"><tile x=\"" << -W << "\" y=\"0\" s=\"0\" type=\"dot_1\"/>"
+        << "<tile x=\"" << W << "\" y=\"0\" s=\"1\" type=\"dot_1\"/></layer></set>";
+    Resources::SetRoot(dir / "assets");
+    Resources::ClearCache();
+    Strings::Reset();
+    Preferences::Open(dir / "preferences.txt");
+    Preferences::SetInt("Rate", -1);
+    ADSManager::advertisementTime = false;
+    AppOptions::demo = false;
+    app = std::make_unique<HeadlessApp>(GetParam().first, GetParam().second);
+    RegisterScenes(app->engine());
+  }
+  void TearDown() override {
+    app.reset();
+    Preferences::Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  void Open(const char* scene, float settle) {
+    app->engine().LoadSceneNow(scene);
+    app->Step();
+    app->RunFor(settle);
+  }
+  GameScene* Game() { return app->engine().Find("GameScene")->GetComponent<GameScene>(); }
+
+  // Every label that shows text, found by walking the scene, against the run the frame drew for it.
+  void ExpectReadable(const std::string& what) {
+    SCOPED_TRACE(what + " in " + std::to_string(GetParam().first) + "x" + std::to_string(GetParam().second));
+    const int minimum = static_cast<int>(MinTextPixels());
+    int seen = 0;
+    std::vector<Node*> stack;
+    for (const NodePtr& r : app->engine().roots()) stack.push_back(r.get());
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (!n->activeSelf()) continue;
+      for (const NodePtr& c : n->children()) stack.push_back(c.get());
+      const auto* label = n->GetComponent<TextLabel>();
+      if (!label || !label->enabled() || label->text.empty() || label->color.a <= 0) continue;
+      for (const DrawItem& item : app->drawList().items())
+        if (const auto* run = std::get_if<TextRun>(&item.what); run && item.source == n) {
+          ++seen;
+          EXPECT_GE(run->pixelSize, minimum) << n->name << " \"" << label->text << "\"";
+        }
+    }
+    EXPECT_GT(seen, 0);
+  }
+};
+
+TEST_P(TextSize, EveryMenuScreen) {
+  for (const char* scene : {"MainScene", "ShapesScene", "TilesScene", "ThemesScene"}) {
+    Open(scene, 2.0f);
+    ExpectReadable(scene);
+  }
+}
+
+TEST_P(TextSize, ThePlayScreenAndItsPanels) {
+  Preferences::SetString("shape", "Shape0");
+  Open("GameScene", 2.0f);
+  ExpectReadable("play screen");
+  Game()->OnPause();
+  app->RunFor(1.0f);
+  ExpectReadable("paused");
+  Game()->OnPause();
+  Game()->OnHelp();
+  app->RunFor(1.0f);
+  ExpectReadable("help card");
+}
+
+// The notice was drawn 8 px high in a 480x640 window.
+TEST_P(TextSize, TheDeadBoardNotice) {
+  Preferences::SetString("shape", "Dead");
+  Open("GameScene", 2.0f);
+  auto* status = app->engine().Find("HUD")->GetComponent<BoardStatus>();
+  status->WaitForWorker();
+  app->Step();
+  ASSERT_TRUE(app->engine().Find("BoardNotice")->activeInHierarchy());
+  ExpectReadable("dead board");
+}
+
+TEST_P(TextSize, TheFinishDialog) {
+  Preferences::SetString("shape", "Pair");
+  Open("GameScene", 2.0f);
+  GameScene* game = Game();
+  for (const TilePtr& t : game->SearchOpenPair()) {
+    std::optional<Vec3> p = DemoDriver::PressPoint(*t, game->boardTiles());
+    ASSERT_TRUE(p.has_value());
+    app->Click(app->engine().mainCamera()->WorldToScreenPoint(*p));
+  }
+  app->RunFor(4.0f);
+  ASSERT_TRUE(game->finishDialog->activeInHierarchy());
+  ExpectReadable("finish dialog");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TextSize, ::testing::ValuesIn(kWindows),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+}  // namespace
+}  // namespace jade
