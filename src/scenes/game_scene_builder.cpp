@@ -7,6 +7,7 @@
 #include "game/board_status.h"
 #include "game/demo_driver.h"
 #include "game/game_scene.h"
+#include "game/help_layout.h"
 #include "game/play_layout.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -32,7 +33,6 @@ constexpr Vec2 kSoundPanelSize{500, 180};
 constexpr Vec2 kFinishSize{460, 360};
 constexpr Vec2 kRateSize{450, 280};
 constexpr Vec2 kRibbonSize{300, 96};
-constexpr Vec2 kHelpSize{480, 680};
 constexpr Vec2 kLayoutErrorSize{600, 140};  // two lines at 480 px wide
 // The caption of a text button keeps kCaptionInset from either end; the longest of the five
 // languages (the Russian "continue") must still fit on one line.
@@ -108,7 +108,8 @@ Node* TextButton(Engine& e, const char* name, const char* labelName, Node* dialo
 
 void VolumeRow(Engine& e, const char* sliderName, const char* labelName, Node* panel, float y,
                std::function<void()> onChange) {
-  AddLabel(Widget(e, labelName, panel, {0, 0}, {0, 0.5f}, {180, 40}, {36, y}), 24, kBrown, false,
+  // Tall enough for two lines: most languages' captions wrap in the width beside the slider.
+  AddLabel(Widget(e, labelName, panel, {0, 0}, {0, 0.5f}, {180, 58}, {36, y}), 24, kBrown, false,
            TextLabel::Align::Left);
 
   Node* s = Widget(e, sliderName, panel, {0, 0}, {0, 0.5f}, kSliderSize, {226, y});
@@ -356,16 +357,19 @@ Node* BuildDialogs(Engine& e, GameScene* game, Node* hud) {
 // The help card, over everything else: a title, the rules, the keys beside what they do, and how
 // to close it. Texts come from the string table when it opens.
 void BuildHelp(Engine& e, GameScene* game, Node* hud) {
-  Node* card = Widget(e, "helpOverlay", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kHelpSize);
+  Node* card = Widget(e, "helpOverlay", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kTallHelp.size);
   AddImage(card, "UI/Panels/help_dialog");
-  auto text = [&](const char* name, Vec2 size, Vec2 at, int font, Color color, bool bold, TextLabel::Align align) {
-    AddLabel(Widget(e, name, card, {0.5f, 0.5f}, {0.5f, 0.5f}, size, at), font, color, bold, align);
+  size_t i = 0;
+  auto text = [&](int font, Color color, bool bold, TextLabel::Align align) {
+    const HelpPlace& p = kTallHelp.places[i++];
+    AddLabel(Widget(e, std::string(p.name).c_str(), card, {0.5f, 0.5f}, {0.5f, 0.5f}, p.size, p.at), font, color, bold,
+             align);
   };
-  text("HelpTitle", {400, 44}, {0, 296}, 30, kInk, true, TextLabel::Align::Center);
-  text("HelpRules", {408, 170}, {0, 180}, 18, kBrown, false, TextLabel::Align::Left);
-  text("HelpKeys", {170, 334}, {-128, -82}, 18, kInk, true, TextLabel::Align::Right);
-  text("HelpActions", {240, 334}, {92, -82}, 18, kBrown, false, TextLabel::Align::Left);
-  text("HelpClose", {408, 26}, {0, -284}, 16, kInk, false, TextLabel::Align::Center);
+  text(30, kInk, true, TextLabel::Align::Center);
+  text(18, kBrown, false, TextLabel::Align::Left);
+  text(18, kInk, true, TextLabel::Align::Right);
+  text(18, kBrown, false, TextLabel::Align::Left);
+  text(16, kInk, false, TextLabel::Align::Center);
   game->helpOverlay = card;
 }
 

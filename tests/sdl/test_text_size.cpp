@@ -1,15 +1,20 @@
-// No text on any screen is drawn smaller than MinTextPixels(): every label of the real scenes
-// (menus, pickers, the play screen with its panels, the dead-board notice and the finish dialog)
-// on the headless backend, at a phone-sized window and at the smallest windows the game supports.
+// No text on any screen is drawn smaller than MinTextPixels(), and none runs out of its box for
+// it: every label of the real scenes (menus, pickers, the play screen with its panels, the
+// dead-board notice and the finish dialog) on the headless backend, in every language, at a
+// phone-sized window and at the smallest windows the game supports, measured with the fonts and
+// the wrapping the SDL backend draws with.
+#include <SDL.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "ads/ads_manager.h"
 #include "backends/headless/headless_app.h"
@@ -21,6 +26,7 @@
 #include "game/game_scene.h"
 #include "scenes/app_options.h"
 #include "scenes/scenes.h"
+#include "services/os.h"
 #include "services/preferences.h"
 #include "text/strings.h"
 #include "ui/ui.h"
@@ -36,12 +42,31 @@ constexpr float W = 0.82f;
 // shortest window the help card is laid out for.
 const std::pair<int, int> kWindows[] = {{480, 640}, {640, 480}, {480, 320}};
 
+using L = Os::SystemLanguage;
+const std::pair<L, const char*> kLanguages[] = {
+    {L::English, "EN"}, {L::Russian, "RU"}, {L::Spanish, "SP"}, {L::French, "FR"}, {L::Italian, "IT"}};
+
+std::string FontFile(bool bold) {
+  const char* dir = std::getenv("JADE_FONT_DIR");
+  return std::string(dir && *dir ? dir : "/usr/share/fonts/truetype/dejavu") +
+         (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+}
+
 class TextSize : public ::testing::TestWithParam<std::pair<int, int>> {
  protected:
   fs::path dir;
   std::unique_ptr<HeadlessApp> app;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts;
+  std::string language;
+
+  TTF_Font* Font(int pixels, bool bold) {
+    TTF_Font*& f = fonts[{pixels, bold}];
+    if (!f) f = TTF_OpenFont(FontFile(bold).c_str(), pixels);
+    return f;
+  }
 
   void SetUp() override {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
     dir = fs::temp_directory_path() / ("jade-text-size-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "assets/Shapes");
@@ -65,11 +90,22 @@ class TextSize : public ::testing::TestWithParam<std::pair<int, int>> {
     Preferences::SetInt("Rate", -1);
     ADSManager::advertisementTime = false;
     AppOptions::demo = false;
+  }
+  // A fresh window in a language.
+  void Launch(L lang, const char* code) {
+    language = code;
+    Os::SetSystemLanguageOverride(lang);
+    Strings::Reset();
+    app.reset();
     app = std::make_unique<HeadlessApp>(GetParam().first, GetParam().second);
     RegisterScenes(app->engine());
   }
   void TearDown() override {
     app.reset();
+    for (auto& [key, font] : fonts) TTF_CloseFont(font);
+    TTF_Quit();
+    Os::SetSystemLanguageOverride(std::nullopt);
+    Strings::Reset();
     Preferences::Close();
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -84,7 +120,8 @@ class TextSize : public ::testing::TestWithParam<std::pair<int, int>> {
 
   // Every label that shows text, found by walking the scene, against the run the frame drew for it.
   void ExpectReadable(const std::string& what) {
-    SCOPED_TRACE(what + " in " + std::to_string(GetParam().first) + "x" + std::to_string(GetParam().second));
+    SCOPED_TRACE(language + " " + what + " in " + std::to_string(GetParam().first) + "x" +
+                 std::to_string(GetParam().second));
     const int minimum = static_cast<int>(MinTextPixels());
     int seen = 0;
     std::vector<Node*> stack;
@@ -100,6 +137,16 @@ class TextSize : public ::testing::TestWithParam<std::pair<int, int>> {
         if (const auto* run = std::get_if<TextRun>(&item.what); run && item.source == n) {
           ++seen;
           EXPECT_GE(run->pixelSize, minimum) << n->name << " \"" << label->text << "\"";
+          TTF_Font* font = Font(run->pixelSize, run->bold);
+          ASSERT_NE(font, nullptr) << TTF_GetError();
+          SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, run->text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                          static_cast<Uint32>(run->wrapWidth));
+          ASSERT_NE(s, nullptr) << TTF_GetError();
+          EXPECT_LE(s->w, run->boxWidth + 1)
+              << n->name << " \"" << run->text << "\" is " << s->w << " px wide in a box of " << run->boxWidth;
+          EXPECT_LE(s->h, run->boxHeight + 1)
+              << n->name << " \"" << run->text << "\" is " << s->h << " px high in a box of " << run->boxHeight;
+          SDL_FreeSurface(s);
         }
     }
     EXPECT_GT(seen, 0);
@@ -107,54 +154,65 @@ class TextSize : public ::testing::TestWithParam<std::pair<int, int>> {
 };
 
 TEST_P(TextSize, EveryMenuScreen) {
-  for (const char* scene : {"MainScene", "ShapesScene", "TilesScene", "ThemesScene"}) {
-    Open(scene, 2.0f);
-    ExpectReadable(scene);
+  for (auto [lang, code] : kLanguages) {
+    Launch(lang, code);
+    for (const char* scene : {"MainScene", "ShapesScene", "TilesScene", "ThemesScene"}) {
+      Open(scene, 2.0f);
+      ExpectReadable(scene);
+    }
   }
 }
 
 TEST_P(TextSize, ThePlayScreenAndItsPanels) {
-  Preferences::SetString("shape", "Shape0");
-  Open("GameScene", 2.0f);
-  ExpectReadable("play screen");
-  Game()->OnPause();
-  app->RunFor(1.0f);
-  ExpectReadable("paused");
-  Game()->OnPause();
-  Game()->OnHelp();
-  app->RunFor(1.0f);
-  ExpectReadable("help card");
+  for (auto [lang, code] : kLanguages) {
+    Launch(lang, code);
+    Preferences::SetString("shape", "Shape0");
+    Open("GameScene", 2.0f);
+    ExpectReadable("play screen");
+    Game()->OnPause();
+    app->RunFor(1.0f);
+    ExpectReadable("paused");
+    Game()->OnPause();
+    Game()->OnHelp();
+    app->RunFor(1.0f);
+    ExpectReadable("help card");
+  }
 }
 
 // The notice was drawn 8 px high in a 480x640 window.
 TEST_P(TextSize, TheDeadBoardNotice) {
-  Preferences::SetString("shape", "Dead");
-  Open("GameScene", 2.0f);
-  auto* status = app->engine().Find("HUD")->GetComponent<BoardStatus>();
-  status->WaitForWorker();
-  app->Step();
-  ASSERT_TRUE(app->engine().Find("BoardNotice")->activeInHierarchy());
-  ExpectReadable("dead board");
+  for (auto [lang, code] : kLanguages) {
+    Launch(lang, code);
+    Preferences::SetString("shape", "Dead");
+    Open("GameScene", 2.0f);
+    auto* status = app->engine().Find("HUD")->GetComponent<BoardStatus>();
+    status->WaitForWorker();
+    app->Step();
+    ASSERT_TRUE(app->engine().Find("BoardNotice")->activeInHierarchy());
+    ExpectReadable("dead board");
+  }
 }
 
 TEST_P(TextSize, TheFinishDialog) {
-  Preferences::SetString("shape", "Pair");
-  Open("GameScene", 2.0f);
-  GameScene* game = Game();
-  for (const TilePtr& t : game->SearchOpenPair()) {
-    std::optional<Vec3> p = DemoDriver::PressPoint(*t, game->boardTiles());
-    ASSERT_TRUE(p.has_value());
-    app->Click(app->engine().mainCamera()->WorldToScreenPoint(*p));
+  for (auto [lang, code] : kLanguages) {
+    Launch(lang, code);
+    Preferences::SetString("shape", "Pair");
+    Open("GameScene", 2.0f);
+    GameScene* game = Game();
+    for (const TilePtr& t : game->SearchOpenPair()) {
+      std::optional<Vec3> p = DemoDriver::PressPoint(*t, game->boardTiles());
+      ASSERT_TRUE(p.has_value());
+      app->Click(app->engine().mainCamera()->WorldToScreenPoint(*p));
+    }
+    app->RunFor(4.0f);
+    ASSERT_TRUE(game->finishDialog->activeInHierarchy());
+    ExpectReadable("finish dialog");
   }
-  app->RunFor(4.0f);
-  ASSERT_TRUE(game->finishDialog->activeInHierarchy());
-  ExpectReadable("finish dialog");
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TextSize, ::testing::ValuesIn(kWindows),
-                         [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Windows, TextSize, ::testing::ValuesIn(kWindows), [](const auto& info) {
+  return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+});
 
 }  // namespace
 }  // namespace jade
