@@ -135,6 +135,11 @@ class TextSize : public ::testing::TestWithParam<std::pair<int, int>> {
       if (!label || !label->enabled() || label->text.empty() || label->color.a <= 0) continue;
       for (const DrawItem& item : app->drawList().items())
         if (const auto* run = std::get_if<TextRun>(&item.what); run && item.source == n) {
+          // A panel waiting off screen (the closed sound panel) shows nothing.
+          const float w = static_cast<float>(GetParam().first), h = static_cast<float>(GetParam().second);
+          if (run->centreX + run->boxWidth / 2 <= 0 || run->centreX - run->boxWidth / 2 >= w ||
+              run->centreY + run->boxHeight / 2 <= 0 || run->centreY - run->boxHeight / 2 >= h)
+            continue;
           ++seen;
           EXPECT_GE(run->pixelSize, minimum) << n->name << " \"" << label->text << "\"";
           TTF_Font* font = Font(run->pixelSize, run->bold);
@@ -144,6 +149,9 @@ class TextSize : public ::testing::TestWithParam<std::pair<int, int>> {
           ASSERT_NE(s, nullptr) << TTF_GetError();
           EXPECT_LE(s->w, run->boxWidth + 1)
               << n->name << " \"" << run->text << "\" is " << s->w << " px wide in a box of " << run->boxWidth;
+          EXPECT_TRUE(run->centreX - run->boxWidth / 2 >= -0.5f && run->centreX + run->boxWidth / 2 <= w + 0.5f &&
+                      run->centreY - run->boxHeight / 2 >= -0.5f && run->centreY + run->boxHeight / 2 <= h + 0.5f)
+              << n->name << " \"" << run->text << "\" leaves the window";
           EXPECT_LE(s->h, run->boxHeight + 1)
               << n->name << " \"" << run->text << "\" is " << s->h << " px high in a box of " << run->boxHeight;
           SDL_FreeSurface(s);
@@ -173,9 +181,25 @@ TEST_P(TextSize, ThePlayScreenAndItsPanels) {
     app->RunFor(1.0f);
     ExpectReadable("paused");
     Game()->OnPause();
+    Game()->OnSound();
+    app->RunFor(1.0f);
+    ExpectReadable("sound panel");
+    Game()->OnSound();
+    app->RunFor(1.0f);
     Game()->OnHelp();
     app->RunFor(1.0f);
     ExpectReadable("help card");
+  }
+}
+
+TEST_P(TextSize, TheRatePrompt) {
+  for (auto [lang, code] : kLanguages) {
+    Launch(lang, code);
+    Preferences::SetString("shape", "Shape0");
+    Preferences::SetInt("Rate", 6);  // this start makes it 7: the prompt shows
+    Open("GameScene", 2.0f);
+    ASSERT_TRUE(Game()->rateDialog->activeInHierarchy());
+    ExpectReadable("rate prompt");
   }
 }
 
