@@ -38,9 +38,9 @@ namespace {
 
 constexpr float W = 0.82f;
 
-// A phone-sized window, the smallest the play screen is laid out for either way up, and the
-// shortest window the help card is laid out for.
-const std::pair<int, int> kWindows[] = {{480, 640}, {640, 480}, {480, 320}};
+// A phone-sized window, the smallest the play screen is laid out for either way up, the shortest
+// window the help card is laid out for, and a narrow phone whose bottom row is full.
+const std::pair<int, int> kWindows[] = {{480, 640}, {640, 480}, {480, 320}, {480, 800}};
 
 using L = Os::SystemLanguage;
 const std::pair<L, const char*> kLanguages[] = {
