@@ -208,10 +208,14 @@ TEST_P(TextSize, TheDeadBoardNotice) {
   for (auto [lang, code] : kLanguages) {
     Launch(lang, code);
     Preferences::SetString("shape", "Dead");
-    Open("GameScene", 2.0f);
-    auto* status = app->engine().Find("HUD")->GetComponent<BoardStatus>();
-    status->WaitForWorker();
-    app->Step();
+    // About one deal in thirty relabels both faces into one bonus family, whose tiles all match:
+    // then the board can be cleared, and the next deal is taken.
+    for (int deal = 0; deal < 20; ++deal) {
+      Open("GameScene", 2.0f);
+      app->engine().Find("HUD")->GetComponent<BoardStatus>()->WaitForWorker();
+      app->Step();
+      if (app->engine().Find("BoardNotice")->activeInHierarchy()) break;
+    }
     ASSERT_TRUE(app->engine().Find("BoardNotice")->activeInHierarchy());
     ExpectReadable("dead board");
   }
