@@ -26,6 +26,7 @@
 #include "game/game_scene.h"
 #include "scenes/app_options.h"
 #include "scenes/scenes.h"
+#include "scenes/services.h"
 #include "services/os.h"
 #include "services/preferences.h"
 #include "text/strings.h"
@@ -151,7 +152,8 @@ class TextSize : public ::testing::TestWithParam<std::pair<int, int>> {
               << n->name << " \"" << run->text << "\" is " << s->w << " px wide in a box of " << run->boxWidth;
           EXPECT_TRUE(run->centreX - run->boxWidth / 2 >= -0.5f && run->centreX + run->boxWidth / 2 <= w + 0.5f &&
                       run->centreY - run->boxHeight / 2 >= -0.5f && run->centreY + run->boxHeight / 2 <= h + 0.5f)
-              << n->name << " \"" << run->text << "\" leaves the window";
+              << n->name << " \"" << run->text << "\" leaves the window: " << run->centreX << "," << run->centreY << " "
+              << run->boxWidth << "x" << run->boxHeight;
           EXPECT_LE(s->h, run->boxHeight + 1)
               << n->name << " \"" << run->text << "\" is " << s->h << " px high in a box of " << run->boxHeight;
           SDL_FreeSurface(s);
@@ -235,6 +237,27 @@ TEST_P(TextSize, TheFinishDialog) {
     app->RunFor(4.0f);
     ASSERT_TRUE(game->finishDialog->activeInHierarchy());
     ExpectReadable("finish dialog");
+  }
+}
+
+// The notice of a failed save, over the main menu: the data folder gone under the game.
+TEST_P(TextSize, TheSaveNotice) {
+  for (auto [lang, code] : kLanguages) {
+    Launch(lang, code);
+    const fs::path data = dir / ("data-" + std::string(code));
+    fs::create_directories(data);
+    Preferences::Open(data / "preferences.txt");
+    CreateSurvivingServices(app->engine());
+    Open("MainScene", 1.0f);
+    fs::remove_all(data);
+    std::ofstream(data) << "no longer a folder";
+    Preferences::SetInt("Rate", -1);
+    Preferences::Save();
+    app->RunFor(0.5f);
+    ASSERT_TRUE(SaveNotice::GetInstance()->panel->activeInHierarchy());
+    ExpectReadable("save notice");
+    app->engine().Find("SaveNotice")->Destroy();  // a survivor: the next language's copy is new
+    app->Step();
   }
 }
 
