@@ -1,6 +1,7 @@
-// No text on any screen is drawn smaller than MinTextPixels(), and none runs out of its box for
-// it: every label of the real scenes (menus, pickers, the play screen with its panels, the
-// dead-board notice and the finish dialog) on the headless backend, in every language, at a
+// No text on any screen is drawn smaller than MinTextPixels(), and none runs out of its box or
+// the window for it: every label of the real scenes (the menu and the pickers; the play screen,
+// paused, with the sound panel, the help card, the dead-board notice, the finish dialog and the
+// rate prompt; the notice of a failed save) on the headless backend, in every language, at a
 // phone-sized window and at the smallest windows the game supports, measured with the fonts and
 // the wrapping the SDL backend draws with.
 #include <SDL.h>
