@@ -127,10 +127,10 @@ TEST(TileFaces, EveryFaceHasAnIndexOfItsOwn) {
   const std::pair<const char*, const char*> some[] = {{"wind_3", "W"}, {"dragon_3", "Wh"}, {"dragon_1", "R"},
                                                       {"wind_1", "E"}, {"bamboo_7", "7B"}, {"dot_7", "7D"},
                                                       {"simbol_7", "7C"}, {"flower_2", "2F"}, {"season_2", "2S"}};
-  for (const auto& [name, index] : some) {
-    const auto it = std::find_if(faceOf.begin(), faceOf.end(), [&](const auto& e) { return e.second == name; });
-    ASSERT_NE(it, faceOf.end()) << name;
-    EXPECT_EQ(it->first, index) << name;
+  for (const auto& face : some) {
+    const auto it = std::find_if(faceOf.begin(), faceOf.end(), [&](const auto& e) { return e.second == face.first; });
+    ASSERT_NE(it, faceOf.end()) << face.first;
+    EXPECT_EQ(it->first, face.second) << face.first;
   }
 }
 
