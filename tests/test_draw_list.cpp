@@ -213,6 +213,47 @@ TEST(DrawScene, BackCanvasThenWorldBySortingOrderThenCanvasesInWindowPixels) {
   EXPECT_FLOAT_EQ(h.y0, 100 - 50 - 10);
 }
 
+// A label's drawn size is its font in canvas units times its scale, but never under
+// MinTextPixels(): raised to it, the text takes its box along, grown about its centre. On a touch
+// screen the minimum follows the platform's touch target (a quarter of it).
+TEST(DrawScene, NoTextIsDrawnBelowTheMinimumAndARaisedTextGrowsItsBox) {
+  HeadlessApp app(400, 300);
+  Engine& e = app.engine();
+  NodePtr root = e.CreateNode("Canvas");
+  root->AddComponent<Canvas>()->scaleFactor = 0.5f;
+  NodePtr n = e.CreateNode("label", root.get());
+  auto* rt = n->AddComponent<RectTransform>();
+  rt->Anchor({0.5f, 0.5f}, {0.5f, 0.5f}, {200, 40});
+  auto* label = n->AddComponent<TextLabel>();
+  label->text = "Tiles";
+  struct Case {
+    int font;
+    float touchTarget;
+    int pixels;
+    float boxWidth, boxHeight;
+  } cases[] = {{40, 0, 20, 100, 20},     // above the minimum: as it is
+               {24, 0, 12, 100, 20},     // at it
+               {16, 0, 12, 150, 30},     // raised from 8 px, the box by as much
+               {40, 132, 33, 165, 33}};  // 12 dp of a touch screen's 48
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.font) + " at touch target " + std::to_string(c.touchTarget));
+    SetTouchScreenTarget(c.touchTarget);
+    label->fontSize = c.font;
+    app.Step();
+    const TextRun* run = nullptr;
+    for (const DrawItem& item : app.drawList().items())
+      if (item.source == n.get()) run = std::get_if<TextRun>(&item.what);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->pixelSize, c.pixels);
+    EXPECT_FLOAT_EQ(run->boxWidth, c.boxWidth);
+    EXPECT_FLOAT_EQ(run->boxHeight, c.boxHeight);
+    EXPECT_EQ(run->wrapWidth, static_cast<int>(c.boxWidth));
+    EXPECT_FLOAT_EQ(run->centreX, 200);
+    EXPECT_FLOAT_EQ(run->centreY, 150);
+  }
+  SetTouchScreenTarget(0);
+}
+
 TEST(DrawScene, MaskedNodesAndTiledImagesAreDrawnInsideTheirClips) {
   HeadlessApp app(320, 200);
   Engine& e = app.engine();

@@ -117,5 +117,35 @@ TEST(PlayFit, ButtonsKeepTheTouchMinimumOnATinyWindow) {
   }
 }
 
+// The items with text grow until their smallest text reaches the minimum, and only where it
+// would not: in a phone-sized window the notice and its button grow in their row, apart from each
+// other and from the buttons; in a large window every item keeps the item scale.
+TEST(PlayFit, ItemsWithTextGrowToTheMinimumTextSize) {
+  const std::pair<HudItem, int> texts[] = {{HudItem::Timer, HudMetrics::kTimerFont},
+                                           {HudItem::TilesLeft, HudMetrics::kCaptionFont},
+                                           {HudItem::MovesLeft, HudMetrics::kCaptionFont},
+                                           {HudItem::Notice, HudMetrics::kNoticeFont},
+                                           {HudItem::Offer, HudMetrics::kOfferFont}};
+  for (const auto& [w, h] : {std::pair{480, 640}, std::pair{640, 480}, std::pair{480, 800}, std::pair{1280, 800}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const PlayScreenFit f = FitPlayScreen(w, h, Block(6, 6));
+    for (const auto& [item, font] : texts) {
+      EXPECT_GE(static_cast<float>(font) * f.scale(item) * f.canvasScale, MinTextPixels() - 1e-3f);
+      const bool small = static_cast<float>(font) * f.itemScale * f.canvasScale < MinTextPixels();
+      EXPECT_EQ(f.scale(item) > f.itemScale, small);
+    }
+    for (int i = 0; i < kHudItemCount; ++i)
+      for (int j = i + 1; j < kHudItemCount; ++j) {
+        const auto a = static_cast<HudItem>(i), b = static_cast<HudItem>(j);
+        // The notice's button (and in rows the notice) lie over the box, which they hide.
+        const bool overBox = (a == HudItem::BoxSlot || b == HudItem::BoxSlot) &&
+                             (a == HudItem::Notice || a == HudItem::Offer || b == HudItem::Notice || b == HudItem::Offer);
+        if (!overBox) {
+          EXPECT_FALSE(Overlap(f.WindowRect(a, w, h), f.WindowRect(b, w, h))) << i << " and " << j;
+        }
+      }
+  }
+}
+
 }  // namespace
 }  // namespace jade

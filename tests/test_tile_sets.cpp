@@ -1,7 +1,9 @@
 // The generated tile sets: every set holds exactly the 42 faces at tile size, and no image is
-// a copy of another (a motif routine falling through to a shared default would show up here).
+// a copy of another (a motif routine falling through to a shared default would show up here);
+// every face carries a corner index of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +14,10 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "services/image_check.h"
+#include "tileart/faces.h"
 
 namespace {
 
@@ -78,7 +84,55 @@ TEST_P(TileSetTest, HoldsExactlyTheFacesAtTileSize) {
   EXPECT_EQ(found, FaceFileNames());
 }
 
+// The ink of the index in the face's corner, above the motif: one character a pixel, dark or
+// not (the face's own shading and colours do not count).
+std::string IndexInk(const fs::path& file) {
+  const std::string bytes = ReadAll(file);
+  const jade::SpritePtr picture = jade::DecodeImageWhole(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+  if (!picture) return {};
+  constexpr int kLeft = kMargin + 4, kTop = kMargin + 4, kWidth = 80, kHeight = 34;
+  std::string ink;
+  for (int y = kTop; y < kTop + kHeight; ++y)
+    for (int x = kLeft; x < kLeft + kWidth; ++x) {
+      const unsigned char* p = picture->rgba->data() + (static_cast<size_t>(y) * static_cast<size_t>(picture->width) + x) * 4;
+      ink += p[3] > 128 && p[0] + p[1] + p[2] < 3 * 128 ? '#' : '.';
+    }
+  return ink;
+}
+
+// West and the white dragon, the three suits' same numbers, a flower and a season of one number:
+// no two faces of a set show the same corner.
+TEST_P(TileSetTest, EveryFaceShowsACornerIndexOfItsOwn) {
+  std::map<std::string, std::string> faceOf;
+  for (const tileart::Face& face : tileart::AllFaces()) {
+    const std::string corner = IndexInk(SetFolder(GetParam()) / (face.name + ".png"));
+    ASSERT_FALSE(corner.empty()) << face.name;
+    const auto [it, fresh] = faceOf.emplace(corner, face.name);
+    EXPECT_TRUE(fresh) << face.name << " shows the corner of " << it->second;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllSets, TileSetTest, testing::Values(0, 1, 2));
+
+// Every set draws its indices from one table: 42 faces, 42 different indices.
+TEST(TileFaces, EveryFaceHasAnIndexOfItsOwn) {
+  std::map<std::string, std::string> faceOf;
+  for (const tileart::Face& face : tileart::AllFaces()) {
+    const std::string index = tileart::IndexLabel(face);
+    EXPECT_FALSE(index.empty()) << face.name;
+    const auto [it, fresh] = faceOf.emplace(index, face.name);
+    EXPECT_TRUE(fresh) << face.name << " and " << it->second << " are both \"" << index << "\"";
+  }
+  EXPECT_EQ(faceOf.size(), 42u);
+  const std::pair<const char*, const char*> some[] = {{"wind_3", "W"}, {"dragon_3", "Wh"}, {"dragon_1", "R"},
+                                                      {"wind_1", "E"}, {"bamboo_7", "7B"}, {"dot_7", "7D"},
+                                                      {"simbol_7", "7C"}, {"flower_2", "2F"}, {"season_2", "2S"}};
+  for (const auto& face : some) {
+    const auto it = std::find_if(faceOf.begin(), faceOf.end(), [&](const auto& e) { return e.second == face.first; });
+    ASSERT_NE(it, faceOf.end()) << face.first;
+    EXPECT_EQ(it->first, face.second) << face.first;
+  }
+}
 
 // Across all three sets at once: also catches two sets that came out the same.
 TEST(TileSets, NoTwoImagesAreIdentical) {

@@ -206,13 +206,20 @@ class SceneDrawer {
     run.tint = Tint::From(label.color);
     if (run.tint.a == 0) return;
     Vec3 scale = n.lossyScale();
-    // Font sizes are canvas units: scaled with the canvas (and any tween scaling the label).
-    int pixels = static_cast<int>(std::lround(label.fontSize * std::fabs(scale.y)));
+    // Font sizes are canvas units: scaled with the canvas (and any tween scaling the label), but
+    // never below what a player can read. A text raised to that size takes its box with it, grown
+    // about its centre, so it keeps the lines it has at its own size rather than running out of
+    // the box.
+    const float natural = label.fontSize * std::fabs(scale.y);
+    int pixels = static_cast<int>(std::lround(natural));
     if (pixels <= 0) return;
+    const int minimum = static_cast<int>(std::ceil(MinTextPixels()));
+    const float grow = pixels < minimum ? static_cast<float>(minimum) / natural : 1.0f;
+    pixels = std::max(pixels, minimum);
     run.pixelSize = std::min(pixels, 512);
     Rect local = rt->rect();
-    run.boxWidth = std::fabs(local.width * scale.x);
-    run.boxHeight = std::fabs(local.height * scale.y);
+    run.boxWidth = std::fabs(local.width * scale.x) * grow;
+    run.boxHeight = std::fabs(local.height * scale.y) * grow;
     run.align = label.align == TextLabel::Align::Left    ? TextAlign::Left
                 : label.align == TextLabel::Align::Right ? TextAlign::Right
                                                          : TextAlign::Center;

@@ -7,9 +7,11 @@
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
 #include "game/game_scene.h"
+#include "game/help_layout.h"
 #include "engine/engine.h"
 #include "engine/time.h"
 #include "text/strings.h"
+#include "ui/ui.h"
 
 namespace jade {
 
@@ -17,6 +19,32 @@ namespace {
 constexpr float kDim = 0.65f;
 constexpr float kHelpFade = 0.14f;
 constexpr float kWindowShare = 0.96f;  // of the window the card may cover at most
+
+// The card's scale in a window, as FitHelp gives it.
+float HelpScale(const HelpArrangement& a, int width, int height) {
+  return std::min({1.0f, kWindowShare * static_cast<float>(width) / a.size.x,
+                   kWindowShare * static_cast<float>(height) / a.size.y});
+}
+
+// The tall card, unless the window is too short for its text to be readable and the wide one
+// shows it larger.
+const HelpArrangement& HelpFor(int width, int height) {
+  constexpr float kBodyFont = 18;
+  const float tall = HelpScale(kTallHelp, width, height), wide = HelpScale(kWideHelp, width, height);
+  return kBodyFont * tall < MinTextPixels() && wide > tall ? kWideHelp : kTallHelp;
+}
+
+void Arrange(Node& card, const HelpArrangement& a) {
+  auto* rt = card.GetComponent<RectTransform>();
+  if (rt->sizeDelta == a.size) return;
+  rt->sizeDelta = a.size;
+  for (const HelpPlace& p : a.places)
+    if (Node* n = card.FindChild(p.name))
+      if (auto* child = n->GetComponent<RectTransform>()) {
+        child->sizeDelta = p.size;
+        child->SetAnchoredPosition(p.at);
+      }
+}
 
 void SetText(Node* root, std::string_view name, const char* id) {
   if (Node* n = root->FindChild(name))
@@ -63,6 +91,7 @@ void GameScene::FitHelp() {
   auto* rt = helpOverlay ? helpOverlay->GetComponent<RectTransform>() : nullptr;
   if (!rt) return;
   const Engine& e = node().engine();
+  Arrange(*helpOverlay, HelpFor(e.screenWidth(), e.screenHeight()));
   const float current = helpOverlay->localScale().x;
   const Rect r = rt->WorldRect();
   const Vec2 design = rt->size();

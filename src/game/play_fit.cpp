@@ -20,40 +20,57 @@ void Put(PlayScreenFit& f, HudItem item, Vec2 anchor, Vec2 size, Vec2 position) 
 // Left: four buttons from the top; the box at the bottom, the notice over it and its button over the
 // box, which it hides while it shows.
 // Right: the timer and five buttons from the top, the two counters at the bottom.
-void PlaceColumns(PlayScreenFit& f, float k) {
+void PlaceColumns(PlayScreenFit& f, float k, Vec2 canvas) {
   const float b = M::kButton * k, g = M::kGap * k, m = M::kMargin;
   const float cx = m + 0.5f * std::max({M::kButton, M::kBoxSlot.x, M::kTimer.x, M::kOfferColumn.x}) * k;
   const Vec2 button{b, b};
   const HudItem left[] = {HudItem::Main, HudItem::Pause, HudItem::Sound, HudItem::Fog};
   for (int i = 0; i < 4; ++i) Put(f, left[i], {0, 1}, button, {cx, -(m + 0.5f * b + static_cast<float>(i) * (b + g))});
   Put(f, HudItem::BoxSlot, {0, 0}, M::kBoxSlot * k, {cx, m + 0.5f * M::kBoxSlot.y * k});
-  Put(f, HudItem::Offer, {0, 0}, M::kOfferColumn * k, {cx, m + 0.5f * M::kOfferColumn.y * k});
-  const float y = m + M::kBoxSlot.y * k + g;
-  Put(f, HudItem::Notice, {0, 0}, M::kNoticeColumn * k, {cx, y + 0.5f * M::kNoticeColumn.y * k});
+  // An item grown for its text keeps its edge at the window's margin and grows inwards.
+  const auto inward = [&](Vec2 size) { return std::max(cx, m + 0.5f * size.x); };
+  const Vec2 offer = M::kOfferColumn * f.scale(HudItem::Offer);
+  Put(f, HudItem::Offer, {0, 0}, offer, {inward(offer), m + 0.5f * offer.y});
+  const float y = m + std::max(M::kBoxSlot.y * k, offer.y) + g;
+  // The notice grows up towards the buttons and, where they leave too little room, wider instead
+  // (as many lines of text, each longer).
+  Vec2 notice = M::kNoticeColumn * f.scale(HudItem::Notice);
+  const float room = canvas.y - m - 4 * b - 3 * g - g - y;
+  if (notice.y > room && room > M::kNoticeColumn.y * k) {
+    notice.x *= notice.y / room;
+    notice.y = room;
+  }
+  Put(f, HudItem::Notice, {0, 0}, notice, {inward(notice), y + 0.5f * notice.y});
 
-  Put(f, HudItem::Timer, {1, 1}, M::kTimer * k, {-cx, -(m + 0.5f * M::kTimer.y * k)});
+  const Vec2 timer = M::kTimer * f.scale(HudItem::Timer);
+  Put(f, HudItem::Timer, {1, 1}, timer, {-inward(timer), -(m + 0.5f * timer.y)});
   const HudItem right[] = {HudItem::Hint, HudItem::Shuffle, HudItem::Undo, HudItem::ZoomIn, HudItem::ZoomOut};
-  const float top = m + M::kTimer.y * k + g;
+  const float top = m + timer.y + g;
   for (int i = 0; i < 5; ++i)
     Put(f, right[i], {1, 1}, button, {-cx, -(top + 0.5f * b + static_cast<float>(i) * (b + g))});
-  const float c = M::kCounter.y * k;
-  Put(f, HudItem::MovesLeft, {1, 0}, M::kCounter * k, {-cx, m + 0.5f * c});
-  Put(f, HudItem::TilesLeft, {1, 0}, M::kCounter * k, {-cx, m + 1.5f * c + g});
+  const Vec2 moves = M::kCounter * f.scale(HudItem::MovesLeft), tiles = M::kCounter * f.scale(HudItem::TilesLeft);
+  Put(f, HudItem::MovesLeft, {1, 0}, moves, {-inward(moves), m + 0.5f * moves.y});
+  Put(f, HudItem::TilesLeft, {1, 0}, tiles, {-inward(tiles), m + moves.y + g + 0.5f * tiles.y});
 }
 
 // Top row: two buttons at each end, the timer between the counters in the middle. Bottom row: three
 // buttons at the left end, two at the right, the box in the middle; the notice and its button
 // start just left of the box and cover it.
-void PlaceRows(PlayScreenFit& f, float k) {
+void PlaceRows(PlayScreenFit& f, float k, Vec2 canvas) {
   const float b = M::kButton * k, g = M::kGap * k, m = M::kMargin;
   const Vec2 button{b, b};
   const float inner = m + 0.5f * b, outer = m + 1.5f * b + g, third = m + 2.5f * b + 2 * g;
   Put(f, HudItem::Main, {0, 1}, button, {inner, -inner});
   Put(f, HudItem::Pause, {0, 1}, button, {outer, -inner});
-  Put(f, HudItem::Timer, {0.5f, 1}, M::kTimer * k, {0, -inner});
-  const float counter = 0.5f * (M::kTimer.x + M::kCounter.x) * k + g;
-  Put(f, HudItem::TilesLeft, {0.5f, 1}, M::kCounter * k, {-counter, -inner});
-  Put(f, HudItem::MovesLeft, {0.5f, 1}, M::kCounter * k, {counter, -inner});
+  // Items grown for their text keep the top (or bottom) edge they have at the item scale and grow
+  // away from the window's edge; the counters move out so as to stay clear of the timer.
+  const Vec2 timer = M::kTimer * f.scale(HudItem::Timer);
+  const float timerTop = inner - 0.5f * M::kTimer.y * k;
+  Put(f, HudItem::Timer, {0.5f, 1}, timer, {0, -(timerTop + 0.5f * timer.y)});
+  const float counterTop = inner - 0.5f * M::kCounter.y * k;
+  const Vec2 tiles = M::kCounter * f.scale(HudItem::TilesLeft), moves = M::kCounter * f.scale(HudItem::MovesLeft);
+  Put(f, HudItem::TilesLeft, {0.5f, 1}, tiles, {-(0.5f * (timer.x + tiles.x) + g), -(counterTop + 0.5f * tiles.y)});
+  Put(f, HudItem::MovesLeft, {0.5f, 1}, moves, {0.5f * (timer.x + moves.x) + g, -(counterTop + 0.5f * moves.y)});
   Put(f, HudItem::Sound, {1, 1}, button, {-outer, -inner});
   Put(f, HudItem::Fog, {1, 1}, button, {-inner, -inner});
 
@@ -64,10 +81,24 @@ void PlaceRows(PlayScreenFit& f, float k) {
   Put(f, HudItem::ZoomOut, {1, 0}, button, {-outer, inner});
   Put(f, HudItem::ZoomIn, {1, 0}, button, {-inner, inner});
 
-  const float left = -(0.5f * M::kBoxSlot.x + M::kGap) * k, y = inner;
-  Put(f, HudItem::Notice, {0.5f, 0}, M::kNoticeRow * k, {left + 0.5f * M::kNoticeRow.x * k, y});
-  Put(f, HudItem::Offer, {0.5f, 0}, M::kOfferRow * k,
-      {left + (M::kNoticeRow.x + M::kGap + 0.5f * M::kOfferRow.x) * k, y});
+  // The notice and its button share the row's room between the undo and the zoom buttons; grown
+  // for their text they widen about where they stood at the item scale, within that room, and
+  // where it is too narrow they grow upwards instead (as much text, on more lines).
+  const float left = -(0.5f * M::kBoxSlot.x + M::kGap) * k;
+  Vec2 notice = M::kNoticeRow * f.scale(HudItem::Notice), offer = M::kOfferRow * f.scale(HudItem::Offer);
+  const float roomLeft = -0.5f * canvas.x + m + 3 * b + 3 * g, roomRight = 0.5f * canvas.x - m - 2 * b - 2 * g;
+  const float room = roomRight - roomLeft - g;
+  if (notice.x + offer.x > room && room > 0) {
+    const float narrower = room / (notice.x + offer.x);
+    notice = {notice.x * narrower, notice.y / narrower};
+    offer = {offer.x * narrower, offer.y / narrower};
+  }
+  const float designCentre = left + 0.5f * (M::kNoticeRow.x + M::kGap + M::kOfferRow.x) * k;
+  const float width = notice.x + g + offer.x;
+  const float x0 = std::clamp(designCentre - 0.5f * width, std::min(roomLeft, roomRight - width), roomRight - width);
+  const float noticeBottom = inner - 0.5f * M::kNoticeRow.y * k, offerBottom = inner - 0.5f * M::kOfferRow.y * k;
+  Put(f, HudItem::Notice, {0.5f, 0}, notice, {x0 + 0.5f * notice.x, noticeBottom + 0.5f * notice.y});
+  Put(f, HudItem::Offer, {0.5f, 0}, offer, {x0 + notice.x + g + 0.5f * offer.x, offerBottom + 0.5f * offer.y});
 }
 
 // The largest item scale at which the arrangement's items fit along the window's edge.
@@ -147,10 +178,20 @@ PlayScreenFit Arrange(int width, int height, HudArrangement a) {
   const Vec2 canvasSize{static_cast<float>(width) / f.canvasScale, static_cast<float>(height) / f.canvasScale};
   const float touch = MinTouchTarget() / (M::kButton * f.canvasScale);
   f.itemScale = std::max(touch, std::min(1.0f, EdgeScale(a, canvasSize)));
+  f.scales.fill(f.itemScale);
+  // The smallest text each item with text holds, in canvas units at item scale 1.
+  const std::pair<HudItem, int> texts[] = {{HudItem::Timer, M::kTimerFont},
+                                           {HudItem::TilesLeft, std::min(M::kCaptionFont, M::kCountFont)},
+                                           {HudItem::MovesLeft, std::min(M::kCaptionFont, M::kCountFont)},
+                                           {HudItem::Notice, M::kNoticeFont},
+                                           {HudItem::Offer, M::kOfferFont}};
+  for (const auto& [item, font] : texts)
+    f.scales[static_cast<size_t>(item)] =
+        std::max(f.itemScale, MinTextPixels() / (static_cast<float>(font) * f.canvasScale));
   if (a == HudArrangement::Columns)
-    PlaceColumns(f, f.itemScale);
+    PlaceColumns(f, f.itemScale, canvasSize);
   else
-    PlaceRows(f, f.itemScale);
+    PlaceRows(f, f.itemScale, canvasSize);
   return f;
 }
 

@@ -67,11 +67,16 @@ struct PlayScreenFit {
   Vec2 referenceResolution;  // of the HUD canvas
   float canvasScale = 1;     // window pixels per canvas unit
   float itemScale = 1;       // of the HUD items against their sizes in HudMetrics
+  // Of each item: the item scale, or more for an item with text, whose smallest text would
+  // otherwise be drawn below MinTextPixels(); such an item grows with its text, away from the
+  // window's edge and from its neighbours, so its text keeps the lines it has at scale 1.
+  std::array<float, kHudItemCount> scales{};
   std::array<HudPlace, kHudItemCount> items{};
   // The camera's orthographic size that shows the board largest; 0 when there is no board.
   float cameraSize = 0;
 
   const HudPlace& place(HudItem item) const { return items[static_cast<size_t>(item)]; }
+  float scale(HudItem item) const { return scales[static_cast<size_t>(item)]; }
   // In window pixels, origin bottom-left.
   Rect WindowRect(HudItem item, int windowWidth, int windowHeight) const;
 };
@@ -82,7 +87,7 @@ struct PlayScreenFit {
 // Of the two arrangements it takes the one that lets the tiles be larger, on a tie the window's
 // own: columns at the sides of a landscape or square window, rows at the top and bottom of a
 // portrait one. HUD items keep their size unless the window's edge cannot hold them; buttons never
-// get smaller than MinTouchTarget().
+// get smaller than MinTouchTarget(), texts never smaller than MinTextPixels().
 PlayScreenFit FitPlayScreen(int windowWidth, int windowHeight, const std::vector<Bounds>& footprints);
 
 }  // namespace jade

@@ -65,10 +65,13 @@ void HudLayout::Apply() {
       {items.boxSlot, HudItem::BoxSlot}, {items.undo, HudItem::Undo},       {items.tilesLeft, HudItem::TilesLeft},
       {items.movesLeft, HudItem::MovesLeft}, {items.notice, HudItem::Notice}, {items.offer, HudItem::Offer}};
   for (const auto& [rt, item] : placed) Put(rt, fit.place(item));
-  auto scaled = [&](int font) { return std::max(1, static_cast<int>(std::lround(static_cast<float>(font) * scale_))); };
+  auto scaled = [&](int font, HudItem item) {
+    return std::max(1, static_cast<int>(std::lround(static_cast<float>(font) * fit.scale(item))));
+  };
   if (items.timer)
-    if (auto* label = items.timer->node().GetComponent<TextLabel>()) label->fontSize = scaled(HudMetrics::kTimerFont);
-  for (const auto& [label, font] : scaledLabels) label->fontSize = scaled(font);
+    if (auto* label = items.timer->node().GetComponent<TextLabel>())
+      label->fontSize = scaled(HudMetrics::kTimerFont, HudItem::Timer);
+  for (const auto& [label, font, item] : scaledLabels) label->fontSize = scaled(font, item);
   RelayoutTree(canvas->node());
 }
 

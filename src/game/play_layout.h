@@ -34,8 +34,13 @@ class HudLayout : public Component {
     RectTransform* notice = nullptr;
     RectTransform* offer = nullptr;
   };
-  // Labels whose font follows the items' scale, with their size at scale 1.
-  std::vector<std::pair<TextLabel*, int>> scaledLabels;
+  // Labels whose font follows the scale of the item they are in, with their size at scale 1.
+  struct ScaledLabel {
+    TextLabel* label;
+    int font;
+    HudItem item;
+  };
+  std::vector<ScaledLabel> scaledLabels;
 
   Canvas* canvas = nullptr;
   const GameScene* game = nullptr;

@@ -7,6 +7,7 @@
 #include "game/board_status.h"
 #include "game/demo_driver.h"
 #include "game/game_scene.h"
+#include "game/help_layout.h"
 #include "game/play_layout.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -34,7 +35,6 @@ constexpr int kDealNumberFont = 16;
 constexpr Vec2 kRateSize{450, 280};
 constexpr Vec2 kConfirmSize{450, 220};
 constexpr Vec2 kRibbonSize{300, 96};
-constexpr Vec2 kHelpSize{480, 680};
 constexpr Vec2 kLayoutErrorSize{600, 140};  // two lines at 480 px wide
 // The caption of a text button keeps kCaptionInset from either end; the longest of the five
 // languages (the Russian "continue") must still fit on one line.
@@ -110,7 +110,8 @@ Node* TextButton(Engine& e, const char* name, const char* labelName, Node* dialo
 
 void VolumeRow(Engine& e, const char* sliderName, const char* labelName, Node* panel, float y,
                std::function<void()> onChange) {
-  AddLabel(Widget(e, labelName, panel, {0, 0}, {0, 0.5f}, {180, 40}, {36, y}), 24, kBrown, false,
+  // Tall enough for two lines: most languages' captions wrap in the width beside the slider.
+  AddLabel(Widget(e, labelName, panel, {0, 0}, {0, 0.5f}, {180, 58}, {36, y}), 24, kBrown, false,
            TextLabel::Align::Left);
 
   Node* s = Widget(e, sliderName, panel, {0, 0}, {0, 0.5f}, kSliderSize, {226, y});
@@ -186,13 +187,13 @@ struct Hud {
   Node* node = nullptr;
   Canvas* canvas = nullptr;
   HudLayout::Items items;
-  std::vector<std::pair<TextLabel*, int>> scaledLabels;
+  std::vector<HudLayout::ScaledLabel> scaledLabels;
   Node* boxSlot = nullptr;
   BoardStatus* status = nullptr;
 };
 
 // A counter of the HUD: its caption over its number; returns the number's label.
-TextLabel* Counter(Engine& e, Hud& hud, const char* name, const char* captionId, RectTransform*& item) {
+TextLabel* Counter(Engine& e, Hud& hud, const char* name, const char* captionId, HudItem which, RectTransform*& item) {
   Node* n = Widget(e, name, hud.node, {1, 0}, {0.5f, 0.5f}, HudMetrics::kCounter);
   item = n->GetComponent<RectTransform>();
   const std::string base(name);
@@ -203,11 +204,11 @@ TextLabel* Counter(Engine& e, Hud& hud, const char* name, const char* captionId,
   }
   TextLabel* label = AddLabel(caption, HudMetrics::kCaptionFont, kCream);
   label->text = Strings::Get(captionId);
-  hud.scaledLabels.emplace_back(label, HudMetrics::kCaptionFont);
+  hud.scaledLabels.push_back({label, HudMetrics::kCaptionFont, which});
   Node* count = Stretched(e, (base + "Count").c_str(), n);
   count->GetComponent<RectTransform>()->anchorMax = {1, 0.6f};
   TextLabel* number = AddLabel(count, HudMetrics::kCountFont, BoardStatus::kCountColor, true);
-  hud.scaledLabels.emplace_back(number, HudMetrics::kCountFont);
+  hud.scaledLabels.push_back({number, HudMetrics::kCountFont, which});
   return number;
 }
 
@@ -219,8 +220,8 @@ void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
   auto* status = hud.node->AddComponent<BoardStatus>();
   status->game = game;
   status->undoIcon = items.undo->node().GetComponent<Image>();
-  status->tilesCount = Counter(e, hud, "TilesLeft", "tiles_left", items.tilesLeft);
-  status->movesCount = Counter(e, hud, "MovesLeft", "moves_left", items.movesLeft);
+  status->tilesCount = Counter(e, hud, "TilesLeft", "tiles_left", HudItem::TilesLeft, items.tilesLeft);
+  status->movesCount = Counter(e, hud, "MovesLeft", "moves_left", HudItem::MovesLeft, items.movesLeft);
 
   Node* notice = Widget(e, "BoardNotice", hud.node, {0, 0}, {0.5f, 0.5f}, HudMetrics::kNoticeColumn);
   AddImage(notice, "UI/fade", false)->color = kNoticeBack;
@@ -229,7 +230,7 @@ void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
     label->GetComponent<RectTransform>()->Stretch(6, 4, 6, 4);
     TextLabel* text = AddLabel(label, HudMetrics::kNoticeFont, kCream);
     text->text = Strings::Get("board_stuck");
-    hud.scaledLabels.emplace_back(text, HudMetrics::kNoticeFont);
+    hud.scaledLabels.push_back({text, HudMetrics::kNoticeFont, HudItem::Notice});
   }
   notice->SetActive(false);
   items.notice = notice->GetComponent<RectTransform>();
@@ -243,7 +244,7 @@ void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
     label->GetComponent<RectTransform>()->Stretch(kCaptionInset, 3, kCaptionInset, 3);
     TextLabel* text = AddLabel(label, HudMetrics::kOfferFont, kCream, true);
     text->text = Strings::Get("undo_to_clearable");
-    hud.scaledLabels.emplace_back(text, HudMetrics::kOfferFont);
+    hud.scaledLabels.push_back({text, HudMetrics::kOfferFont, HudItem::Offer});
   }
   offer->SetActive(false);
   items.offer = offer->GetComponent<RectTransform>();
@@ -384,16 +385,19 @@ Node* BuildDialogs(Engine& e, GameScene* game, Node* hud) {
 // The help card, over everything else: a title, the rules, the keys beside what they do, and how
 // to close it. Texts come from the string table when it opens.
 void BuildHelp(Engine& e, GameScene* game, Node* hud) {
-  Node* card = Widget(e, "helpOverlay", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kHelpSize);
+  Node* card = Widget(e, "helpOverlay", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, kTallHelp.size);
   AddImage(card, "UI/Panels/help_dialog");
-  auto text = [&](const char* name, Vec2 size, Vec2 at, int font, Color color, bool bold, TextLabel::Align align) {
-    AddLabel(Widget(e, name, card, {0.5f, 0.5f}, {0.5f, 0.5f}, size, at), font, color, bold, align);
+  size_t i = 0;
+  auto text = [&](int font, Color color, bool bold, TextLabel::Align align) {
+    const HelpPlace& p = kTallHelp.places[i++];
+    AddLabel(Widget(e, std::string(p.name).c_str(), card, {0.5f, 0.5f}, {0.5f, 0.5f}, p.size, p.at), font, color, bold,
+             align);
   };
-  text("HelpTitle", {400, 44}, {0, 296}, 30, kInk, true, TextLabel::Align::Center);
-  text("HelpRules", {408, 170}, {0, 180}, 18, kBrown, false, TextLabel::Align::Left);
-  text("HelpKeys", {170, 334}, {-128, -82}, 18, kInk, true, TextLabel::Align::Right);
-  text("HelpActions", {240, 334}, {92, -82}, 18, kBrown, false, TextLabel::Align::Left);
-  text("HelpClose", {408, 26}, {0, -284}, 16, kInk, false, TextLabel::Align::Center);
+  text(30, kInk, true, TextLabel::Align::Center);
+  text(18, kBrown, false, TextLabel::Align::Left);
+  text(18, kInk, true, TextLabel::Align::Right);
+  text(18, kBrown, false, TextLabel::Align::Left);
+  text(16, kInk, false, TextLabel::Align::Center);
   game->helpOverlay = card;
 }
 

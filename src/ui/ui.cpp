@@ -113,6 +113,11 @@ float MinTouchTarget() {
   return std::max(kFloor, touchScreenTarget);
 }
 
+float MinTextPixels() {
+  constexpr float kFloor = 12;
+  return std::max(kFloor, 0.25f * touchScreenTarget);
+}
+
 float PressSlop(float floor) { return std::max(floor, 0.25f * touchScreenTarget); }
 
 Rect PressTarget(const Rect& r) {

@@ -19,6 +19,10 @@ struct Rect {
 // The smallest side a pressable control may have on screen, in window pixels: the game's own
 // floor of 40, or the platform's minimum touch target where that is larger.
 float MinTouchTarget();
+// The smallest pixel size (the font's em) any text is drawn at, in window pixels: 12, what a
+// phone's small print is, or a quarter of the touch screen's minimum target (12 of its 48 dp)
+// where that is larger.
+float MinTextPixels();
 // The platform's minimum touch target in window pixels, 0 where the screen takes no touch. The
 // backend tells it with its screen (engine/backend.h), again when the pixel density changes.
 void SetTouchScreenTarget(float windowPixels);

@@ -25,9 +25,17 @@ const std::vector<Face>& AllFaces() {
 std::string IndexLabel(const Face& face) {
   switch (face.suit) {
     case Suit::Wind: return std::string(1, "ESWN"[face.number - 1]);
-    case Suit::Dragon: return std::string(1, "RGW"[face.number - 1]);
-    default: return std::to_string(face.number);
+    case Suit::Dragon: {
+      static const char* const colours[] = {"R", "G", "Wh"};
+      return colours[face.number - 1];
+    }
+    case Suit::Bamboo: return std::to_string(face.number) + "B";
+    case Suit::Dot: return std::to_string(face.number) + "D";
+    case Suit::Character: return std::to_string(face.number) + "C";
+    case Suit::Flower: return std::to_string(face.number) + "F";
+    case Suit::Season: return std::to_string(face.number) + "S";
   }
+  return {};
 }
 
 }  // namespace tileart

@@ -686,10 +686,20 @@ void DrawBonus(cairo_t* cr, const TileStyle& s, const Face& face, Box b) {
 // ---- index ----------------------------------------------------------------------------------
 
 void DrawIndex(cairo_t* cr, const TileStyle& s, const Face& face) {
+  // The first letter or the number at full size, the rest smaller on the same baseline: the
+  // number still reads first, the suit's initial tells the faces apart.
   const std::string label = IndexLabel(face);
-  const Box ink = InkBounds(cr, kLatin, s.indexSize, label);
-  cairo_move_to(cr, 10 - ink.x, 7 - ink.y);
-  cairo_text_path(cr, label.c_str());
+  const std::string head = label.substr(0, 1), tail = label.substr(1);
+  const Box ink = InkBounds(cr, kLatin, s.indexSize, head);
+  const double baseline = 7 - ink.y;
+  cairo_move_to(cr, 10 - ink.x, baseline);
+  cairo_text_path(cr, head.c_str());
+  if (!tail.empty()) {
+    const double small = s.indexSize * 0.62;
+    const Box tailInk = InkBounds(cr, kLatin, small, tail);
+    cairo_move_to(cr, 10 + ink.w + s.indexSize * 0.06 - tailInk.x, baseline);
+    cairo_text_path(cr, tail.c_str());
+  }
   SetSource(cr, s.indexColour);
   cairo_fill(cr);
   if (face.suit == Suit::Flower || face.suit == Suit::Season) {
