@@ -1028,6 +1028,7 @@ TEST_F(FreshDealTest, AFreshGameInProgressResumesAsItsDealAndAnOldSavedGameAsThe
 
   // A fresh deal's game in progress, left and taken up again after the kind went back.
   app.PressKey(Key::N);
+  app.PressKey(Key::Y);  // pairs are off the board: N asks first
   app.RunFor(0.5f);
   RunUntilScene("GameScene");
   app.RunFor(2.0f);

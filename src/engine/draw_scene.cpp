@@ -228,6 +228,14 @@ class SceneDrawer {
     Vec3 centre = n.TransformPoint({local.x + local.width * 0.5f, local.y + local.height * 0.5f, 0});
     run.centreX = centre.x;
     run.centreY = screenH_ - centre.y;
+    if (grow > 1) {
+      // A box grown to the minimum near the window's edge moves in rather than out of sight.
+      auto inside = [](float c, float size, float limit) {
+        return size >= limit ? limit * 0.5f : std::clamp(c, size * 0.5f, limit - size * 0.5f);
+      };
+      run.centreX = inside(run.centreX, run.boxWidth, screenW_);
+      run.centreY = inside(run.centreY, run.boxHeight, screenH_);
+    }
     run.angle = -n.rotation();
     run.text = label.text;
     out_.Add(std::move(run), &n);
