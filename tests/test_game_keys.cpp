@@ -394,6 +394,58 @@ TEST_F(GameKeysTest, AResizeRefitsAZoomedInPannedBoardFromTheScenesPlace) {
   }
 }
 
+// Zoom keys: every press during the animation counts, and a step across the fitted size stops
+// on it, so the whole board always comes back by keys. A column of four tiles fits at a size just
+// under the top of the zoom range, where a step out is cut short by the range.
+TEST_F(GameKeysTest, ZoomKeysCountEveryPressAndStopOnTheFit) {
+  WriteTiles("Column", {{0, -6.45f, 0, "dot_1"}, {0, -5.45f, 0, "dot_1"}, {0, 5.45f, 0, "dot_2"}, {0, 6.45f, 0, "dot_2"}});
+  Preferences::SetInt("Rate", -1);
+  StartGame("Column");
+  Camera* cam = camera();
+  const float fitted = cam->orthographicSize;
+  ASSERT_GT(fitted, 7.3f) << "a step out from the fit must meet the range's end";
+  ASSERT_LT(fitted, 7.5f);
+  const Vec2 centre{640, 400};
+  auto settle = [&] { app.RunFor(0.4f); };
+
+  // Three presses within one animation: three steps in.
+  for (int i = 0; i < 3; ++i) TypeText("+");
+  settle();
+  EXPECT_NEAR(cam->orthographicSize, fitted - 0.6f, 1e-4);
+  for (int i = 0; i < 3; ++i) TypeText("-");
+  settle();
+  EXPECT_EQ(cam->orthographicSize, fitted) << "three steps out stop on the fit";
+
+  // Out, then in: back on the fit exactly.
+  TypeText("-");
+  settle();
+  EXPECT_EQ(cam->orthographicSize, 7.5f);
+  TypeText("+");
+  settle();
+  EXPECT_EQ(cam->orthographicSize, fitted);
+
+  // From off the steps' grid (half a wheel notch), either way: the first step stops on the fit,
+  // the next one goes on past it.
+  struct Case {
+    float notches;
+    const char* key;
+  } cases[] = {{-0.5f, "+"}, {0.5f, "-"}};
+  for (const Case& c : cases) {
+    app.Wheel(centre, c.notches);
+    settle();
+    ASSERT_NE(cam->orthographicSize, fitted) << c.key;
+    TypeText(c.key);
+    settle();
+    EXPECT_EQ(cam->orthographicSize, fitted) << c.key;
+    TypeText(c.key);
+    settle();
+    EXPECT_NE(cam->orthographicSize, fitted) << c.key << ": only once";
+    TypeText(c.key[0] == '+' ? "-" : "+");
+    settle();
+    EXPECT_EQ(cam->orthographicSize, fitted) << c.key;
+  }
+}
+
 // Undo, redo, restart and a new deal from the keyboard: the history's handlers, with their effect
 // on the board list in the frame of the key.
 TEST_F(GameKeysTest, HistoryKeysGoThroughTheHistory) {

@@ -194,6 +194,9 @@ class GameScene : public Component {
   void FitHelp();
   bool ZoomedIn() const;
   float ZoomOutLimit() const;
+  // The size a zoom press by `step` heads for (negative: in).
+  float NextZoomTarget(float step) const;
+  void StepZoom(float step);
   void FitCamera(std::vector<Vec3> rests);
   // Puts the camera at cameraHome + `want`, brought within the bounds first.
   void SetPan(Vec2 want);
@@ -276,6 +279,7 @@ class GameScene : public Component {
   bool soundPanelOpened = false;
   float screenWidth = 0;
   TaskHandle zoomCorotine;
+  float zoomTarget_ = 0;  // where the running zoom animation heads
   float screenHeight = 0;  // with screenWidth, the window size of the last fit
   uint64_t boardVersion_ = 0;
   std::shared_ptr<History> history_;  // shared: the type is complete in its own file only
