@@ -192,9 +192,41 @@ TEST_F(GameKeysTest, KeysKeepTheGuardsOfTheirButtons) {
     }
     Time::SetTimeScale(1);
     const int before = shapesLoads;
+    if (state().soundPanelOpened()) PressKey(Key::Escape);  // the first one closes the panel
     PressKey(Key::Escape);
     app.RunFor(0.4f);
     EXPECT_EQ(shapesLoads, before + 1) << s.name << ": Escape leaves";
+  }
+}
+
+// Escape and a phone's back key close what lies on top first, one thing a press, and only then
+// leave: the help card over the sound panel, the panel over the board.
+TEST_F(GameKeysTest, BackClosesWhatIsOnTopBeforeItLeaves) {
+  struct Press {
+    const char* name;
+    std::function<void()> press;
+  } presses[] = {{"Escape", [this] { PressKey(Key::Escape); }},
+                 {"back key", [this] { app.PressBack(); app.Step(); }}};
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    StartRow();
+    const int before = shapesLoads;
+    game->OnSound();
+    app.RunFor(0.5f);
+    ASSERT_TRUE(state().soundPanelOpened());
+    game->OnHelp();
+    ASSERT_TRUE(game->helpShown());
+    p.press();
+    EXPECT_FALSE(game->helpShown());
+    EXPECT_TRUE(state().soundPanelOpened()) << "one thing a press";
+    p.press();
+    EXPECT_FALSE(state().soundPanelOpened());
+    app.RunFor(0.5f);
+    EXPECT_EQ(shapesLoads, before) << "still on the play screen";
+    EXPECT_FALSE(state().pause()) << "the panel's pause went with it";
+    p.press();
+    app.RunFor(0.5f);
+    EXPECT_EQ(shapesLoads, before + 1) << "nothing on top: back to the layouts";
   }
 }
 

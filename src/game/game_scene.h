@@ -188,6 +188,9 @@ class GameScene : public Component {
   Camera* camera() const;
   Node* FindSceneNode(std::string_view name) const;
   void LeaveTo(const char* scene, float fadeFrom);
+  // The things the back key closes before it leaves, by how they lie on each other (game_back.cpp).
+  static constexpr int kSoundPanelLayer = 10, kHelpLayer = 20;
+  void AddBackLayers();
   // Keys of this frame to the handlers the buttons call (game_keys.cpp).
   void HandleKeys();
   void CloseHelp();
