@@ -17,34 +17,36 @@ void Put(PlayScreenFit& f, HudItem item, Vec2 anchor, Vec2 size, Vec2 position) 
   f.items[static_cast<size_t>(item)] = {anchor, size, position};
 }
 
-// Left: four buttons from the top; the box at the bottom, the notice over it and its button over the
-// box, which it hides while it shows.
-// Right: the timer and five buttons from the top, the two counters at the bottom.
-void PlaceColumns(PlayScreenFit& f, float k) {
+// Left: five buttons from the top, undo and redo the last two; the box at the bottom, the notice
+// over it and its button over the box, which it hides while it shows.
+// Right: the timer, five buttons and the small help button from the top, the two counters at the
+// bottom.
+void PlaceColumns(PlayScreenFit& f, float k, float small) {
   const float b = M::kButton * k, g = M::kGap * k, m = M::kMargin;
   const float cx = m + 0.5f * std::max({M::kButton, M::kBoxSlot.x, M::kTimer.x, M::kOfferColumn.x}) * k;
   const Vec2 button{b, b};
-  const HudItem left[] = {HudItem::Main, HudItem::Pause, HudItem::Sound, HudItem::Fog};
-  for (int i = 0; i < 4; ++i) Put(f, left[i], {0, 1}, button, {cx, -(m + 0.5f * b + static_cast<float>(i) * (b + g))});
+  const HudItem left[] = {HudItem::Main, HudItem::Pause, HudItem::Sound, HudItem::Undo, HudItem::Redo};
+  for (int i = 0; i < 5; ++i) Put(f, left[i], {0, 1}, button, {cx, -(m + 0.5f * b + static_cast<float>(i) * (b + g))});
   Put(f, HudItem::BoxSlot, {0, 0}, M::kBoxSlot * k, {cx, m + 0.5f * M::kBoxSlot.y * k});
   Put(f, HudItem::Offer, {0, 0}, M::kOfferColumn * k, {cx, m + 0.5f * M::kOfferColumn.y * k});
   const float y = m + M::kBoxSlot.y * k + g;
   Put(f, HudItem::Notice, {0, 0}, M::kNoticeColumn * k, {cx, y + 0.5f * M::kNoticeColumn.y * k});
 
   Put(f, HudItem::Timer, {1, 1}, M::kTimer * k, {-cx, -(m + 0.5f * M::kTimer.y * k)});
-  const HudItem right[] = {HudItem::Hint, HudItem::Shuffle, HudItem::Undo, HudItem::ZoomIn, HudItem::ZoomOut};
+  const HudItem right[] = {HudItem::Hint, HudItem::Shuffle, HudItem::Fog, HudItem::ZoomIn, HudItem::ZoomOut};
   const float top = m + M::kTimer.y * k + g;
   for (int i = 0; i < 5; ++i)
     Put(f, right[i], {1, 1}, button, {-cx, -(top + 0.5f * b + static_cast<float>(i) * (b + g))});
+  Put(f, HudItem::Help, {1, 1}, {small, small}, {-cx, -(top + 5 * (b + g) + 0.5f * small)});
   const float c = M::kCounter.y * k;
   Put(f, HudItem::MovesLeft, {1, 0}, M::kCounter * k, {-cx, m + 0.5f * c});
   Put(f, HudItem::TilesLeft, {1, 0}, M::kCounter * k, {-cx, m + 1.5f * c + g});
 }
 
-// Top row: two buttons at each end, the timer between the counters in the middle. Bottom row: three
-// buttons at the left end, two at the right, the box in the middle; the notice and its button
-// start just left of the box and cover it.
-void PlaceRows(PlayScreenFit& f, float k) {
+// Top row: two buttons at each end, the timer between the counters in the middle. Bottom row: four
+// buttons at the left end (undo and redo first), two and the small help button at the right, the
+// box in the middle; the notice and its button start just left of the box and cover it.
+void PlaceRows(PlayScreenFit& f, float k, float small) {
   const float b = M::kButton * k, g = M::kGap * k, m = M::kMargin;
   const Vec2 button{b, b};
   const float inner = m + 0.5f * b, outer = m + 1.5f * b + g, third = m + 2.5f * b + 2 * g;
@@ -57,10 +59,12 @@ void PlaceRows(PlayScreenFit& f, float k) {
   Put(f, HudItem::Sound, {1, 1}, button, {-outer, -inner});
   Put(f, HudItem::Fog, {1, 1}, button, {-inner, -inner});
 
-  Put(f, HudItem::Hint, {0, 0}, button, {inner, inner});
-  Put(f, HudItem::Shuffle, {0, 0}, button, {outer, inner});
-  Put(f, HudItem::Undo, {0, 0}, button, {third, inner});
+  Put(f, HudItem::Undo, {0, 0}, button, {inner, inner});
+  Put(f, HudItem::Redo, {0, 0}, button, {outer, inner});
+  Put(f, HudItem::Hint, {0, 0}, button, {third, inner});
+  Put(f, HudItem::Shuffle, {0, 0}, button, {m + 3.5f * b + 3 * g, inner});
   Put(f, HudItem::BoxSlot, {0.5f, 0}, M::kBoxSlot * k, {0, inner});
+  Put(f, HudItem::Help, {1, 0}, {small, small}, {-(m + 2 * b + 2 * g + 0.5f * small), inner});
   Put(f, HudItem::ZoomOut, {1, 0}, button, {-outer, inner});
   Put(f, HudItem::ZoomIn, {1, 0}, button, {-inner, inner});
 
@@ -73,15 +77,16 @@ void PlaceRows(PlayScreenFit& f, float k) {
 // The largest item scale at which the arrangement's items fit along the window's edge.
 float EdgeScale(HudArrangement a, Vec2 canvasSize) {
   if (a == HudArrangement::Columns) {
-    const float left = 4 * M::kButton + 5 * M::kGap + M::kBoxSlot.y + M::kNoticeColumn.y;
-    const float right = M::kTimer.y + 7 * M::kGap + 5 * M::kButton + 2 * M::kCounter.y;
+    const float left = 5 * M::kButton + 6 * M::kGap + M::kBoxSlot.y + M::kNoticeColumn.y;
+    const float right = M::kTimer.y + 8 * M::kGap + 5 * M::kButton + M::kSmallButton + 2 * M::kCounter.y;
     return (canvasSize.y - 2 * M::kMargin) / std::max(left, right);
   }
   // Each row is as wide as twice the wider of its halves about the window's centre.
   const float top = 2 * (2 * M::kButton + 3 * M::kGap + M::kCounter.x) + M::kTimer.x;
   const float noticeLeft = 0.5f * M::kBoxSlot.x + M::kGap;
   const float noticeRight = M::kNoticeRow.x + M::kGap + M::kOfferRow.x - noticeLeft;
-  const float bottom = 2 * std::max(3 * M::kButton + 3 * M::kGap + noticeLeft, 2 * M::kButton + 2 * M::kGap + noticeRight);
+  const float bottom = 2 * std::max(4 * M::kButton + 4 * M::kGap + noticeLeft,
+                                    2 * M::kButton + M::kSmallButton + 3 * M::kGap + noticeRight);
   return (canvasSize.x - 2 * M::kMargin) / std::max(top, bottom);
 }
 
@@ -147,10 +152,11 @@ PlayScreenFit Arrange(int width, int height, HudArrangement a) {
   const Vec2 canvasSize{static_cast<float>(width) / f.canvasScale, static_cast<float>(height) / f.canvasScale};
   const float touch = MinTouchTarget() / (M::kButton * f.canvasScale);
   f.itemScale = std::max(touch, std::min(1.0f, EdgeScale(a, canvasSize)));
+  const float small = std::max(M::kSmallButton * f.itemScale, MinTouchTarget() / f.canvasScale);
   if (a == HudArrangement::Columns)
-    PlaceColumns(f, f.itemScale);
+    PlaceColumns(f, f.itemScale, small);
   else
-    PlaceRows(f, f.itemScale);
+    PlaceRows(f, f.itemScale, small);
   return f;
 }
 

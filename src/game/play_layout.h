@@ -33,6 +33,8 @@ class HudLayout : public Component {
     RectTransform* movesLeft = nullptr;
     RectTransform* notice = nullptr;
     RectTransform* offer = nullptr;
+    RectTransform* redo = nullptr;
+    RectTransform* help = nullptr;
   };
   // Labels whose font follows the items' scale, with their size at scale 1.
   std::vector<std::pair<TextLabel*, int>> scaledLabels;

@@ -32,7 +32,7 @@ constexpr Vec2 kSoundPanelSize{500, 180};
 constexpr Vec2 kFinishSize{460, 360};
 constexpr Vec2 kRateSize{450, 280};
 constexpr Vec2 kRibbonSize{300, 96};
-constexpr Vec2 kHelpSize{480, 680};
+constexpr Vec2 kHelpSize{480, 740};
 constexpr Vec2 kLayoutErrorSize{600, 140};  // two lines at 480 px wide
 // The caption of a text button keeps kCaptionInset from either end; the longest of the five
 // languages (the Russian "continue") must still fit on one line.
@@ -217,6 +217,8 @@ void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
   auto* status = hud.node->AddComponent<BoardStatus>();
   status->game = game;
   status->undoIcon = items.undo->node().GetComponent<Image>();
+  items.redo = RoundButton(e, "ButtonRedo", hud.node, "UI/Buttons/redo", [game] { game->OnRedo(); });
+  status->redoIcon = items.redo->node().GetComponent<Image>();
   status->tilesCount = Counter(e, hud, "TilesLeft", "tiles_left", items.tilesLeft);
   status->movesCount = Counter(e, hud, "MovesLeft", "moves_left", items.movesLeft);
 
@@ -224,7 +226,7 @@ void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
   AddImage(notice, "UI/fade", false)->color = kNoticeBack;
   {
     Node* label = Stretched(e, "BoardNoticeLabel", notice);
-    label->GetComponent<RectTransform>()->Stretch(6, 4, 6, 4);
+    label->GetComponent<RectTransform>()->Stretch(6, 2, 6, 2);
     TextLabel* text = AddLabel(label, HudMetrics::kNoticeFont, kCream);
     text->text = Strings::Get("board_stuck");
     hud.scaledLabels.emplace_back(text, HudMetrics::kNoticeFont);
@@ -272,6 +274,7 @@ Hud BuildHud(Engine& e, GameScene* game) {
   items.shuffle = RoundButton(e, "ButtonShuffle", hud.node, "UI/Buttons/shuffle", [game] { game->OnShuffle(); });
   items.zoomIn = RoundButton(e, "ButtonZoomIn", hud.node, "UI/Buttons/zoom_in", [game] { game->OnZoomIn(); });
   items.zoomOut = RoundButton(e, "ButtonZoomOut", hud.node, "UI/Buttons/zoom_out", [game] { game->OnZooOut(); });
+  items.help = RoundButton(e, "ButtonHelp", hud.node, "UI/Buttons/help", [game] { game->OnHelp(); });
   hud.boxSlot = Widget(e, "BoxSlot", hud.node, {0, 0}, {0.5f, 0.5f}, HudMetrics::kBoxSlot);
   items.boxSlot = hud.boxSlot->GetComponent<RectTransform>();
   BuildStatus(e, game, hud);
@@ -361,11 +364,11 @@ void BuildHelp(Engine& e, GameScene* game, Node* hud) {
   auto text = [&](const char* name, Vec2 size, Vec2 at, int font, Color color, bool bold, TextLabel::Align align) {
     AddLabel(Widget(e, name, card, {0.5f, 0.5f}, {0.5f, 0.5f}, size, at), font, color, bold, align);
   };
-  text("HelpTitle", {400, 44}, {0, 296}, 30, kInk, true, TextLabel::Align::Center);
-  text("HelpRules", {408, 170}, {0, 180}, 18, kBrown, false, TextLabel::Align::Left);
-  text("HelpKeys", {170, 334}, {-128, -82}, 18, kInk, true, TextLabel::Align::Right);
-  text("HelpActions", {240, 334}, {92, -82}, 18, kBrown, false, TextLabel::Align::Left);
-  text("HelpClose", {408, 26}, {0, -284}, 16, kInk, false, TextLabel::Align::Center);
+  text("HelpTitle", {400, 44}, {0, 326}, 30, kInk, true, TextLabel::Align::Center);
+  text("HelpRules", {408, 170}, {0, 210}, 18, kBrown, false, TextLabel::Align::Left);
+  text("HelpKeys", {170, 394}, {-128, -80}, 18, kInk, true, TextLabel::Align::Right);
+  text("HelpActions", {240, 394}, {92, -80}, 18, kBrown, false, TextLabel::Align::Left);
+  text("HelpClose", {408, 26}, {0, -314}, 16, kInk, false, TextLabel::Align::Center);
   game->helpOverlay = card;
 }
 
