@@ -153,7 +153,7 @@ TEST_F(GameKeysTest, LettersWithOtherModifiersAndUnknownKeysDoNothing) {
 
 // The guards of the buttons hold for their keys: with the time scale at 0, while paused, with the
 // sound panel up and while the game is over (the rate prompt sets it too) nothing but what the
-// state allows happens. Escape leaves in every state.
+// state allows happens. Escape leaves in every state, once the sound panel it finds up is closed.
 TEST_F(GameKeysTest, KeysKeepTheGuardsOfTheirButtons) {
   struct State {
     const char* name;
