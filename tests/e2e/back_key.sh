@@ -2,8 +2,8 @@
 # End to end, under a real window manager (openbox): Escape closes what lies on top before it
 # leaves the play screen. The real game binary with the house adverts: Escape on a bare play screen
 # leaves for the layout picker, and a layout picked there brings up an advert, which Escape
-# dismisses with the board staying; the sound panel, opened with its button, goes with the next
-# Escape; only the one after leaves for the layout picker. Keys and clicks go through the X server's input (XTEST) to the focused window, as
+# dismisses with the board staying; the sound panel, opened with its button, goes with the back
+# key (XF86Back, SDL's AC_BACK); only the Escape after that leaves for the layout picker. Keys and clicks go through the X server's input (XTEST) to the focused window, as
 # a player's would.
 #
 #   back_key.sh <jade binary> <assets folder> <output folder>
@@ -105,12 +105,13 @@ wait_line "^HandleAdClosed event received$"
 no_line_within "^Scene loaded: ShapesScene$" 2 "Escape over the advert left the play screen"
 wait_context=""
 
-# 3. The sound panel goes with the next Escape; only the one after that leaves.
+# 3. The sound panel goes with the next press of the back key (the keyboard's Back, which SDL
+# reports as a phone's back key); only the Escape after that leaves.
 wait_line "^Buttons \(GameScene\):"
 click_button "$line" ButtonSound
 sleep 0.6  # the panel slides in
-key Escape
-no_line_within "^Scene loaded: ShapesScene$" 2 "Escape with the sound panel open left the play screen"
+key XF86Back
+no_line_within "^Scene loaded: ShapesScene$" 2 "the back key with the sound panel open left the play screen"
 key Escape
 wait_context="Escape with nothing on top: "
 wait_line "^Scene loaded: ShapesScene$"
