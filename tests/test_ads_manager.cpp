@@ -517,5 +517,39 @@ TEST_F(HouseAdsOnThePlayScreenTest, TheClockWaitsUntilTheAdvertIsClosed) {
   EXPECT_FLOAT_EQ(state().timer(), 2);
 }
 
+// Escape, and a phone's back key alone, dismiss the advert as its close control does; the play
+// screen under it stays, and only the next press goes back.
+TEST_F(HouseAdsOnThePlayScreenTest, TheBackKeyClosesTheAdvertBeforeItLeaves) {
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+  } cases[] = {{"Escape", [this] { app.PressKey(Key::Escape); }}, {"back key", [this] { app.PressBack(); }}};
+  int loads = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++loads;
+    const auto start = Clock::now();
+    while (log.Count("HandleAdLoaded event received") < loads && Clock::now() - start < std::chrono::seconds(5)) {
+      app.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(log.Count("HandleAdLoaded event received"), loads);
+    Preferences::SetInt("Rate", -1);
+    Preferences::SetInt("AdsCounter", 1);
+    StartGame("Row");
+    ASSERT_NE(app.engine().Find(ads::HouseAdsSdk::kOverlayName), nullptr);
+    const int before = shapesLoads;
+    c.press();
+    app.Step();
+    EXPECT_EQ(app.engine().Find(ads::HouseAdsSdk::kOverlayName), nullptr);
+    app.RunFor(0.5f);
+    EXPECT_EQ(shapesLoads, before) << "the play screen stays";
+    EXPECT_GT(state().timer(), 0) << "and its clock runs";
+    c.press();
+    app.RunFor(0.5f);
+    EXPECT_EQ(shapesLoads, before + 1) << "the next press goes back";
+  }
+}
+
 }  // namespace
 }  // namespace jade::testing

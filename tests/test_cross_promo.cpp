@@ -4,6 +4,7 @@
 
 #include "ads/promo_feed.h"
 #include "support/cross_promo_fixture.h"
+#include "engine/input.h"
 #include "engine/time.h"
 #include "text/settings.h"
 
@@ -272,8 +273,16 @@ TEST_F(CrossPromoTest, EveryFailureRemovesThePanelUnseen) {
   }
 }
 
+// Stands for the screen under the panel, whose own back key would leave it (or quit).
+struct BackProbe : Component {
+  int seen = 0;
+  void Update() override { seen += Input::GetBackKeyDown() ? 1 : 0; }
+};
+
 TEST_F(CrossPromoTest, TheBackKeyClosesOnceAndWorksWhileLoading) {
   ServeFeed(Feed(Record(server)));
+  NodePtr screen = app.engine().CreateNode("Screen");
+  auto* probe = screen->AddComponent<BackProbe>();
   Open();
   RunUntil([&] { return Shown(); });
   ASSERT_TRUE(Shown());
@@ -298,6 +307,10 @@ TEST_F(CrossPromoTest, TheBackKeyClosesOnceAndWorksWhileLoading) {
   }
   EXPECT_EQ(Panel(), nullptr);
   EXPECT_LE(frames, 18) << "0.3 s from the first press";
+  EXPECT_EQ(probe->seen, 0) << "both presses were the panel's, while it was on screen";
+  app.PressBack();
+  app.Step();
+  EXPECT_EQ(probe->seen, 1) << "with the panel gone the screen has the key";
 
   // While the feed is still on its way: the panel leaves and never shows the late reply.
   server.Route("/api/feed.php", Response::Ok(Feed(Record(server)), "application/xml").Delayed(200));

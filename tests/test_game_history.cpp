@@ -665,6 +665,10 @@ TEST_F(GameHistoryTest, AGameKilledAtAnyInstantResumesItsLastOrItsPreviousMove) 
     reported.erase(std::unique(reported.begin(), reported.end()), reported.end());
 
     CapturingLogSink log;
+    // As the app starts again: the preferences (which a restart with a pair off saves, counting the
+    // game given up) and then the play screen.
+    Preferences::Close();
+    Preferences::Open(dir / "prefs.txt");
     StartGame("Hist");
     EXPECT_FALSE(log.ContainsSubstring("does not fit")) << log.Lines()[0];
     const std::string back = digest();

@@ -153,7 +153,7 @@ TEST_F(GameKeysTest, LettersWithOtherModifiersAndUnknownKeysDoNothing) {
 
 // The guards of the buttons hold for their keys: with the time scale at 0, while paused, with the
 // sound panel up and while the game is over (the rate prompt sets it too) nothing but what the
-// state allows happens. Escape leaves in every state.
+// state allows happens. Escape leaves in every state, once the sound panel it finds up is closed.
 TEST_F(GameKeysTest, KeysKeepTheGuardsOfTheirButtons) {
   struct State {
     const char* name;
@@ -192,9 +192,41 @@ TEST_F(GameKeysTest, KeysKeepTheGuardsOfTheirButtons) {
     }
     Time::SetTimeScale(1);
     const int before = shapesLoads;
+    if (state().soundPanelOpened()) PressKey(Key::Escape);  // the first one closes the panel
     PressKey(Key::Escape);
     app.RunFor(0.4f);
     EXPECT_EQ(shapesLoads, before + 1) << s.name << ": Escape leaves";
+  }
+}
+
+// Escape and a phone's back key close what lies on top first, one thing a press, and only then
+// leave: the help card over the sound panel, the panel over the board.
+TEST_F(GameKeysTest, BackClosesWhatIsOnTopBeforeItLeaves) {
+  struct Press {
+    const char* name;
+    std::function<void()> press;
+  } presses[] = {{"Escape", [this] { PressKey(Key::Escape); }},
+                 {"back key", [this] { app.PressBack(); app.Step(); }}};
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    StartRow();
+    const int before = shapesLoads;
+    game->OnSound();
+    app.RunFor(0.5f);
+    ASSERT_TRUE(state().soundPanelOpened());
+    game->OnHelp();
+    ASSERT_TRUE(game->helpShown());
+    p.press();
+    EXPECT_FALSE(game->helpShown());
+    EXPECT_TRUE(state().soundPanelOpened()) << "one thing a press";
+    p.press();
+    EXPECT_FALSE(state().soundPanelOpened());
+    app.RunFor(0.5f);
+    EXPECT_EQ(shapesLoads, before) << "still on the play screen";
+    EXPECT_FALSE(state().pause()) << "the panel's pause went with it";
+    p.press();
+    app.RunFor(0.5f);
+    EXPECT_EQ(shapesLoads, before + 1) << "nothing on top: back to the layouts";
   }
 }
 
@@ -391,6 +423,58 @@ TEST_F(GameKeysTest, AResizeRefitsAZoomedInPannedBoardFromTheScenesPlace) {
     app.Wheel({100, 100}, -30);
     app.RunFor(0.4f);
     EXPECT_EQ(cam->node().position(), home) << "zoomed back out to the fitted size";
+  }
+}
+
+// Zoom keys: every press during the animation counts, and a step across the fitted size stops
+// on it, so the whole board always comes back by keys. A column of four tiles fits at a size just
+// under the top of the zoom range, where a step out is cut short by the range.
+TEST_F(GameKeysTest, ZoomKeysCountEveryPressAndStopOnTheFit) {
+  WriteTiles("Column", {{0, -6.45f, 0, "dot_1"}, {0, -5.45f, 0, "dot_1"}, {0, 5.45f, 0, "dot_2"}, {0, 6.45f, 0, "dot_2"}});
+  Preferences::SetInt("Rate", -1);
+  StartGame("Column");
+  Camera* cam = camera();
+  const float fitted = cam->orthographicSize;
+  ASSERT_GT(fitted, 7.3f) << "a step out from the fit must meet the range's end";
+  ASSERT_LT(fitted, 7.5f);
+  const Vec2 centre{640, 400};
+  auto settle = [&] { app.RunFor(0.4f); };
+
+  // Three presses within one animation: three steps in.
+  for (int i = 0; i < 3; ++i) TypeText("+");
+  settle();
+  EXPECT_NEAR(cam->orthographicSize, fitted - 0.6f, 1e-4);
+  for (int i = 0; i < 3; ++i) TypeText("-");
+  settle();
+  EXPECT_EQ(cam->orthographicSize, fitted) << "three steps out stop on the fit";
+
+  // Out, then in: back on the fit exactly.
+  TypeText("-");
+  settle();
+  EXPECT_EQ(cam->orthographicSize, 7.5f);
+  TypeText("+");
+  settle();
+  EXPECT_EQ(cam->orthographicSize, fitted);
+
+  // From off the steps' grid (half a wheel notch), either way: the first step stops on the fit,
+  // the next one goes on past it.
+  struct Case {
+    float notches;
+    const char* key;
+  } cases[] = {{-0.5f, "+"}, {0.5f, "-"}};
+  for (const Case& c : cases) {
+    app.Wheel(centre, c.notches);
+    settle();
+    ASSERT_NE(cam->orthographicSize, fitted) << c.key;
+    TypeText(c.key);
+    settle();
+    EXPECT_EQ(cam->orthographicSize, fitted) << c.key;
+    TypeText(c.key);
+    settle();
+    EXPECT_NE(cam->orthographicSize, fitted) << c.key << ": only once";
+    TypeText(c.key[0] == '+' ? "-" : "+");
+    settle();
+    EXPECT_EQ(cam->orthographicSize, fitted) << c.key;
   }
 }
 

@@ -563,14 +563,14 @@ TEST_F(GameSceneTest, ZoomStepsAndBounds) {
     app.RunFor(0.2f);
     EXPECT_FLOAT_EQ(cam->orthographicSize, c.to) << c.from;
   }
-  // Two quick presses add up from wherever the first had got to.
+  // Two quick presses are two steps: the second heads on from where the first was heading.
   cam->orthographicSize = 5.5f;
   game->OnZoomIn();
   app.RunFrames(4);
-  float mid = cam->orthographicSize;
+  ASSERT_GT(cam->orthographicSize, 5.3f) << "still on the way";
   game->OnZoomIn();
   app.RunFor(0.3f);
-  EXPECT_NEAR(cam->orthographicSize, mid - 0.2f, 1e-5);
+  EXPECT_NEAR(cam->orthographicSize, 5.1f, 1e-5);
 }
 
 // A tall window fits a wide board at a size beyond the zoom range: zooming back out must still

@@ -43,8 +43,9 @@ namespace fs = std::filesystem;
 namespace jade {
 namespace {
 
-const char* const kHudButtons[] = {"ButtonMain",   "ButtonPause",  "ButtonSound",   "ButtonFog", "ButtonHint",
-                                   "ButtonShuffle", "ButtonZoomIn", "ButtonZoomOut", "ButtonUndo"};
+const char* const kHudButtons[] = {"ButtonMain",   "ButtonPause",  "ButtonSound",   "ButtonFog",  "ButtonHint",
+                                   "ButtonShuffle", "ButtonZoomIn", "ButtonZoomOut", "ButtonUndo", "ButtonRedo",
+                                   "ButtonHelp"};
 // The counters, and the notice that the board can no longer be cleared with its button: they keep
 // their room while hidden, so they are checked whether they show or not.
 const char* const kStatusItems[] = {"TilesLeft", "MovesLeft", "BoardNotice", "ButtonUndoToClearable"};
@@ -266,9 +267,10 @@ class SceneContent : public ::testing::Test {
           << name << " " << Describe(r) << " leaves the window";
       for (size_t j = i + 1; j < hud.size(); ++j) {
         if (name == "BoxSlot" && hud[j].first == "box") continue;  // the box fills its slot
-        // The notice's button, and in rows the notice too, cover the box while they show.
+        // The notice's button, and in rows the notice too, cover the box (and in rows the small
+        // help button) while they show.
         auto notice = [](const std::string& n) { return n == "BoardNotice" || n == "ButtonUndoToClearable"; };
-        auto box = [](const std::string& n) { return n == "BoxSlot" || n == "box"; };
+        auto box = [](const std::string& n) { return n == "BoxSlot" || n == "box" || n == "ButtonHelp"; };
         if ((notice(name) && box(hud[j].first)) || (box(name) && notice(hud[j].first))) continue;
         EXPECT_FALSE(Overlap(r, hud[j].second)) << name << " overlaps " << hud[j].first;
       }
@@ -423,6 +425,32 @@ TEST_F(SceneContent, ButtonsAndSlidersReachTheirHandlers) {
   for (const auto& [t, place] : before) moved += t->normal_position != place;
   EXPECT_GT(moved, 0u) << "the shuffle deals the tiles to new places";
   app->RunFor(1.0f);
+
+  // Undo and redo as Ctrl+Z and Ctrl+Y do, each dimmed while it has nothing to do.
+  auto alpha = [&](const char* button) { return Find(button)->GetComponent<Image>()->color.a; };
+  app->Step();
+  EXPECT_EQ(alpha("ButtonUndo"), 1) << "the shuffle can be undone";
+  EXPECT_LT(alpha("ButtonRedo"), 1) << "nothing to redo";
+  const size_t movesMade = game->MovesMade();
+  Click("ButtonUndo");
+  EXPECT_EQ(game->MovesMade(), movesMade - 1);
+  app->Step();
+  EXPECT_EQ(alpha("ButtonRedo"), 1);
+  Click("ButtonRedo");
+  EXPECT_EQ(game->MovesMade(), movesMade);
+  app->Step();
+  EXPECT_LT(alpha("ButtonRedo"), 1);
+  Click("ButtonRedo");
+  EXPECT_EQ(game->MovesMade(), movesMade) << "with nothing to redo the button does nothing";
+  app->RunFor(1.0f);
+
+  // The help button opens the card as F1 does; a press closes it.
+  Click("ButtonHelp");
+  EXPECT_TRUE(game->helpShown());
+  app->RunFor(0.3f);
+  app->Click(Centre("ButtonHelp"));
+  EXPECT_FALSE(game->helpShown());
+  app->RunFor(0.3f);
 
   Click("ButtonPause");
   EXPECT_TRUE(game->pauseLabel->activeSelf());

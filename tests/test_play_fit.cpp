@@ -137,8 +137,11 @@ TEST(PlayFit, ItemsWithTextGrowToTheMinimumTextSize) {
     for (int i = 0; i < kHudItemCount; ++i)
       for (int j = i + 1; j < kHudItemCount; ++j) {
         const auto a = static_cast<HudItem>(i), b = static_cast<HudItem>(j);
-        // The notice's button (and in rows the notice) lie over the box, which they hide.
-        const bool overBox = (a == HudItem::BoxSlot || b == HudItem::BoxSlot) &&
+        // The notice's button (and in rows the notice) lie over the box, which they hide, and in
+        // rows over the small help button too.
+        const bool under = a == HudItem::BoxSlot || b == HudItem::BoxSlot ||
+                           (f.arrangement == HudArrangement::Rows && (a == HudItem::Help || b == HudItem::Help));
+        const bool overBox = under &&
                              (a == HudItem::Notice || a == HudItem::Offer || b == HudItem::Notice || b == HudItem::Offer);
         if (!overBox) {
           EXPECT_FALSE(Overlap(f.WindowRect(a, w, h), f.WindowRect(b, w, h))) << i << " and " << j;

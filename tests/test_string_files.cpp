@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "engine/log.h"
+#include "game/game_keys.h"
 #include "services/os.h"
 #include "engine/resources.h"
 #include "text/strings.h"
@@ -27,6 +30,7 @@ const char* const kCatalogue[] = {
     "stats_best", "stats_none",
     "daily_name", "name_title", "name_ok", "name_cancel",
     "confirm_new_deal", "confirm_restart", "confirm_yes", "confirm_cancel",
+    "help_title", "help_rules", "help_keys", "help_actions", "help_close", "key_space", "key_escape",
 };
 
 class StringsShippedTest : public ::testing::TestWithParam<std::pair<L, const char*>> {
@@ -67,6 +71,28 @@ TEST_P(StringsShippedTest, DefinesEveryCatalogueId) {
   std::string notice = Strings::Get("save_failed");
   auto characters = std::count_if(notice.begin(), notice.end(), [](char c) { return (c & 0xC0) != 0x80; });
   EXPECT_LE(characters, 44) << code << ": \"" << notice << "\"";
+}
+
+// The help card's column of keys names every key the play screen acts on, in the player's words
+// where a key's name is one: a key added to the handler without a line here fails.
+TEST_P(StringsShippedTest, TheHelpCardNamesEveryKey) {
+  auto [language, code] = GetParam();
+  Os::SetSystemLanguageOverride(language);
+  Strings::Init();
+  std::set<std::string> named;
+  std::string word;
+  for (char c : Strings::Get("help_keys") + "\n") {
+    if (c == '\n' || c == ' ' || c == ',' || c == '(' || c == ')') {
+      if (!word.empty()) named.insert(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  for (const GameKeyName& key : GameKeyNames()) {
+    const std::string name = key.stringId ? Strings::Get(key.stringId) : key.text;
+    EXPECT_TRUE(named.count(name)) << code << ": the help card does not name " << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, StringsShippedTest,

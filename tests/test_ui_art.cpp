@@ -38,6 +38,8 @@ const ExpectedImage kImages[] = {
     {"UI/Buttons/sound.png", 128, 128},       {"UI/Buttons/pause.png", 128, 128},
     {"UI/Buttons/main.png", 128, 128},        {"UI/Buttons/back.png", 128, 128},
     {"UI/Buttons/undo.png", 128, 128},
+    {"UI/Buttons/redo.png", 128, 128},
+    {"UI/Buttons/help.png", 128, 128},
     {"UI/Buttons/button.png", 400, 120},      {"UI/Panels/sound_panel.png", 1000, 360},
     {"UI/Panels/finish_dialog.png", 900, 700}, {"UI/Panels/ribbon.png", 500, 160},
     {"UI/Panels/rate_dialog.png", 900, 560},  {"UI/Panels/pause.png", 300, 300},

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/back_layer.h"
 #include "engine/engine.h"
 #include "services/http.h"
 #include "services/image_check.h"
@@ -321,6 +322,13 @@ class HouseInterstitial : public InterstitialAd, public std::enable_shared_from_
     close->AddComponent<Button>()->onClick.AddListener([weak = NodeWeak(root)] {
       if (auto n = weak.lock()) n->Destroy();
     });
+
+    // The back key dismisses it as its close control does, before the screen under it sees the key.
+    auto* back = root->AddComponent<BackLayer>();
+    back->order = HouseAdsSdk::kOverlaySortOrder;
+    back->close = [weak = NodeWeak(root)] {
+      if (auto n = weak.lock()) n->Destroy();
+    };
 
     // Added last: the overlay's going is reported only once it is complete.
     root->AddComponent<HouseAdOverlayView>()->ad = weak_from_this();

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "ads/promo_feed.h"
+#include "engine/back_layer.h"
 #include "engine/engine.h"
-#include "engine/input.h"
 #include "engine/log.h"
 #include "services/os.h"
 #include "services/preferences.h"
@@ -136,6 +136,9 @@ CrossPromo::CrossPromo() : server(FeedAddress()) {}
 void CrossPromo::Awake() {
   // Named at once, not at start-up: a second request in the same frame must already see it.
   node().name = kNodeName;
+  auto* back = node().AddComponent<BackLayer>();
+  if (const auto* canvas = node().GetComponent<Canvas>()) back->order = canvas->sortOrder;
+  back->close = [this] { Back(); };
 }
 
 void CrossPromo::Start() {
@@ -176,12 +179,12 @@ float CrossPromo::HiddenOffset() const {
   return canvas && canvas->scaleFactor > 0 ? h / canvas->scaleFactor : h;
 }
 
-// The back key slides the panel away once; the close control and download do it at every call.
-void CrossPromo::Update() {
-  if (Input::GetBackKeyDown() && !closing) {
-    closing = true;
-    StartTask(MoveDownThenDestroy(ContentRect(), 0.3f));
-  }
+// The back key slides the panel away once (and while it slides, a second press is still the
+// panel's, not the screen's); the close control and download do it at every call.
+void CrossPromo::Back() {
+  if (closing) return;
+  closing = true;
+  StartTask(MoveDownThenDestroy(ContentRect(), 0.3f));
 }
 
 void CrossPromo::Show(std::optional<std::string> pid) {

@@ -31,8 +31,9 @@ class CrossPromo : public Component {
   CrossPromo();
   void Awake() override;
   void Start() override;
-  void Update() override;
-  double QuietUntil() const override { return kNever; }  // waits for the back key only
+  bool WantsUpdate() const override { return false; }
+  // The back key, through its layer (engine/back_layer.h).
+  void Back();
 
   // Starts the feed task. No pid: the running app's own identifier.
   void Show(std::optional<std::string> pid);

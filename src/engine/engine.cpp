@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/back_layer.h"
 #include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -233,6 +234,8 @@ void Engine::Frame(float deltaSeconds) {
     TakeScreen(false);
   }
   Input::ApplyInjected();
+  // A back press closes what lies on top; the screens see it only when nothing did.
+  if (Input::GetBackKeyDown() && BackLayer::CloseTopMost(components_)) Input::ConsumeBack();
 
   RunUiPass(*this);
 

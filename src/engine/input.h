@@ -110,6 +110,12 @@ class Input {
     else
       PointerUp(e.position);
   }
+  // Hides this frame's back press (and the Escape key that made it) from everyone after the
+  // caller.
+  static void ConsumeBack() {
+    back_ = false;
+    std::erase_if(keys_, [](const KeyPress& k) { return k.key == Key::Escape; });
+  }
   // Hides this frame's pointer press and release from everyone after the caller.
   static void ConsumePointer() { down_ = up_ = false; }
   static void EndFrame() {

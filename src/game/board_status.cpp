@@ -75,13 +75,15 @@ BoardStatus::Shown BoardStatus::ToShow() const {
   const std::optional<size_t> back = trail_.LastClearableBefore(game->MovesMade());
   s.offer = dead && back && game->CanUndo();
   s.movesColor = dead ? kDeadEndColor : kCountColor;
-  s.undoAlpha = game->CanUndo() ? 1.0f : 0.45f;
+  s.undoAlpha = game->CanUndo() ? 1.0f : kDimmed;
+  s.redoAlpha = game->CanRedo() ? 1.0f : kDimmed;
   return s;
 }
 
 bool BoardStatus::Showing(const Shown& s) const {
   return (!notice || notice->activeSelf() == s.notice) && (!offer || offer->activeSelf() == s.offer) &&
-         (!movesCount || movesCount->color == s.movesColor) && (!undoIcon || undoIcon->color.a == s.undoAlpha);
+         (!movesCount || movesCount->color == s.movesColor) && (!undoIcon || undoIcon->color.a == s.undoAlpha) &&
+         (!redoIcon || redoIcon->color.a == s.redoAlpha);
 }
 
 void BoardStatus::Show() {
@@ -90,6 +92,7 @@ void BoardStatus::Show() {
   if (offer && offer->activeSelf() != s.offer) offer->SetActive(s.offer);
   if (movesCount) movesCount->color = s.movesColor;
   if (undoIcon) undoIcon->color.a = s.undoAlpha;
+  if (redoIcon) redoIcon->color.a = s.redoAlpha;
 }
 
 double BoardStatus::QuietUntil() const {

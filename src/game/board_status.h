@@ -27,6 +27,7 @@ class BoardStatus : public Component {
   Node* notice = nullptr;  // the message that the board can no longer be cleared
   Node* offer = nullptr;   // its button, bound to OnUndoToClearable
   Image* undoIcon = nullptr;  // dimmed while there is nothing to undo
+  Image* redoIcon = nullptr;  // and this while there is nothing to redo
   long maxStates = kVerdictStates;
 
   void Update() override;
@@ -46,6 +47,7 @@ class BoardStatus : public Component {
 
   static constexpr Color kCountColor{1.0f, 0.97f, 0.88f, 1};
   static constexpr Color kDeadEndColor{1.0f, 0.55f, 0.45f, 1};
+  static constexpr float kDimmed = 0.45f;  // a button's alpha while it has nothing to do
 
  private:
   void BoardChanged();
@@ -57,7 +59,7 @@ class BoardStatus : public Component {
   struct Shown {
     bool notice = false, offer = false;
     Color movesColor;
-    float undoAlpha = 1;
+    float undoAlpha = 1, redoAlpha = 1;
   };
   Shown ToShow() const;
   bool Showing(const Shown& s) const;

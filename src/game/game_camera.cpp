@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "audio/event_manager.h"
@@ -147,6 +148,7 @@ void GameScene::ZoomAbout(Vec2 screen, float notches) {
   if (!cam) return;
   const float end = std::clamp(cam->orthographicSize - kZoomStep * notches, kZoomMin, notches > 0 ? kZoomMax : ZoomOutLimit());
   if (zoomCorotine) tasks().Stop(zoomCorotine);
+  zoomTarget_ = end;
   zoomCorotine = StartTask(ZoomAboutTo(screen, end));
 }
 
@@ -215,25 +217,35 @@ Bounds GameScene::CameraBounds() const {
   return {c - half, c + half};
 }
 
-void GameScene::OnZoomIn() {
+// Key and button presses step from where the last press was heading, not from the size on
+// screen, so quick presses during the animation all count; a step that would pass the fitted size
+// stops on it, so the whole board always comes back by steps.
+float GameScene::NextZoomTarget(float step) const {
+  const Camera* cam = camera();
+  const bool moving = zoomCorotine && !zoomCorotine.Done();
+  const float from = moving ? zoomTarget_ : cam->orthographicSize;
+  float to = from + step;
+  if (fittedSize > 0) {
+    const bool crosses = (from - fittedSize) * (to - fittedSize) < 0;
+    if (crosses || std::fabs(to - fittedSize) < 1e-4f) to = fittedSize;
+  }
+  return std::clamp(to, kZoomMin, step < 0 ? kZoomMax : ZoomOutLimit());
+}
+
+void GameScene::StepZoom(float step) {
   if (Time::timeScale() == 0) return;
   EventManager::Sound("touch");
   Camera* cam = camera();
   if (!cam) return;
-  float end = std::clamp(cam->orthographicSize - kZoomStep, kZoomMin, kZoomMax);
+  const float end = NextZoomTarget(step);
   if (zoomCorotine) tasks().Stop(zoomCorotine);
+  zoomTarget_ = end;
   zoomCorotine = StartTask(ZoomTo(cam->orthographicSize, end));
 }
 
-void GameScene::OnZooOut() {
-  if (Time::timeScale() == 0) return;
-  EventManager::Sound("touch");
-  Camera* cam = camera();
-  if (!cam) return;
-  float end = std::clamp(cam->orthographicSize + kZoomStep, kZoomMin, ZoomOutLimit());
-  if (zoomCorotine) tasks().Stop(zoomCorotine);
-  zoomCorotine = StartTask(ZoomTo(cam->orthographicSize, end));
-}
+void GameScene::OnZoomIn() { StepZoom(-kZoomStep); }
+
+void GameScene::OnZooOut() { StepZoom(kZoomStep); }
 
 FrameTask GameScene::ZoomTo(float startZoom, float endZoom) {
   const double startTime = Time::timeExact();

@@ -3,7 +3,9 @@
 // neither over nor behind an advert, and while paused only the pause and help keys act, as only
 // they would be reachable with the board dimmed.
 #include <string_view>
+#include <vector>
 
+#include "game/game_keys.h"
 #include "game/game_scene.h"
 #include "engine/input.h"
 
@@ -13,40 +15,61 @@ namespace {
 
 enum class KeyAction { None, Hint, Shuffle, Pause, Fog, ZoomIn, ZoomOut, Undo, Redo, NewDeal, Restart, Help };
 
-// Letters act bare or with Shift (Caps Lock, a held Shift); with Ctrl, Alt or a system key they
-// belong to someone else unless listed.
+// Every key the play screen acts on. A key comes either as a key press (with exactly these
+// modifiers; letters also with Shift: Caps Lock, a held Shift) or as a typed character, for those
+// whose key differs between layouts ('=' shares its key with '+' where '+' needs Shift). With Ctrl,
+// Alt or a system key a letter belongs to someone else unless listed.
+struct Binding {
+  GameKeyName name;
+  Key key = Key::Other;
+  unsigned mods = kModNone;
+  char typed = 0;
+  KeyAction action = KeyAction::None;
+};
+constexpr Binding kBindings[] = {
+    {{"H"}, Key::H, kModNone, 0, KeyAction::Hint},
+    {{"S"}, Key::S, kModNone, 0, KeyAction::Shuffle},
+    {{"P"}, Key::P, kModNone, 0, KeyAction::Pause},
+    {{"Space", "key_space"}, Key::Space, kModNone, 0, KeyAction::Pause},
+    {{"F"}, Key::F, kModNone, 0, KeyAction::Fog},
+    {{"N"}, Key::N, kModNone, 0, KeyAction::NewDeal},
+    {{"R"}, Key::R, kModNone, 0, KeyAction::Restart},
+    {{"F1"}, Key::F1, kModNone, 0, KeyAction::Help},
+    {{"Ctrl+Z"}, Key::Z, kModCtrl, 0, KeyAction::Undo},
+    {{"Ctrl+Y"}, Key::Y, kModCtrl, 0, KeyAction::Redo},
+    {{"Ctrl+Shift+Z"}, Key::Z, kModCtrl | kModShift, 0, KeyAction::Redo},
+    {{"+"}, Key::Other, kModNone, '+', KeyAction::ZoomIn},
+    {{"="}, Key::Other, kModNone, '=', KeyAction::ZoomIn},
+    {{"\u2212"}, Key::Other, kModNone, '-', KeyAction::ZoomOut},
+    {{"?"}, Key::Other, kModNone, '?', KeyAction::Help},
+};
+
+bool IsLetter(Key k) { return k >= Key::A && k <= Key::Z; }
+
 KeyAction ActionOf(const KeyPress& k) {
-  const bool bare = k.mods == kModNone || k.mods == kModShift;
-  if (k.mods == kModCtrl && k.key == Key::Z) return KeyAction::Undo;
-  if ((k.mods == kModCtrl && k.key == Key::Y) || (k.mods == (kModCtrl | kModShift) && k.key == Key::Z))
-    return KeyAction::Redo;
-  if (!bare) return KeyAction::None;
-  switch (k.key) {
-    case Key::H: return KeyAction::Hint;
-    case Key::S: return KeyAction::Shuffle;
-    case Key::P: return KeyAction::Pause;
-    case Key::Space: return k.mods == kModNone ? KeyAction::Pause : KeyAction::None;
-    case Key::F: return KeyAction::Fog;
-    case Key::N: return KeyAction::NewDeal;
-    case Key::R: return KeyAction::Restart;
-    case Key::F1: return k.mods == kModNone ? KeyAction::Help : KeyAction::None;
-    default: return KeyAction::None;
-  }
+  for (const Binding& b : kBindings)
+    if (!b.typed && b.key == k.key &&
+        (k.mods == b.mods || (b.mods == kModNone && k.mods == kModShift && IsLetter(k.key))))
+      return b.action;
+  return KeyAction::None;
 }
 
-// Characters whose key differs between layouts. '=' shares its key with '+' where '+' needs
-// Shift.
 KeyAction ActionOf(char c) {
-  switch (c) {
-    case '+':
-    case '=': return KeyAction::ZoomIn;
-    case '-': return KeyAction::ZoomOut;
-    case '?': return KeyAction::Help;
-    default: return KeyAction::None;
-  }
+  for (const Binding& b : kBindings)
+    if (b.typed && b.typed == c) return b.action;
+  return KeyAction::None;
 }
 
 }  // namespace
+
+std::vector<GameKeyName> GameKeyNames() {
+  std::vector<GameKeyName> names;
+  for (const Binding& b : kBindings) names.push_back(b.name);
+  // The backend's own: full screen on every screen, and the back key.
+  names.push_back({"F11"});
+  names.push_back({"Esc", "key_escape"});
+  return names;
+}
 
 void GameScene::HandleKeys() {
   const std::vector<KeyPress>& keys = Input::keysDown();

@@ -43,6 +43,7 @@ void GameScene::Start() {
     cameraHomeSet = true;
   }
   if (helpOverlay) helpOverlay->SetActive(false);
+  AddBackLayers();
 
   if (starsParticles) starsParticles->SetActive(false);
   for (Node* n : {rateDialog, finishDialog, pauseLabel, confirmDialog}) {
@@ -94,12 +95,9 @@ void GameScene::Update() {
   ClampPan();
   TrackDrag();
   ReportView();
-  // The help card takes the back key, as any other key, to close itself. A daily deal goes back
-  // to the main menu, where it was offered.
-  // With the question up the back key cancels it.
-  if (Input::GetBackKeyDown() && confirmShown()) {
-    OnConfirmNo();
-  } else if (Input::GetBackKeyDown() && !helpOpen) {
+  // Only a back press that nothing on top took (see AddBackLayers) reaches here. A daily deal goes
+  // back to the main menu, where it was offered.
+  if (Input::GetBackKeyDown()) {
     StartTask(UIHelpers::Sequence(
         this, UIHelpers::Actions(UIHelpers::FadeTo(fade, 0, 1, 0.2f),
                                  UIHelpers::RunSceneWithDelay(daily_ ? "MainScene" : "ShapesScene", 0))));

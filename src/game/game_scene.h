@@ -206,12 +206,18 @@ class GameScene : public Component {
   Camera* camera() const;
   Node* FindSceneNode(std::string_view name) const;
   void LeaveTo(const char* scene, float fadeFrom);
+  // The things the back key closes before it leaves, by how they lie on each other (game_back.cpp).
+  static constexpr int kSoundPanelLayer = 10, kHelpLayer = 20, kConfirmLayer = 30;
+  void AddBackLayers();
   // Keys of this frame to the handlers the buttons call (game_keys.cpp).
   void HandleKeys();
   void CloseHelp();
   void FitHelp();
   bool ZoomedIn() const;
   float ZoomOutLimit() const;
+  // The size a zoom press by `step` heads for (negative: in).
+  float NextZoomTarget(float step) const;
+  void StepZoom(float step);
   void FitCamera(std::vector<Vec3> rests);
   // Puts the camera at cameraHome + `want`, brought within the bounds first.
   void SetPan(Vec2 want);
@@ -304,6 +310,7 @@ class GameScene : public Component {
   bool soundPanelOpened = false;
   float screenWidth = 0;
   TaskHandle zoomCorotine;
+  float zoomTarget_ = 0;  // where the running zoom animation heads
   float screenHeight = 0;  // with screenWidth, the window size of the last fit
   uint64_t boardVersion_ = 0;
   std::shared_ptr<History> history_;  // shared: the type is complete in its own file only

@@ -18,17 +18,17 @@ struct HelpArrangement {
   std::array<HelpPlace, 5> places;
 };
 
-inline constexpr HelpArrangement kTallHelp{{480, 680},
-                                           {{{"HelpTitle", {400, 44}, {0, 296}},
-                                             {"HelpRules", {408, 170}, {0, 180}},
-                                             {"HelpKeys", {170, 334}, {-128, -82}},
-                                             {"HelpActions", {240, 334}, {92, -82}},
-                                             {"HelpClose", {408, 26}, {0, -284}}}}};
-inline constexpr HelpArrangement kWideHelp{{690, 440},
-                                           {{{"HelpTitle", {600, 44}, {0, 180}},
-                                             {"HelpRules", {196, 320}, {-223, -6}},
-                                             {"HelpKeys", {170, 320}, {-16, -6}},
-                                             {"HelpActions", {240, 320}, {201, -6}},
-                                             {"HelpClose", {560, 26}, {0, -190}}}}};
+inline constexpr HelpArrangement kTallHelp{{480, 740},
+                                           {{{"HelpTitle", {400, 44}, {0, 326}},
+                                             {"HelpRules", {408, 170}, {0, 210}},
+                                             {"HelpKeys", {170, 394}, {-128, -80}},
+                                             {"HelpActions", {240, 394}, {92, -80}},
+                                             {"HelpClose", {408, 26}, {0, -314}}}}};
+inline constexpr HelpArrangement kWideHelp{{690, 500},
+                                           {{{"HelpTitle", {600, 44}, {0, 210}},
+                                             {"HelpRules", {196, 380}, {-223, -6}},
+                                             {"HelpKeys", {170, 380}, {-16, -6}},
+                                             {"HelpActions", {240, 380}, {201, -6}},
+                                             {"HelpClose", {560, 26}, {0, -220}}}}};
 
 }  // namespace jade

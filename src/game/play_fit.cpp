@@ -17,15 +17,16 @@ void Put(PlayScreenFit& f, HudItem item, Vec2 anchor, Vec2 size, Vec2 position) 
   f.items[static_cast<size_t>(item)] = {anchor, size, position};
 }
 
-// Left: four buttons from the top; the box at the bottom, the notice over it and its button over the
-// box, which it hides while it shows.
-// Right: the timer and five buttons from the top, the two counters at the bottom.
-void PlaceColumns(PlayScreenFit& f, float k, Vec2 canvas) {
+// Left: five buttons from the top, undo and redo the last two; the box at the bottom, the notice
+// over it and its button over the box, which it hides while it shows.
+// Right: the timer, five buttons and the small help button from the top, the two counters at the
+// bottom.
+void PlaceColumns(PlayScreenFit& f, float k, Vec2 canvas, float small) {
   const float b = M::kButton * k, g = M::kGap * k, m = M::kMargin;
   const float cx = m + 0.5f * std::max({M::kButton, M::kBoxSlot.x, M::kTimer.x, M::kOfferColumn.x}) * k;
   const Vec2 button{b, b};
-  const HudItem left[] = {HudItem::Main, HudItem::Pause, HudItem::Sound, HudItem::Fog};
-  for (int i = 0; i < 4; ++i) Put(f, left[i], {0, 1}, button, {cx, -(m + 0.5f * b + static_cast<float>(i) * (b + g))});
+  const HudItem left[] = {HudItem::Main, HudItem::Pause, HudItem::Sound, HudItem::Undo, HudItem::Redo};
+  for (int i = 0; i < 5; ++i) Put(f, left[i], {0, 1}, button, {cx, -(m + 0.5f * b + static_cast<float>(i) * (b + g))});
   Put(f, HudItem::BoxSlot, {0, 0}, M::kBoxSlot * k, {cx, m + 0.5f * M::kBoxSlot.y * k});
   // An item grown for its text keeps its edge at the window's margin and grows inwards.
   const auto inward = [&](Vec2 size) { return std::max(cx, m + 0.5f * size.x); };
@@ -35,7 +36,7 @@ void PlaceColumns(PlayScreenFit& f, float k, Vec2 canvas) {
   // The notice grows up towards the buttons and, where they leave too little room, wider instead
   // (as many lines of text, each longer).
   Vec2 notice = M::kNoticeColumn * f.scale(HudItem::Notice);
-  const float room = canvas.y - m - 4 * b - 3 * g - g - y;
+  const float room = canvas.y - m - 5 * b - 4 * g - g - y;
   if (notice.y > room && room > M::kNoticeColumn.y * k) {
     notice.x *= notice.y / room;
     notice.y = room;
@@ -44,19 +45,20 @@ void PlaceColumns(PlayScreenFit& f, float k, Vec2 canvas) {
 
   const Vec2 timer = M::kTimer * f.scale(HudItem::Timer);
   Put(f, HudItem::Timer, {1, 1}, timer, {-inward(timer), -(m + 0.5f * timer.y)});
-  const HudItem right[] = {HudItem::Hint, HudItem::Shuffle, HudItem::Undo, HudItem::ZoomIn, HudItem::ZoomOut};
+  const HudItem right[] = {HudItem::Hint, HudItem::Shuffle, HudItem::Fog, HudItem::ZoomIn, HudItem::ZoomOut};
   const float top = m + timer.y + g;
   for (int i = 0; i < 5; ++i)
     Put(f, right[i], {1, 1}, button, {-cx, -(top + 0.5f * b + static_cast<float>(i) * (b + g))});
+  Put(f, HudItem::Help, {1, 1}, {small, small}, {-cx, -(top + 5 * (b + g) + 0.5f * small)});
   const Vec2 moves = M::kCounter * f.scale(HudItem::MovesLeft), tiles = M::kCounter * f.scale(HudItem::TilesLeft);
   Put(f, HudItem::MovesLeft, {1, 0}, moves, {-inward(moves), m + 0.5f * moves.y});
   Put(f, HudItem::TilesLeft, {1, 0}, tiles, {-inward(tiles), m + moves.y + g + 0.5f * tiles.y});
 }
 
-// Top row: two buttons at each end, the timer between the counters in the middle. Bottom row: three
-// buttons at the left end, two at the right, the box in the middle; the notice and its button
-// start just left of the box and cover it.
-void PlaceRows(PlayScreenFit& f, float k, Vec2 canvas) {
+// Top row: two buttons at each end, the timer between the counters in the middle. Bottom row: four
+// buttons at the left end (undo and redo first), two and the small help button at the right, the
+// box in the middle; the notice and its button start just left of the box and cover it.
+void PlaceRows(PlayScreenFit& f, float k, Vec2 canvas, float small) {
   const float b = M::kButton * k, g = M::kGap * k, m = M::kMargin;
   const Vec2 button{b, b};
   const float inner = m + 0.5f * b, outer = m + 1.5f * b + g, third = m + 2.5f * b + 2 * g;
@@ -74,19 +76,23 @@ void PlaceRows(PlayScreenFit& f, float k, Vec2 canvas) {
   Put(f, HudItem::Sound, {1, 1}, button, {-outer, -inner});
   Put(f, HudItem::Fog, {1, 1}, button, {-inner, -inner});
 
-  Put(f, HudItem::Hint, {0, 0}, button, {inner, inner});
-  Put(f, HudItem::Shuffle, {0, 0}, button, {outer, inner});
-  Put(f, HudItem::Undo, {0, 0}, button, {third, inner});
+  Put(f, HudItem::Undo, {0, 0}, button, {inner, inner});
+  Put(f, HudItem::Redo, {0, 0}, button, {outer, inner});
+  Put(f, HudItem::Hint, {0, 0}, button, {third, inner});
+  Put(f, HudItem::Shuffle, {0, 0}, button, {m + 3.5f * b + 3 * g, inner});
   Put(f, HudItem::BoxSlot, {0.5f, 0}, M::kBoxSlot * k, {0, inner});
+  Put(f, HudItem::Help, {1, 0}, {small, small}, {-(m + 2 * b + 2 * g + 0.5f * small), inner});
   Put(f, HudItem::ZoomOut, {1, 0}, button, {-outer, inner});
   Put(f, HudItem::ZoomIn, {1, 0}, button, {-inner, inner});
 
-  // The notice and its button share the row's room between the undo and the zoom buttons; grown
-  // for their text they widen about where they stood at the item scale, within that room, and
-  // where it is too narrow they grow upwards instead (as much text, on more lines).
+  // The notice and its button share the row's room between the shuffle and the zoom buttons (the
+  // small help button lies under them while they show); grown for their text they widen about
+  // where they stood at the item scale, within that room, and where it is too narrow they grow
+  // upwards instead (as much text, on more lines).
   const float left = -(0.5f * M::kBoxSlot.x + M::kGap) * k;
   Vec2 notice = M::kNoticeRow * f.scale(HudItem::Notice), offer = M::kOfferRow * f.scale(HudItem::Offer);
-  const float roomLeft = -0.5f * canvas.x + m + 3 * b + 3 * g, roomRight = 0.5f * canvas.x - m - 2 * b - 2 * g;
+  const float roomLeft = -0.5f * canvas.x + m + 4 * b + 4 * g;
+  const float roomRight = 0.5f * canvas.x - m - 2 * b - 2 * g;
   const float room = roomRight - roomLeft - g;
   if (notice.x + offer.x > room && room > 0) {
     const float narrower = room / (notice.x + offer.x);
@@ -104,15 +110,16 @@ void PlaceRows(PlayScreenFit& f, float k, Vec2 canvas) {
 // The largest item scale at which the arrangement's items fit along the window's edge.
 float EdgeScale(HudArrangement a, Vec2 canvasSize) {
   if (a == HudArrangement::Columns) {
-    const float left = 4 * M::kButton + 5 * M::kGap + M::kBoxSlot.y + M::kNoticeColumn.y;
-    const float right = M::kTimer.y + 7 * M::kGap + 5 * M::kButton + 2 * M::kCounter.y;
+    const float left = 5 * M::kButton + 6 * M::kGap + M::kBoxSlot.y + M::kNoticeColumn.y;
+    const float right = M::kTimer.y + 8 * M::kGap + 5 * M::kButton + M::kSmallButton + 2 * M::kCounter.y;
     return (canvasSize.y - 2 * M::kMargin) / std::max(left, right);
   }
   // Each row is as wide as twice the wider of its halves about the window's centre.
   const float top = 2 * (2 * M::kButton + 3 * M::kGap + M::kCounter.x) + M::kTimer.x;
   const float noticeLeft = 0.5f * M::kBoxSlot.x + M::kGap;
   const float noticeRight = M::kNoticeRow.x + M::kGap + M::kOfferRow.x - noticeLeft;
-  const float bottom = 2 * std::max(3 * M::kButton + 3 * M::kGap + noticeLeft, 2 * M::kButton + 2 * M::kGap + noticeRight);
+  const float bottom = 2 * std::max(4 * M::kButton + 4 * M::kGap + noticeLeft,
+                                    2 * M::kButton + M::kSmallButton + 3 * M::kGap + noticeRight);
   return (canvasSize.x - 2 * M::kMargin) / std::max(top, bottom);
 }
 
@@ -188,10 +195,11 @@ PlayScreenFit Arrange(int width, int height, HudArrangement a) {
   for (const auto& [item, font] : texts)
     f.scales[static_cast<size_t>(item)] =
         std::max(f.itemScale, MinTextPixels() / (static_cast<float>(font) * f.canvasScale));
+  const float small = std::max(M::kSmallButton * f.itemScale, MinTouchTarget() / f.canvasScale);
   if (a == HudArrangement::Columns)
-    PlaceColumns(f, f.itemScale, canvasSize);
+    PlaceColumns(f, f.itemScale, canvasSize, small);
   else
-    PlaceRows(f, f.itemScale, canvasSize);
+    PlaceRows(f, f.itemScale, canvasSize, small);
   return f;
 }
 

@@ -15,18 +15,20 @@ enum class HudArrangement { Columns, Rows };
 // longer be cleared and its button, which take their room whether they show or not.
 enum class HudItem {
   Main, Pause, Sound, Fog, Hint, Shuffle, ZoomIn, ZoomOut, Timer, BoxSlot,
-  Undo, TilesLeft, MovesLeft, Notice, Offer
+  Undo, TilesLeft, MovesLeft, Notice, Offer, Redo, Help
 };
-inline constexpr int kHudItemCount = 15;
-inline constexpr std::array<HudItem, 9> kHudButtonItems = {HudItem::Main,    HudItem::Pause,  HudItem::Sound,
-                                                           HudItem::Fog,     HudItem::Hint,   HudItem::Shuffle,
-                                                           HudItem::ZoomIn,  HudItem::ZoomOut, HudItem::Undo};
+inline constexpr int kHudItemCount = 17;
+inline constexpr std::array<HudItem, 11> kHudButtonItems = {
+    HudItem::Main, HudItem::Pause,  HudItem::Sound,   HudItem::Fog,  HudItem::Hint, HudItem::Shuffle,
+    HudItem::ZoomIn, HudItem::ZoomOut, HudItem::Undo, HudItem::Redo, HudItem::Help};
 
 // The HUD's sizes in canvas units at item scale 1.
 struct HudMetrics {
   static constexpr float kMargin = 20;     // from the window's edge, for the HUD and the board
   static constexpr float kClearance = 8;   // between a HUD item and the board
   static constexpr float kButton = 84;
+  // The help button is smaller than the others, though never under the touch minimum.
+  static constexpr float kSmallButton = 60;
   static constexpr float kGap = 14;
   static constexpr Vec2 kBoxSlot{144, 89};  // the box image's aspect
   static constexpr Vec2 kTimer{120, 48};

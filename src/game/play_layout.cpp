@@ -63,7 +63,8 @@ void HudLayout::Apply() {
       {items.fog, HudItem::Fog},         {items.hint, HudItem::Hint},     {items.shuffle, HudItem::Shuffle},
       {items.zoomIn, HudItem::ZoomIn},   {items.zoomOut, HudItem::ZoomOut}, {items.timer, HudItem::Timer},
       {items.boxSlot, HudItem::BoxSlot}, {items.undo, HudItem::Undo},       {items.tilesLeft, HudItem::TilesLeft},
-      {items.movesLeft, HudItem::MovesLeft}, {items.notice, HudItem::Notice}, {items.offer, HudItem::Offer}};
+      {items.movesLeft, HudItem::MovesLeft}, {items.notice, HudItem::Notice}, {items.offer, HudItem::Offer},
+      {items.redo, HudItem::Redo},       {items.help, HudItem::Help}};
   for (const auto& [rt, item] : placed) Put(rt, fit.place(item));
   auto scaled = [&](int font, HudItem item) {
     return std::max(1, static_cast<int>(std::lround(static_cast<float>(font) * fit.scale(item))));

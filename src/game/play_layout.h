@@ -33,6 +33,8 @@ class HudLayout : public Component {
     RectTransform* movesLeft = nullptr;
     RectTransform* notice = nullptr;
     RectTransform* offer = nullptr;
+    RectTransform* redo = nullptr;
+    RectTransform* help = nullptr;
   };
   // Labels whose font follows the scale of the item they are in, with their size at scale 1.
   struct ScaledLabel {

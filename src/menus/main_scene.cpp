@@ -62,8 +62,8 @@ FrameTask MainScene::Show() {
 }
 
 void MainScene::Update() {
-  // The name panel, while open, takes the back key (it updates after this component).
-  if (Input::GetBackKeyDown() && !(nameEntry && nameEntry->open())) Os::Quit();
+  // A back press the name panel took (its back layer) never reaches here.
+  if (Input::GetBackKeyDown()) Os::Quit();
   if (menus::Turned(orientation)) {
     menus::StopIntro(tasks(), {&showCorotine});
     PlaceThumbs(static_cast<float>(node().engine().screenHeight()) * 0.5f);

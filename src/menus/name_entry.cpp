@@ -89,11 +89,7 @@ void NameEntry::Show() {
 }
 
 void NameEntry::Update() {
-  if (!open_) return;
-  if (Input::GetBackKeyDown() || Input::GetKeyDown(Key::Escape)) {
-    Cancel();
-    return;
-  }
+  if (!open_) return;  // Escape and the back key reach it as its back layer (the menu's builder)
   int backspaces = 0;
   for (const KeyPress& k : Input::keysDown())
     if (k.key == Key::Backspace) ++backspaces;

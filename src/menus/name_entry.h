@@ -2,8 +2,8 @@
 // The panel that asks for the name the daily best-times board shows: the name as typed so far
 // with a caret, OK and Cancel. Typed text comes through the engine's text input (the keyboard's
 // layout applied); Backspace takes back the last character, Enter keeps the name, Escape and the
-// back key cancel. Where the platform has a prompt of its own (a browser, a phone's keyboard),
-// Open asks with that instead and the panel never shows.
+// back key cancel (through a back layer the builder gives it). Where the platform has a prompt of
+// its own (a browser, a phone's keyboard), Open asks with that instead and the panel never shows.
 #include <functional>
 #include <string>
 

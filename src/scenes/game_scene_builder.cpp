@@ -220,6 +220,8 @@ void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
   auto* status = hud.node->AddComponent<BoardStatus>();
   status->game = game;
   status->undoIcon = items.undo->node().GetComponent<Image>();
+  items.redo = RoundButton(e, "ButtonRedo", hud.node, "UI/Buttons/redo", [game] { game->OnRedo(); });
+  status->redoIcon = items.redo->node().GetComponent<Image>();
   status->tilesCount = Counter(e, hud, "TilesLeft", "tiles_left", HudItem::TilesLeft, items.tilesLeft);
   status->movesCount = Counter(e, hud, "MovesLeft", "moves_left", HudItem::MovesLeft, items.movesLeft);
 
@@ -227,7 +229,7 @@ void BuildStatus(Engine& e, GameScene* game, Hud& hud) {
   AddImage(notice, "UI/fade", false)->color = kNoticeBack;
   {
     Node* label = Stretched(e, "BoardNoticeLabel", notice);
-    label->GetComponent<RectTransform>()->Stretch(6, 4, 6, 4);
+    label->GetComponent<RectTransform>()->Stretch(6, 2, 6, 2);
     TextLabel* text = AddLabel(label, HudMetrics::kNoticeFont, kCream);
     text->text = Strings::Get("board_stuck");
     hud.scaledLabels.push_back({text, HudMetrics::kNoticeFont, HudItem::Notice});
@@ -285,6 +287,7 @@ Hud BuildHud(Engine& e, GameScene* game) {
   items.shuffle = RoundButton(e, "ButtonShuffle", hud.node, "UI/Buttons/shuffle", [game] { game->OnShuffle(); });
   items.zoomIn = RoundButton(e, "ButtonZoomIn", hud.node, "UI/Buttons/zoom_in", [game] { game->OnZoomIn(); });
   items.zoomOut = RoundButton(e, "ButtonZoomOut", hud.node, "UI/Buttons/zoom_out", [game] { game->OnZooOut(); });
+  items.help = RoundButton(e, "ButtonHelp", hud.node, "UI/Buttons/help", [game] { game->OnHelp(); });
   hud.boxSlot = Widget(e, "BoxSlot", hud.node, {0, 0}, {0.5f, 0.5f}, HudMetrics::kBoxSlot);
   items.boxSlot = hud.boxSlot->GetComponent<RectTransform>();
   BuildStatus(e, game, hud);

@@ -11,6 +11,7 @@
 #include "menus/themes_scene.h"
 #include "menus/tiles_scene.h"
 #include "services/app_identity.h"
+#include "engine/back_layer.h"
 #include "engine/engine.h"
 #include "engine/resources.h"
 #include "ui/ui.h"
@@ -199,6 +200,10 @@ NameEntry* BuildNameEntry(Engine& e, Node* controller, Node* canvas) {
   button("NameCancel", "name_cancel", kNameButton.x * 0.5f + 12, [entry] { entry->Cancel(); });
   entry->panel = panel;
   panel->SetActive(false);
+  // Escape and the back key cancel it, before the menu would take them to quit.
+  auto* back = controller->AddComponent<BackLayer>();
+  back->up = [entry] { return entry->open(); };
+  back->close = [entry] { entry->Cancel(); };
   return entry;
 }
 

@@ -44,7 +44,7 @@ void ArrowHead(cairo_t* cr, double tipX, double tipY, double angle, double size)
   cairo_line_to(cr, tipX + size * std::cos(angle - 2.5), tipY + size * std::sin(angle - 2.5));
 }
 
-void Glyph(cairo_t* cr, const std::string& name) {
+void GlyphPaths(cairo_t* cr, const std::string& name) {
   if (name == "hint") {
     // A light bulb: glass, neck, two base rings and three short rays.
     IconStroke(cr, kStroke - 1);
@@ -138,8 +138,13 @@ void Glyph(cairo_t* cr, const std::string& name) {
     SetColor(cr, kIcon);
     RoundedRect(cr, kCx - 7, kCy + 6, 14, 22, 3);
     cairo_fill(cr);
-  } else if (name == "undo") {
-    // An arrow that heads left, then turns back under itself: a step taken back.
+  } else if (name == "undo" || name == "redo") {
+    // An arrow that heads left, then turns back under itself: a step taken back. Redo's is the
+    // same arrow mirrored, a step taken again.
+    if (name == "redo") {
+      cairo_translate(cr, 2 * kCx, 0);
+      cairo_scale(cr, -1, 1);
+    }
     IconStroke(cr, kStroke);
     const double top = kCy - 12, r = 17;
     cairo_move_to(cr, kCx - 24, top);
@@ -149,6 +154,16 @@ void Glyph(cairo_t* cr, const std::string& name) {
     cairo_stroke(cr);
     ArrowHead(cr, kCx - 28, top, kPi, 20);
     cairo_stroke(cr);
+  } else if (name == "help") {
+    // A question mark: a hook over a short stem, and its dot.
+    IconStroke(cr, kStroke);
+    const double hy = kCy - 12, r = 15;
+    cairo_arc(cr, kCx, hy, r, kPi * 1.05, kPi * 2.35);
+    cairo_curve_to(cr, kCx + 6, hy + r + 2, kCx, hy + r + 4, kCx, hy + r + 12);
+    cairo_stroke(cr);
+    SetColor(cr, kIcon);
+    cairo_arc(cr, kCx, kCy + 26, 6, 0, 2 * kPi);
+    cairo_fill(cr);
   } else if (name == "back") {
     IconStroke(cr, kStroke + 1);
     cairo_move_to(cr, kCx + 26, kCy);
@@ -157,6 +172,12 @@ void Glyph(cairo_t* cr, const std::string& name) {
     ArrowHead(cr, kCx - 27, kCy, kPi, 24);
     cairo_stroke(cr);
   }
+}
+
+void Glyph(cairo_t* cr, const std::string& name) {
+  cairo_save(cr);  // a mirrored glyph leaves the canvas as it was
+  GlyphPaths(cr, name);
+  cairo_restore(cr);
 }
 
 void IconButton(const std::string& name, const fs::path& out) {
@@ -578,7 +599,7 @@ void Particles(const fs::path& out) {
 
 void WriteControls(const fs::path& out) {
   for (const char* name :
-       {"hint", "shuffle", "zoom_in", "zoom_out", "fog", "sound", "pause", "main", "back", "undo"})
+       {"hint", "shuffle", "zoom_in", "zoom_out", "fog", "sound", "pause", "main", "back", "undo", "redo", "help"})
     IconButton(name, out);
   {
     const int w = 400, h = 120;
@@ -589,7 +610,7 @@ void WriteControls(const fs::path& out) {
   SavePng(Panel(1000, 360, {48, 48, 0, 0}, false, 14), out / "UI/Panels/sound_panel.png");
   SavePng(Panel(900, 700, {48, 48, 48, 48}, true, 16), out / "UI/Panels/finish_dialog.png");
   SavePng(Panel(900, 560, {48, 48, 48, 48}, true, 16), out / "UI/Panels/rate_dialog.png");
-  SavePng(Panel(960, 1320, {48, 48, 48, 48}, true, 16), out / "UI/Panels/help_dialog.png");
+  SavePng(Panel(960, 1480, {48, 48, 48, 48}, true, 16), out / "UI/Panels/help_dialog.png");
   Ribbon(out / "UI/Panels/ribbon.png");
   PauseCaption(out / "UI/Panels/pause.png");
   Sliders(out);

@@ -139,7 +139,7 @@ void WriteContactSheet(const fs::path& assets, const fs::path& sheet) {
   for (const char* m : {"play", "tiles", "themes"}) sprite(std::string("UI/Menu/") + m + ".png");
   add("Buttons, sliders, particles");
   for (const char* b :
-       {"hint", "shuffle", "zoom_in", "zoom_out", "fog", "sound", "pause", "main", "back", "undo"})
+       {"hint", "shuffle", "zoom_in", "zoom_out", "fog", "sound", "pause", "main", "back", "undo", "redo", "help"})
     sprite(std::string("UI/Buttons/") + b + ".png");
   sprite("UI/Buttons/button.png");
   sprite("UI/Slider/track.png");
