@@ -276,7 +276,7 @@ Hud BuildHud(Engine& e, GameScene* game) {
       rt->anchorMin = {-0.2f, -HudMetrics::kGap / HudMetrics::kTimer.y};
       rt->anchorMax = {1.2f, 0};
     }
-    hud.scaledLabels.emplace_back(AddLabel(deal, kDealNumberFont, kCream), kDealNumberFont);
+    hud.scaledLabels.push_back({AddLabel(deal, kDealNumberFont, kCream), kDealNumberFont, HudItem::Timer});
     deal->SetActive(false);
   }
   items.main = RoundButton(e, "ButtonMain", hud.node, "UI/Buttons/main", [game] { game->OnMain(); });
