@@ -404,6 +404,7 @@ try {
     await settled(page);
     let from = log.lines.length;
     await page.keyboard.press("n");
+    await page.keyboard.press("y");  // five pairs are off the board: N asks first
     let board = await nextBoard(log, from);
     t.check(dealtAnew.test(board) && !log.lines.slice(from).some((l) => l.startsWith("Resumed")),
             "new deal: N deals anew", `${board} | ${log.lines.slice(from).filter((l) => l.startsWith("Resumed")).join(" | ")}`);
