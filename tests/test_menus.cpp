@@ -1026,7 +1026,8 @@ TEST_F(FreshDealTest, AFreshGameInProgressResumesAsItsDealAndAnOldSavedGameAsThe
   EXPECT_EQ(ShownByPlace(), ownLeft);
   EXPECT_EQ(Game()->boardTiles().size(), 10u);
 
-  // A fresh deal's game in progress, left and taken up again after the kind went back.
+  // A fresh deal's game in progress, left and taken up again after the kind went back. Pairs
+  // are off the board, so N asks first.
   app.PressKey(Key::N);
   app.PressKey(Key::Y);  // pairs are off the board: N asks first
   app.RunFor(0.5f);
