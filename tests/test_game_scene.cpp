@@ -428,6 +428,53 @@ TEST_F(GameSceneTest, HintShowsTheFirstPairAndSwaysTowardsFreeSides) {
   Time::SetTimeScale(1);
 }
 
+// A tile left tinted by a hint that is over reads as selected: a hint losing one tile to a pair,
+// and a hint followed by another, leave no tinted or swaying tile behind.
+TEST_F(GameSceneTest, AHintThatIsOverLeavesNoTileTinted) {
+  WriteTiles("Hint2", {{0, 0, 0, "dot_5"}, {2 * W, 0, 0, "dot_5"}, {4 * W, 0, 0, "dot_5"}, {6 * W, 0, 0, "dot_5"},
+                       {8 * W, 0, 0, "wind_1"}, {10 * W, 0, 0, "wind_1"}});
+  Preferences::SetInt("Rate", -1);
+  auto over = [&](const TilePtr& t) {
+    EXPECT_EQ(t->color(), Color::White());
+    EXPECT_FALSE(t->corotine);
+    EXPECT_EQ(t->node->position(), t->normal_position);
+  };
+  {
+    StartGame("Hint2");
+    game->OnHint();
+    const TilePtr a = state().hintTiles()[0], b = state().hintTiles()[1];
+    ASSERT_TRUE(a && b);
+    app.RunFor(0.25f);
+    // a taken with a third tile of its face, not with b.
+    TilePtr third;
+    for (const TilePtr& t : state().tiles())
+      if (t != a && t != b && t->type == a->type) third = t;
+    ASSERT_TRUE(third);
+    PressTile(a);
+    PressTile(third);
+    EXPECT_EQ(state().hintTiles()[0], nullptr);
+    EXPECT_EQ(state().hintTiles()[1], nullptr);
+    over(b);
+  }
+  {
+    StartGame("Hint2");
+    game->OnHint();
+    const TilePtr a = state().hintTiles()[0], b = state().hintTiles()[1];
+    ASSERT_TRUE(a && b);
+    app.RunFor(0.25f);
+    // Another pair known to keep the board clearable: the next hint shows it instead.
+    std::vector<size_t> others;  // the deal renames the faces: the pair of the other face
+    for (size_t k = 0; k < state().tiles().size(); ++k)
+      if (state().tiles()[k]->type != a->type) others.push_back(k);
+    ASSERT_EQ(others.size(), 2u);
+    game->KnowKeepingPair(game->boardVersion(), {others[0], others[1]});
+    game->OnHint();
+    EXPECT_EQ(state().hintTiles()[0], state().tiles()[others[0]]);
+    over(a);
+    over(b);
+  }
+}
+
 TEST_F(GameSceneTest, ShuffleKeepsThePlacesAndFindsAPair) {
   // Eight tiles in two rows: the middle ones closed; faces in pairs.
   WriteTiles("Mix", {{0, 0, 0, "dot_1"}, {W, 0, 0, "dot_2"}, {2 * W, 0, 0, "dot_3"}, {3 * W, 0, 0, "dot_4"},

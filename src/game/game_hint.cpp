@@ -80,11 +80,14 @@ void GameScene::Hint() {
   b->SetColor(hintColor);
   const Tile* leftOfA = GetTileAtPosition(a->normal_position - Vec3(tileSize.x, 0, 0), *a, tiles);
   const Tile* rightOfB = GetTileAtPosition(b->normal_position + Vec3(tileSize.x, 0, 0), *b, tiles);
-  // The old hint stops and goes back to rest; its tint stays.
+  // The old hint stops and goes back to rest. Its tiles that are not in the new hint lose the
+  // tint too (a tinted tile reads as selected), unless one is the selected tile.
   for (TilePtr& old : hintTiles) {
     if (!old) continue;
     if (old->corotine) tasks().Stop(old->corotine);
+    old->corotine = TaskHandle();
     PutBackAtRest(*old, Flying(*old));
+    if (old != a && old != b && old != first) old->SetColor(Color::White());
   }
   hintTiles[0] = a;
   hintTiles[1] = b;

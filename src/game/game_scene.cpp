@@ -1,5 +1,7 @@
 #include "game/game_scene.h"
 
+#include <algorithm>
+
 #include "ads/ads_manager.h"
 #include "anim/ui_helpers.h"
 #include "audio/event_manager.h"
@@ -178,8 +180,12 @@ void GameScene::IsTilesPair(const TilePtr& second) {
     return;
   }
   if (IsOpen(*second) && TilesMatch(*second, *first)) {
-    for (int slot = 0; slot < 2; ++slot)
-      if (hintTiles[slot] && (hintTiles[slot] == first || hintTiles[slot] == second)) ClearHintSlot(slot, true);
+    // A hint that loses a tile to this pair is over: its other tile, still tinted and swaying,
+    // would look selected with nothing to pair it with.
+    const bool hinted = std::any_of(hintTiles.begin(), hintTiles.end(),
+                                    [&](const TilePtr& t) { return t && (t == first || t == second); });
+    if (hinted)
+      for (int slot = 0; slot < 2; ++slot) ClearHintSlot(slot, true);
     first->SetColor(Color::White());
     second->SetColor(Color::White());
     EventManager::Sound("shuh");
