@@ -147,6 +147,36 @@ TEST(Engine, SceneLoadKeepsSurvivorsAndTemplatesMakeFreshCopies) {
   EXPECT_EQ(e.activeScene(), "B");
 }
 
+struct Shape : Component {};
+struct Round : Shape {};
+struct Other : Component {};
+
+// The answer of whether a class is a T is kept per class: it must stay right for every node,
+// for base classes as for the class itself, and skip a destroyed component.
+TEST(Engine, GetComponentFindsByClassAndBaseClassAndSkipsTheDestroyed) {
+  HeadlessApp app;
+  NodePtr round = app.engine().CreateNode("round");
+  Round* r = round->AddComponent<Round>();
+  NodePtr shape = app.engine().CreateNode("shape");
+  Other* o = shape->AddComponent<Other>();
+  Shape* s = shape->AddComponent<Shape>();
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(round->GetComponent<Round>(), r);
+    EXPECT_EQ(round->GetComponent<Shape>(), r);
+    EXPECT_EQ(round->GetComponent<Component>(), r);
+    EXPECT_EQ(round->GetComponent<Other>(), nullptr);
+    EXPECT_EQ(shape->GetComponent<Shape>(), s);
+    EXPECT_EQ(shape->GetComponent<Round>(), nullptr);
+    EXPECT_EQ(shape->GetComponent<Component>(), o);
+  }
+  Round* second = shape->AddComponent<Round>();
+  EXPECT_EQ(shape->GetComponent<Round>(), second);
+  EXPECT_EQ(shape->GetComponent<Shape>(), s);  // the first in the node's order
+  shape->Destroy();
+  app.Step();
+  EXPECT_EQ(shape->GetComponent<Shape>(), nullptr);
+}
+
 TEST(Engine, ColliderFollowsItsNode) {
   HeadlessApp app;
   NodePtr n = app.engine().CreateNode("box");

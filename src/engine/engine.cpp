@@ -161,8 +161,9 @@ NodePtr Engine::Instantiate(std::string_view path, Vec3 position, float rotation
 Camera* Engine::mainCamera() const {
   Camera* firstFound = nullptr;
   for (Component* c : components_) {
-    auto* cam = dynamic_cast<Camera*>(c);
-    if (!cam || !cam->IsActiveAndEnabled()) continue;
+    if (!c || !ComponentIs<Camera>(*c)) continue;
+    auto* cam = static_cast<Camera*>(c);
+    if (!cam->IsActiveAndEnabled()) continue;
     if (cam->node().tag == "MainCamera") return cam;
     if (!firstFound) firstFound = cam;
   }
