@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,44 @@ TEST(Engine, GetComponentFindsByClassAndBaseClassAndSkipsTheDestroyed) {
   shape->Destroy();
   app.Step();
   EXPECT_EQ(shape->GetComponent<Shape>(), nullptr);
+}
+
+struct Spawner : Component {
+  std::vector<std::string>* log;
+  bool spawned = false;
+  explicit Spawner(std::vector<std::string>* l) : log(l) {}
+  void Update() override {
+    if (spawned) return;
+    spawned = true;
+    node().engine().CreateNode("late")->AddComponent<Recorder>(log);
+  }
+};
+
+// The frame steps go through lists of their own (those not started, those that step), kept as
+// components come and go: one added during a frame, one on a node switched on later and one
+// destroyed must all be stepped exactly as the components in the scene are.
+TEST(Engine, ComponentsAddedDuringAFrameOrSwitchedOnLaterStartAndStep) {
+  HeadlessApp app;
+  std::vector<std::string> late, sleeper;
+  app.engine().CreateNode("spawner")->AddComponent<Spawner>(&late);
+  NodePtr off = app.engine().CreateNode("off");
+  off->SetActive(false);
+  off->AddComponent<Recorder>(&sleeper);
+  app.Step();  // the spawner starts, steps and adds one
+  EXPECT_EQ(late, (std::vector<std::string>{"awake", "enable"}));
+  app.Step();
+  app.Step();
+  EXPECT_EQ(late, (std::vector<std::string>{"awake", "enable", "start", "update", "update"}));
+  EXPECT_EQ(sleeper, (std::vector<std::string>{"awake"}));
+  EXPECT_LT(app.engine().QuietUntil(), Component::kNever) << "a stepping component asks for frames";
+  off->SetActive(true);
+  app.Step();
+  EXPECT_EQ(sleeper, (std::vector<std::string>{"awake", "enable", "start", "update"}));
+  app.engine().Find("late")->Destroy();
+  app.Step();
+  app.Step();
+  EXPECT_EQ(late.back(), "destroy");
+  EXPECT_EQ(std::count(late.begin(), late.end(), "update"), 4);  // the destroy waits for the frame's end
 }
 
 TEST(Engine, ColliderFollowsItsNode) {

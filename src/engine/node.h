@@ -42,7 +42,8 @@ class Component {
   virtual void Update() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
-  // Whether the engine calls Update; plain data components (renderers, colliders) say no.
+  // Whether the engine calls Update; plain data components (renderers, colliders) say no. Asked
+  // once, when the component is added.
   virtual bool WantsUpdate() const { return true; }
   // The game time before which Update changes nothing unless input arrives (the window's size
   // counts as input), as things stand after this frame; the frame loop may sleep until then
