@@ -193,8 +193,8 @@ struct Spawner : Component {
 // components come and go: one added during a frame, one on a node switched on later and one
 // destroyed must all be stepped exactly as the components in the scene are.
 TEST(Engine, ComponentsAddedDuringAFrameOrSwitchedOnLaterStartAndStep) {
+  std::vector<std::string> late, sleeper;  // outlive the app, whose end disables the components
   HeadlessApp app;
-  std::vector<std::string> late, sleeper;
   app.engine().CreateNode("spawner")->AddComponent<Spawner>(&late);
   NodePtr off = app.engine().CreateNode("off");
   off->SetActive(false);
