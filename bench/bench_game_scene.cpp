@@ -83,6 +83,17 @@ void BM_BuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMicrosecond);
 
+// A whole frame of the settled play screen at rest, as the clock's tick runs it once a second:
+// the interface pass, the components' steps, the draw walk and the quiet time asked after it.
+void BM_StillPlayScreenFrame(benchmark::State& state) {
+  PlayScreen p;
+  p.app.engine().LoadSceneNow("GameScene");
+  p.app.RunFor(4);
+  for (auto _ : state) p.app.Step(1.0f);
+  if (p.Game()->boardTiles().size() != 144) state.SkipWithError("the board did not load");
+}
+BENCHMARK(BM_StillPlayScreenFrame)->Unit(benchmark::kMicrosecond);
+
 // The unchanged-frame test of a still play screen: two equal lists compared item by item.
 void BM_CompareEqualDrawLists(benchmark::State& state) {
   PlayScreen p;

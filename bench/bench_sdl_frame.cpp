@@ -195,6 +195,37 @@ void BM_SdlFrameSettled(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlFrameSettled)->Apply(Sizes);
 
+// The frame of the still play screen at rest, once a second: only the clock's text changed, so
+// the backend draws its rectangle alone. "cold" 1 evicts the caches before each frame, as a
+// second of rest does on a busy machine.
+void BM_SdlFrameClockTick(benchmark::State& state) {
+  SdlPlayScreen p(1280, 800, 144);
+  if (!p.engine) {
+    state.SkipWithError(p.backend->error().c_str());
+    return;
+  }
+  p.Deal();
+  for (int i = 0; i < 200; ++i) p.engine->Frame(1.0f / 64);
+  if (p.Flying()) state.SkipWithError("the tiles did not settle");
+  std::vector<unsigned char> evict(32u << 20);
+  const long presentedBefore = p.backend->presentedFrames();
+  const long loadsBefore = p.backend->pictureLoads();
+  for (auto _ : state) {
+    if (state.range(0)) {
+      state.PauseTiming();
+      for (size_t i = 0; i < evict.size(); i += 64) evict[i] = static_cast<unsigned char>(evict[i] + 1);
+      benchmark::ClobberMemory();
+      state.ResumeTiming();
+    }
+    p.engine->Frame(1.0f);
+  }
+  state.counters["drawn"] = static_cast<double>(p.backend->presentedFrames() - presentedBefore) /
+                            static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["loads"] = static_cast<double>(p.backend->pictureLoads() - loadsBefore) /
+                            static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_SdlFrameClockTick)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void PushKey(SDL_Keycode key) {
   for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
     SDL_Event e{};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,74 @@ TEST(Engine, SceneLoadKeepsSurvivorsAndTemplatesMakeFreshCopies) {
   EXPECT_NE(e.Find("b"), nullptr);
   EXPECT_EQ(e.Find("keeper"), keeper.get());
   EXPECT_EQ(e.activeScene(), "B");
+}
+
+struct Shape : Component {};
+struct Round : Shape {};
+struct Other : Component {};
+
+// The answer of whether a class is a T is kept per class: it must stay right for every node,
+// for base classes as for the class itself, and skip a destroyed component.
+TEST(Engine, GetComponentFindsByClassAndBaseClassAndSkipsTheDestroyed) {
+  HeadlessApp app;
+  NodePtr round = app.engine().CreateNode("round");
+  Round* r = round->AddComponent<Round>();
+  NodePtr shape = app.engine().CreateNode("shape");
+  Other* o = shape->AddComponent<Other>();
+  Shape* s = shape->AddComponent<Shape>();
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(round->GetComponent<Round>(), r);
+    EXPECT_EQ(round->GetComponent<Shape>(), r);
+    EXPECT_EQ(round->GetComponent<Component>(), r);
+    EXPECT_EQ(round->GetComponent<Other>(), nullptr);
+    EXPECT_EQ(shape->GetComponent<Shape>(), s);
+    EXPECT_EQ(shape->GetComponent<Round>(), nullptr);
+    EXPECT_EQ(shape->GetComponent<Component>(), o);
+  }
+  Round* second = shape->AddComponent<Round>();
+  EXPECT_EQ(shape->GetComponent<Round>(), second);
+  EXPECT_EQ(shape->GetComponent<Shape>(), s);  // the first in the node's order
+  shape->Destroy();
+  app.Step();
+  EXPECT_EQ(shape->GetComponent<Shape>(), nullptr);
+}
+
+struct Spawner : Component {
+  std::vector<std::string>* log;
+  bool spawned = false;
+  explicit Spawner(std::vector<std::string>* l) : log(l) {}
+  void Update() override {
+    if (spawned) return;
+    spawned = true;
+    node().engine().CreateNode("late")->AddComponent<Recorder>(log);
+  }
+};
+
+// The frame steps go through lists of their own (those not started, those that step), kept as
+// components come and go: one added during a frame, one on a node switched on later and one
+// destroyed must all be stepped exactly as the components in the scene are.
+TEST(Engine, ComponentsAddedDuringAFrameOrSwitchedOnLaterStartAndStep) {
+  std::vector<std::string> late, sleeper;  // outlive the app, whose end disables the components
+  HeadlessApp app;
+  app.engine().CreateNode("spawner")->AddComponent<Spawner>(&late);
+  NodePtr off = app.engine().CreateNode("off");
+  off->SetActive(false);
+  off->AddComponent<Recorder>(&sleeper);
+  app.Step();  // the spawner starts, steps and adds one
+  EXPECT_EQ(late, (std::vector<std::string>{"awake", "enable"}));
+  app.Step();
+  app.Step();
+  EXPECT_EQ(late, (std::vector<std::string>{"awake", "enable", "start", "update", "update"}));
+  EXPECT_EQ(sleeper, (std::vector<std::string>{"awake"}));
+  EXPECT_LT(app.engine().QuietUntil(), Component::kNever) << "a stepping component asks for frames";
+  off->SetActive(true);
+  app.Step();
+  EXPECT_EQ(sleeper, (std::vector<std::string>{"awake", "enable", "start", "update"}));
+  app.engine().Find("late")->Destroy();
+  app.Step();
+  app.Step();
+  EXPECT_EQ(late.back(), "destroy");
+  EXPECT_EQ(std::count(late.begin(), late.end(), "update"), 4);  // the destroy waits for the frame's end
 }
 
 TEST(Engine, ColliderFollowsItsNode) {

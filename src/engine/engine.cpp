@@ -136,7 +136,7 @@ void Engine::DestroyAll(bool keepSurvivors) {
     if (!(keepSurvivors && n->survivesLoad_)) n->DestroyNow();
   // Destroys queued for nodes that are gone already are no-ops.
   destroyQueue_.clear();
-  std::erase(components_, nullptr);
+  EraseGone();
 }
 
 void Engine::RegisterTemplate(std::string path, TemplateBuilder builder) {
@@ -161,9 +161,10 @@ NodePtr Engine::Instantiate(std::string_view path, Vec3 position, float rotation
 
 Camera* Engine::mainCamera() const {
   Camera* firstFound = nullptr;
-  for (Component* c : components_) {
-    auto* cam = dynamic_cast<Camera*>(c);
-    if (!cam || !cam->IsActiveAndEnabled()) continue;
+  for (Component* c : cameras_) {
+    if (!c) continue;
+    auto* cam = static_cast<Camera*>(c);
+    if (!cam->IsActiveAndEnabled()) continue;
     if (cam->node().tag == "MainCamera") return cam;
     if (!firstFound) firstFound = cam;
   }
@@ -181,22 +182,37 @@ double Engine::QuietUntil() const {
   const double now = Time::timeExact();
   if (!pendingScene_.empty() || !destroyQueue_.empty() || Input::HasInjected()) return now;
   double until = TaskScheduler::Instance().EarliestWake(now);
-  for (const Component* c : components_) {
+  for (const Component* c : unstarted_)
+    if (c && !c->started_ && c->IsActiveAndEnabled()) return now;
+  for (const Component* c : updating_) {
     if (until <= now) break;
     if (!c || !c->IsActiveAndEnabled()) continue;
-    if (!c->started_) return now;
-    if (c->WantsUpdate()) until = std::min(until, c->QuietUntil());
+    until = std::min(until, c->QuietUntil());
   }
   return until;
 }
 
 long Engine::frameCount() const { return Time::frameCount(); }
 
-void Engine::RegisterComponent(Component* c) { components_.push_back(c); }
+void Engine::RegisterComponent(Component* c) {
+  components_.push_back(c);
+  unstarted_.push_back(c);
+  if (c->WantsUpdate()) updating_.push_back(c);
+  if (ComponentIs<Camera>(*c)) cameras_.push_back(c);
+}
 
 void Engine::UnregisterComponent(Component* c) {
-  auto it = std::find(components_.begin(), components_.end(), c);
-  if (it != components_.end()) *it = nullptr;
+  for (auto* list : {&components_, &unstarted_, &updating_, &cameras_}) {
+    auto it = std::find(list->rbegin(), list->rend(), c);
+    if (it != list->rend()) *it = nullptr;
+  }
+}
+
+void Engine::EraseGone() {
+  std::erase(components_, nullptr);
+  std::erase_if(unstarted_, [](const Component* c) { return c == nullptr || c->started_; });
+  std::erase(updating_, nullptr);
+  std::erase(cameras_, nullptr);
 }
 
 void Engine::QueueDestroy(NodePtr n) { destroyQueue_.push_back(std::move(n)); }
@@ -241,18 +257,18 @@ void Engine::Frame(float deltaSeconds) {
 
   // Start() of components that have not started, then frame steps. Components added during
   // this loop start next frame.
-  size_t n = components_.size();
+  size_t n = unstarted_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = unstarted_[i];
     if (c && !c->started_ && c->IsActiveAndEnabled()) {
       c->started_ = true;
       c->Start();
     }
   }
-  n = components_.size();
+  n = updating_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->WantsUpdate() && c->IsActiveAndEnabled()) c->Update();
+    Component* c = updating_[i];
+    if (c && c->started_ && c->IsActiveAndEnabled()) c->Update();
   }
 
   TaskScheduler::Instance().RunTimedPhase(Time::timeExact(), frame);
@@ -261,7 +277,7 @@ void Engine::Frame(float deltaSeconds) {
 
   RunDestroys();
   TaskScheduler::Instance().Sweep();
-  std::erase(components_, nullptr);
+  EraseGone();
   if (!pendingScene_.empty() && SceneAssetsReady(pendingScene_)) {
     std::string name = std::move(pendingScene_);
     pendingScene_.clear();

@@ -108,6 +108,7 @@ class Engine {
   void RunDestroys();
   void DoLoadScene(const std::string& name);
   void DestroyAll(bool keepSurvivors);
+  void EraseGone();  // the lists' entries of destroyed components, and of started ones
 
   Backend* backend_;
   int screenWidth_ = 1280;
@@ -115,6 +116,13 @@ class Engine {
   Vec2 windowScale_{1, 1};
   std::vector<NodePtr> roots_;
   std::vector<Component*> components_;
+  // Subsets of components_, in its order, so that a frame of a still screen does not visit
+  // every tile's renderer and collider: those not started yet, those that take frame steps
+  // (WantsUpdate, asked once when added) and the cameras. Entries of destroyed ones are null
+  // until the end of the frame.
+  std::vector<Component*> unstarted_;
+  std::vector<Component*> updating_;
+  std::vector<Component*> cameras_;
   std::vector<NodePtr> destroyQueue_;
   std::map<std::string, SceneBuilder, std::less<>> scenes_;
   std::map<std::string, TemplateBuilder, std::less<>> templates_;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/engine.h"
 
@@ -14,6 +17,14 @@ float SafeInverse(float v) { return std::fabs(v) < 1e-12f ? 0.0f : 1.0f / v; }
 }  // namespace
 
 Component::~Component() = default;
+
+unsigned ComponentClassIndex(const std::type_info& type) {
+  static std::mutex lock;
+  static std::unordered_map<std::type_index, unsigned> classes;
+  std::lock_guard hold(lock);
+  auto [it, added] = classes.try_emplace(std::type_index(type), static_cast<unsigned>(classes.size() + 1));
+  return it->second;
+}
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
@@ -175,6 +186,7 @@ void Node::PropagateActive(bool wasActive) {
 void Node::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->node_ = this;
+  raw->class_ = ComponentClassIndex(typeid(*raw));
   components_.push_back(std::move(c));
   engine_->RegisterComponent(raw);
   raw->Awake();

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/frame_task.h"
@@ -40,7 +42,8 @@ class Component {
   virtual void Update() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
-  // Whether the engine calls Update; plain data components (renderers, colliders) say no.
+  // Whether the engine calls Update; plain data components (renderers, colliders) say no. Asked
+  // once, when the component is added.
   virtual bool WantsUpdate() const { return true; }
   // The game time before which Update changes nothing unless input arrives (the window's size
   // counts as input), as things stand after this frame; the frame loop may sleep until then
@@ -54,13 +57,36 @@ class Component {
  private:
   friend class Node;
   friend class Engine;
+  template <class T>
+  friend bool ComponentIs(const Component& c);
   Node* node_ = nullptr;
+  unsigned class_ = 0;  // ComponentClassIndex of the most derived class, set when attached
   TaskRunner tasks_;
   bool enabled_ = true;
   bool started_ = false;
   bool live_ = false;      // OnEnable has run without a matching OnDisable
   bool destroyed_ = false;
 };
+
+// A small number per component class, from 1, handed out when a component is first attached.
+unsigned ComponentClassIndex(const std::type_info& type);
+
+// Whether c is a T, without a dynamic_cast per call: the scene's walk asks this for every node
+// every frame. Each class is looked up against T once and the answer kept per thread.
+template <class T>
+bool ComponentIs(const Component& c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return true;
+  } else {
+    if (c.class_ == 0) return dynamic_cast<const T*>(&c) != nullptr;  // not attached yet
+    thread_local std::vector<unsigned char> known;  // by class: 0 not asked, 1 no, 2 yes
+    if (c.class_ < known.size() && known[c.class_] != 0) return known[c.class_] == 2;
+    const bool is = dynamic_cast<const T*>(&c) != nullptr;
+    if (known.size() <= c.class_) known.resize(c.class_ + 1, 0);
+    known[c.class_] = is ? 2 : 1;
+    return is;
+  }
+}
 
 // An element of the scene graph: name, tag, active flag, transform, parent, children, components.
 // Destroy() is deferred to the end of the frame and takes the subtree with it.
@@ -109,7 +135,7 @@ class Node : public std::enable_shared_from_this<Node> {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (!c->destroyed_ && ComponentIs<T>(*c)) return static_cast<T*>(c.get());
     return nullptr;
   }
   template <class T>

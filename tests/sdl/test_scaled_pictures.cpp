@@ -169,6 +169,18 @@ TEST_F(ScaledPicturesTest, FacesAreNotHeldAtFullSizeBesideTheirCopies) {
   ExpectSame(DrawWithoutCopies(), Draw(), kTintedEdges, "zoomed in");
 }
 
+// At rest only the clock's rectangle is drawn, once a second. The copies of what lies outside it
+// age out unused, and a frame that made them again read each of those pictures from its file
+// every half a minute of rest.
+TEST_F(ScaledPicturesTest, TheClocksTicksReadNoPictureHoweverLongTheScreenRests) {
+  Run(240);
+  const long settled = backend_->pictureLoads(), ticks = backend_->regionFrames();
+  for (int second = 0; second < 200; ++second) engine_->Frame(1.0f);
+  EXPECT_GE(backend_->regionFrames() - ticks, 200) << "the clock's ticks were not drawn alone";
+  EXPECT_EQ(backend_->pictureLoads(), settled);
+  ExpectSame(DrawWithoutCopies(), Draw(), kTintedEdges, "after the rest");
+}
+
 // A bigger window draws bigger tiles: a budget that stayed at the small window's size would have
 // the faces scaled again in every frame.
 TEST_F(ScaledPicturesTest, BudgetFollowsTheWindowSize) {

@@ -400,10 +400,10 @@ void SdlBackend::Draw(const DrawList& list, const DrawnScene& scene) {
         scene_ = scene.name;
         scaled_->Clear();
       }
-      PrepareCopies(list);
       Damage damage = Damage::Full();
       if (regionRedraw_ && !redraw_)
         damage = ChangedRegion(shown_, list, drawW_, drawH_, [this](const TextRun& t) { return TextSize(t); });
+      PrepareCopies(list, damage);
       if (damage.full)
         Execute(list);
       else

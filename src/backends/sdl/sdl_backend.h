@@ -19,6 +19,7 @@
 
 namespace jade {
 
+struct Damage;
 class ScreenWatch;
 class X11Put;
 class SdlAudio;
@@ -180,8 +181,9 @@ class SdlBackend : public Backend {
   // The scaled copy a quad of `picture` is drawn from, if any: on screen, neither turned nor
   // flipped; an opaque tint goes into the copy.
   std::optional<ScaledPictures::Want> CopyWanted(const Quad& quad, SdlTexture& picture) const;
-  // Makes the copies the list's quads lack before any is drawn, a picture at a time.
-  void PrepareCopies(const DrawList& list);
+  // Makes the copies the list's quads lack before any is drawn, a picture at a time; only for
+  // the quads that reach into `damage`, which are the ones drawn.
+  void PrepareCopies(const DrawList& list, const Damage& damage);
   TextureRef White() const { return {white_, true, nullptr}; }
   // A render target of that size for drawing a region (kept for the next region of that size).
   SDL_Texture* RegionTarget(int w, int h);

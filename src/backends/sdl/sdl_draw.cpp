@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -129,14 +130,22 @@ std::optional<ScaledPictures::Want> SdlBackend::CopyWanted(const Quad& quad, Sdl
   return ScaledPictures::Want{&picture, static_cast<int>(quad.w), static_cast<int>(quad.h), in.r, in.g, in.b};
 }
 
-void SdlBackend::PrepareCopies(const DrawList& list) {
+void SdlBackend::PrepareCopies(const DrawList& list, const Damage& damage) {
   if (!scaled_->enabled()) return;
+  // Copies of what lies outside the drawn rectangles age out unused while the screen is still;
+  // made again here, each would have its picture read from its file for nothing.
+  auto drawn = [&](const Quad& quad) {
+    if (damage.full) return true;
+    const PixelRect box = QuadBox(quad);
+    return std::any_of(damage.rects.begin(), damage.rects.end(),
+                       [&](const PixelRect& r) { return !CutRect(box, r).empty(); });
+  };
   std::vector<ScaledPictures::Want> wanted;
   bool hidden = false;  // under an empty clip, as Execute skips it
   for (const DrawItem& item : list.items()) {
     if (const Clip* clip = std::get_if<Clip>(&item.what)) hidden = clip->active && clip->active->empty();
     const Quad* quad = std::get_if<Quad>(&item.what);
-    if (hidden || !quad || !quad->sprite) continue;
+    if (hidden || !quad || !quad->sprite || !drawn(*quad)) continue;
     SdlTexture* picture = TextureOf(*quad->sprite).picture;
     if (!picture) continue;
     if (auto want = CopyWanted(*quad, *picture);
