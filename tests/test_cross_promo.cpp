@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ads/promo_feed.h"
 #include "support/cross_promo_fixture.h"
 #include "engine/input.h"
@@ -460,10 +462,12 @@ TEST_F(CrossPromoDownloadTest, DownloadWhileClosingStillReportsAndOpens) {
   RunUntilGone();
   EXPECT_EQ(Panel(), nullptr);
   EXPECT_EQ(server.Count("/stats"), 2);
-  const std::vector<std::string> once = {"1", "[https://example.com/store/other-app]"};
-  std::vector<std::string> twice = once;
-  twice.insert(twice.end(), once.begin(), once.end());
-  EXPECT_EQ(Opened(4), twice);
+  // Two openers run at once: their lines (the argument count, the argument) may interleave.
+  std::vector<std::string> opened = Opened(4);
+  std::sort(opened.begin(), opened.end());
+  const std::vector<std::string> twice = {"1", "1", "[https://example.com/store/other-app]",
+                                          "[https://example.com/store/other-app]"};
+  EXPECT_EQ(opened, twice);
 }
 
 TEST_F(CrossPromoDownloadTest, TheStoreOpensEvenWhenTheClickReportFails) {
