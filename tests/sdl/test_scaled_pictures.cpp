@@ -196,3 +196,51 @@ TEST_F(ScaledPicturesTest, BudgetFollowsTheWindowSize) {
 
 }  // namespace
 }  // namespace jade
+
+namespace jade {
+namespace {
+
+// A picture of w x h pixels: alpha 0 outside `shown`, 128 on its one-pixel rim, 255 inside;
+// `hole` (if any) is transparent again.
+std::vector<Uint32> Card(int w, int h, SDL_Rect shown, SDL_Rect hole = {0, 0, 0, 0}) {
+  std::vector<Uint32> px(static_cast<size_t>(w) * static_cast<size_t>(h), 0x00123456u);
+  auto in = [](const SDL_Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!in(shown, x, y) || in(hole, x, y)) continue;
+      const bool rim = x == shown.x || y == shown.y || x == shown.x + shown.w - 1 || y == shown.y + shown.h - 1;
+      px[static_cast<size_t>(y) * static_cast<size_t>(w) + x] = (rim ? 0x80000000u : 0xFF000000u) | 0x123456u;
+    }
+  return px;
+}
+
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+TEST(PictureParts, VisibleBoundsAndOpaqueInside) {
+  struct Case {
+    const char* what;
+    std::vector<Uint32> pixels;
+    int w, h;
+    SDL_Rect visible, solid;
+  };
+  const Case cases[] = {
+      {"wholly transparent", Card(8, 6, {0, 0, 0, 0}), 8, 6, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"a card in a margin", Card(20, 16, {3, 2, 12, 10}), 20, 16, {3, 2, 12, 10}, {4, 3, 10, 8}},
+      {"edge to edge", Card(10, 10, {0, 0, 10, 10}), 10, 10, {0, 0, 10, 10}, {1, 1, 8, 8}},
+      // A hole through the middle column leaves the larger half of the inside.
+      {"a hole", Card(20, 20, {0, 0, 20, 20}, {8, 12, 4, 4}), 20, 20, {0, 0, 20, 20}, {1, 1, 18, 11}},
+      // Nothing but rim: no opaque inside worth four more blits.
+      {"all soft", Card(12, 2, {0, 0, 12, 2}), 12, 2, {0, 0, 12, 2}, {0, 0, 0, 0}},
+      {"a thin inside", Card(12, 5, {0, 0, 12, 5}, {0, 1, 12, 2}), 12, 5, {0, 0, 12, 5}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PictureParts p = FindParts(c.pixels.data(), c.w, c.h);
+    EXPECT_TRUE(SameRect(p.visible, c.visible))
+        << c.what << ": visible " << p.visible.x << "," << p.visible.y << " " << p.visible.w << "x" << p.visible.h;
+    EXPECT_TRUE(SameRect(p.solid, c.solid))
+        << c.what << ": solid " << p.solid.x << "," << p.solid.y << " " << p.solid.w << "x" << p.solid.h;
+  }
+}
+
+}  // namespace
+}  // namespace jade

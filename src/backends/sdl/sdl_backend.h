@@ -166,6 +166,9 @@ class SdlBackend : public Backend {
   void Execute(const DrawList& list, const PixelRect* region = nullptr);
   void Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX, bool flipY,
             Tint tint);
+  // Draws a copy with an alpha channel, untinted, as its parts (ScaledCopy::parts) at the pixels
+  // the whole would take.
+  void CopyParts(const ScaledCopy& copy, const SDL_FRect& dst);
   TextureRef TextureOf(const Sprite& sprite);
   // The scaled copy a quad of `picture` is drawn from, if any: on screen, neither turned nor
   // flipped; an opaque tint goes into the copy.

@@ -162,6 +162,33 @@ void SdlBackend::Copy(const TextureRef& texture, const SDL_FRect& dst, float clo
                       static_cast<SDL_RendererFlip>(flip));
 }
 
+void SdlBackend::CopyParts(const ScaledCopy& copy, const SDL_FRect& dst) {
+  // At the whole pixels the renderer would put the whole copy at.
+  const float x = std::trunc(dst.x), y = std::trunc(dst.y);
+  SDL_SetTextureColorMod(copy.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(copy.texture, 255);
+  auto part = [&](const SDL_Rect& r, SDL_BlendMode mode) {
+    if (r.w <= 0 || r.h <= 0) return;
+    SDL_SetTextureBlendMode(copy.texture, mode);
+    const SDL_FRect to{x + static_cast<float>(r.x), y + static_cast<float>(r.y), static_cast<float>(r.w),
+                       static_cast<float>(r.h)};
+    SDL_RenderCopyF(renderer_, copy.texture, &r, &to);
+  };
+  const SDL_Rect& v = copy.parts.visible;
+  const SDL_Rect& s = copy.parts.solid;
+  if (s.w <= 0 || s.h <= 0) {
+    part(v, SDL_BLENDMODE_BLEND);
+    return;
+  }
+  // Opaque pixels blend to themselves, so the inside copies straight; around it, bands above and
+  // below and the sides between them.
+  part(s, SDL_BLENDMODE_NONE);
+  part({v.x, v.y, v.w, s.y - v.y}, SDL_BLENDMODE_BLEND);
+  part({v.x, s.y + s.h, v.w, v.y + v.h - s.y - s.h}, SDL_BLENDMODE_BLEND);
+  part({v.x, s.y, s.x - v.x, s.h}, SDL_BLENDMODE_BLEND);
+  part({s.x + s.w, s.y, v.x + v.w - s.x - s.w, s.h}, SDL_BLENDMODE_BLEND);
+}
+
 std::pair<int, int> SdlBackend::TextSize(const TextRun& t) {
   if (!text_) return {0, 0};
   const TextCache::Rendered r = text_->Get(t.text, t.pixelSize, t.bold, TtfAlign(t.align), t.wrapWidth);
@@ -211,12 +238,16 @@ void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
             TextureRef texture = what.sprite ? TextureOf(*what.sprite) : White();
             SDL_FRect dst{what.x, what.y, what.w, what.h};
             Tint tint = what.tint;
-            SDL_Texture* copy = nullptr;
+            const ScaledCopy* copy = nullptr;
             if (texture.picture)
               if (const auto want = CopyWanted(what, *texture.picture))
                 copy = scaled_->Get(*texture.picture, want->width, want->height, want->r, want->g, want->b);
+            if (copy && copy->hasParts && what.tint.a == 255) {
+              CopyParts(*copy, place(dst.x, dst.y, dst.w, dst.h));
+              return;
+            }
             if (copy) {
-              texture.texture = copy;
+              texture.texture = copy->texture;
               dst.w = std::trunc(dst.w);
               dst.h = std::trunc(dst.h);
               if (what.tint.a == 255) tint = Tint{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/log.h"
 
@@ -79,7 +80,55 @@ void ScaledPictures::Prepare(std::vector<Want>& wanted) {
   }
 }
 
-SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b) {
+PictureParts FindParts(const Uint32* argb, int width, int height) {
+  PictureParts parts;
+  if (width <= 0 || height <= 0) return parts;
+  auto alpha = [&](int x, int y) { return argb[static_cast<size_t>(y) * static_cast<size_t>(width) + x] >> 24; };
+  int left = width, right = -1, top = height, bottom = -1;
+  // Each row's run of opaque pixels through the middle column; empty when that pixel is not.
+  std::vector<int> from(static_cast<size_t>(height), 0), to(static_cast<size_t>(height), -1);
+  const int middle = width / 2;
+  for (int y = 0; y < height; ++y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < width; ++x)
+      if (alpha(x, y)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first < 0) continue;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+    if (alpha(middle, y) != 255) continue;
+    int l = middle, r = middle;
+    while (l > 0 && alpha(l - 1, y) == 255) --l;
+    while (r + 1 < width && alpha(r + 1, y) == 255) ++r;
+    from[static_cast<size_t>(y)] = l;
+    to[static_cast<size_t>(y)] = r;
+  }
+  if (bottom < 0) return parts;  // wholly transparent
+  parts.visible = {left, top, right - left + 1, bottom - top + 1};
+  // The largest rectangle of opaque rows stacked on the middle column.
+  long best = 0;
+  for (int t = top; t <= bottom; ++t) {
+    int l = 0, r = width - 1;
+    for (int y = t; y <= bottom && to[static_cast<size_t>(y)] >= from[static_cast<size_t>(y)]; ++y) {
+      l = std::max(l, from[static_cast<size_t>(y)]);
+      r = std::min(r, to[static_cast<size_t>(y)]);
+      const long area = static_cast<long>(r - l + 1) * (y - t + 1);
+      if (area > best) {
+        best = area;
+        parts.solid = {l, t, r - l + 1, y - t + 1};
+      }
+    }
+  }
+  // Four more blits cost more than the blend they spare on a small inside.
+  if (best * 4 < static_cast<long>(parts.visible.w) * parts.visible.h) parts.solid = {0, 0, 0, 0};
+  return parts;
+}
+
+const ScaledCopy* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b) {
   const bool tinted = (r & g & b) != 255;
   if (!enabled_ || (!picture.texture && picture.file.empty()) || width <= 0 || height <= 0 ||
       (width == picture.width && height == picture.height && !tinted))
@@ -88,11 +137,11 @@ SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uin
   for (ScaledCopy& c : picture.scaled) {
     if (c.width == width && c.height == height && c.r == r && c.g == g && c.b == b) {
       c.lastUsed = frame_;
-      return c.texture;
+      return &c;
     }
     if (c.width == width && c.height == height && (c.r & c.g & c.b) == 255) plain = c.texture;
   }
-  ScaledCopy copy{nullptr, width, height, r, g, b, frame_};
+  ScaledCopy copy{nullptr, width, height, r, g, b, frame_, false, {}};
   // One copy may not take the most of the budget: a small picture stretched over the window
   // (a fade) is drawn as before.
   if (copy.bytes() > budget_ / 4 || !MakeRoom(copy.bytes())) return nullptr;
@@ -125,6 +174,13 @@ SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uin
     SDL_SetTextureColorMod(source, r, g, b);
     SDL_SetTextureAlphaMod(source, 255);
     made = SDL_RenderCopy(renderer_, source, nullptr, nullptr) == 0;
+    if (made && SDL_ISPIXELFORMAT_ALPHA(format) && height <= kMaxPartsHeight) {
+      std::vector<Uint32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+      if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0) {
+        copy.parts = FindParts(pixels.data(), width, height);
+        copy.hasParts = true;
+      }
+    }
     SDL_SetRenderTarget(renderer_, target);
     SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
   }
@@ -134,7 +190,7 @@ SDL_Texture* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uin
   }
   picture.scaled.push_back(copy);
   ++made_;
-  return copy.texture;
+  return &picture.scaled.back();
 }
 
 size_t ScaledPictures::BudgetFor(int width, int height) {

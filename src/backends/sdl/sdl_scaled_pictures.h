@@ -10,12 +10,27 @@ namespace jade {
 
 class SdlBackend;
 
+// Where a picture with an alpha channel shows: `visible` bounds every pixel that is not wholly
+// transparent, `solid` is a rectangle of wholly opaque ones inside it (empty when there is none
+// worth drawing apart). A tile's face is a rounded, shadowed card with a wide transparent margin
+// and a large opaque inside: drawn as its opaque inside copied straight and the rest blended,
+// it costs half of the blend of the whole, with the same pixels.
+struct PictureParts {
+  SDL_Rect visible{0, 0, 0, 0};
+  SDL_Rect solid{0, 0, 0, 0};
+};
+// `argb`: width x height pixels, rows top-down, alpha in the top byte.
+PictureParts FindParts(const Uint32* argb, int width, int height);
+
 // A picture kept at a size it is drawn at, its colours multiplied by a tint.
 struct ScaledCopy {
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0;
   Uint8 r = 255, g = 255, b = 255;
   long lastUsed = 0;  // the drawn frame that last used it
+  // Read from the copy once made, when it has an alpha channel; otherwise the copy is drawn whole.
+  bool hasParts = false;
+  PictureParts parts;
   size_t bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(height) * 4; }
 };
 
@@ -66,7 +81,7 @@ class ScaledPictures {
   // The copy of `picture` at width x height, its colours multiplied by r, g, b, made now when
   // there is room; null when the picture is to be drawn as it is (its own size and no tint, no
   // room, or copies are off for this renderer).
-  SDL_Texture* Get(SdlTexture& picture, int width, int height, Uint8 r = 255, Uint8 g = 255, Uint8 b = 255);
+  const ScaledCopy* Get(SdlTexture& picture, int width, int height, Uint8 r = 255, Uint8 g = 255, Uint8 b = 255);
   // Whether `picture` has that copy already.
   bool Has(const SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b) const;
   // The picture at its own size, read from its file again when it was let go; null when it
@@ -114,6 +129,8 @@ class ScaledPictures {
   // A picture whose copies changed size this many drawn frames ago is still held: a zoom's
   // sizes, cut to whole pixels, stay the same for a frame or two on the way.
   static constexpr long kResizingFrames = 4;
+  // Copies taller than this are drawn whole: finding their parts would take longer than it spares.
+  static constexpr int kMaxPartsHeight = 720;
 
  private:
   // Frees the least recently used copies not used in this frame until `bytes` more fit.
