@@ -162,6 +162,9 @@ class SdlBackend : public Backend {
   };
   // The 1x1 white texture and the text cache.
   void CreateDrawingResources();
+  // Whether the list begins with opaque pictures, unclipped and unturned, that cover `area`
+  // (window pixels) wholly: the background under them is never seen.
+  bool OpaqueFromTheStart(const DrawList& list, const PixelRect& area);
   // Clears to the list's background and draws its items; with a region, only inside it.
   void Execute(const DrawList& list, const PixelRect* region = nullptr);
   void Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX, bool flipY,

@@ -195,6 +195,30 @@ std::pair<int, int> SdlBackend::TextSize(const TextRun& t) {
   return r.texture ? std::pair{r.width, r.height} : std::pair{0, 0};
 }
 
+bool SdlBackend::OpaqueFromTheStart(const DrawList& list, const PixelRect& area) {
+  std::vector<PixelRect> cover;
+  std::optional<PixelRect> clip;  // what is drawn is cut to it
+  for (const DrawItem& item : list.items()) {
+    if (const Clip* c = std::get_if<Clip>(&item.what)) {
+      clip = c->active;
+      continue;
+    }
+    const Quad* q = std::get_if<Quad>(&item.what);
+    if (!q || q->angle != 0 || q->tint.a != 255 || cover.size() >= 256) break;
+    const TextureRef texture = q->sprite ? TextureOf(*q->sprite) : White();
+    SdlTexture* picture = texture.picture;
+    // Only a picture that is there to draw: one let go might not be read again.
+    const bool there = picture ? picture->opaque && (picture->texture ||
+                                                      scaled_->Has(*picture, static_cast<int>(q->w), static_cast<int>(q->h), q->tint.r, q->tint.g, q->tint.b))
+                               : texture.texture && texture.opaque;
+    if (!there) break;
+    // The whole pixels the renderer fills: position and size with their fractions cut off.
+    const PixelRect filled{static_cast<int>(q->x), static_cast<int>(q->y), static_cast<int>(q->w), static_cast<int>(q->h)};
+    cover.push_back(clip ? CutRect(filled, *clip) : filled);
+  }
+  return !cover.empty() && RectsCover(cover, area);
+}
+
 void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
   // A region is drawn on a picture of its own size, then copied in. The software renderer scales
   // a picture that reaches past the edge of what it draws on as a whole and then cuts it, but one
@@ -207,11 +231,14 @@ void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
   }
   const int ox = region ? region->x : 0, oy = region ? region->y : 0;
   const Tint bg = list.background();
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(renderer_);
   // An item wholly outside the region (or the drawable) is not even looked at: a picture of it
   // let go is not read again for nothing.
   const PixelRect drawn = region ? *region : PixelRect{0, 0, drawW_, drawH_};
+  // Clearing a big window costs as much as copying its background picture over it.
+  if (!OpaqueFromTheStart(list, drawn)) {
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer_);
+  }
   auto outside = [&](const PixelRect& box) { return CutRect(box, drawn).empty(); };
   // The renderer truncates positions to whole pixels; shifted after that, they land as before.
   auto place = [&](float x, float y, float w, float h) {
