@@ -68,6 +68,9 @@ class SdlBackend : public Backend {
   // Draws and presents the list unless it equals the frame on screen (a still scene), so an
   // idle game costs next to nothing; then paces the frame.
   void Draw(const DrawList& list, const DrawnScene& scene) override;
+  // Renders the list's texts into the text cache and reads its pictures (and their copies at
+  // the sizes the list draws them), and keeps them until the next call.
+  void Prepare(const DrawList& list) override;
   // With a frame cap, waits for input or a worker's wake (engine/loop_wake.h) until the engine's
   // next change, when that is more than a frame away: a screen whose clock ticks once a second
   // draws once a second, and one that only input can change waits for it.
@@ -111,6 +114,8 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer() const { return renderer_; }
   // Texture cache entries alive (text); for tests of the eviction.
   size_t cachedTextCount() const;
+  // Texts rendered so far (each new one a texture made).
+  long textsMade() const;
   // Pictures drawn scaled are kept at their size on screen (software renderer only): at most
   // this many bytes of such copies; 0 draws every picture scaled anew; none, as the window's
   // size asks (ScaledPictures::BudgetFor).

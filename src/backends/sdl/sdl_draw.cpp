@@ -189,6 +189,24 @@ void SdlBackend::CopyParts(const ScaledCopy& copy, const SDL_FRect& dst) {
   part({s.x + s.w, s.y, v.x + v.w - s.x - s.w, s.h}, SDL_BLENDMODE_BLEND);
 }
 
+void SdlBackend::Prepare(const DrawList& list) {
+  if (!text_ || !scaled_) return;
+  text_->ClearKept();
+  scaled_->ClearKept();
+  for (const DrawItem& item : list.items()) {
+    if (const TextRun* t = std::get_if<TextRun>(&item.what)) {
+      text_->Keep(t->text, t->pixelSize, t->bold, TtfAlign(t->align), t->wrapWidth);
+    } else if (const Quad* q = std::get_if<Quad>(&item.what); q && q->sprite) {
+      SdlTexture* picture = TextureOf(*q->sprite).picture;
+      if (!picture) continue;
+      // Held at its own size: a copy ages out unused, and is made again from the picture then.
+      scaled_->Keep(*picture);
+      if (const auto want = CopyWanted(*q, *picture))
+        scaled_->Get(*picture, want->width, want->height, want->r, want->g, want->b);
+    }
+  }
+}
+
 std::pair<int, int> SdlBackend::TextSize(const TextRun& t) {
   if (!text_) return {0, 0};
   const TextCache::Rendered r = text_->Get(t.text, t.pixelSize, t.bold, TtfAlign(t.align), t.wrapWidth);

@@ -55,7 +55,7 @@ SDL_Texture* ScaledPictures::Source(SdlTexture& picture, bool drawn) {
 }
 
 void ScaledPictures::Release(SdlTexture& picture, bool still) {
-  if (!enabled_ || budget_ == 0 || picture.file.empty() || !picture.texture || picture.scaled.empty() ||
+  if (!enabled_ || budget_ == 0 || picture.kept || picture.file.empty() || !picture.texture || picture.scaled.empty() ||
       frame_ - picture.drawnAsIs <= kKeepFrames || (!still && frame_ - picture.resized <= kResizingFrames))
     return;
   SDL_DestroyTexture(picture.texture);
@@ -223,6 +223,16 @@ void ScaledPictures::EndFrame() {
 void ScaledPictures::Still() {
   for (const auto& weak : pictures_)
     if (auto p = weak.lock()) Release(*p, true);
+}
+
+void ScaledPictures::Keep(SdlTexture& picture) {
+  Source(picture);
+  picture.kept = true;
+}
+
+void ScaledPictures::ClearKept() {
+  for (const auto& weak : pictures_)
+    if (auto p = weak.lock()) p->kept = false;
 }
 
 void ScaledPictures::Clear() {

@@ -45,6 +45,7 @@ struct SdlTexture {
   // read again when next needed. Empty for pictures from memory, and for one that failed to load.
   std::filesystem::path file;
   long sourceUsed = 0;  // the drawn frame that last used `texture` itself
+  bool kept = false;  // held at its own size, though unused, until ScaledPictures::ClearKept
   long resized = -(1L << 30);  // the drawn frame that made a copy at a new size (a zoom, a flight)
   long drawnAsIs = -(1L << 30);  // the drawn frame that last drew `texture` itself
   int copyWidth = 0, copyHeight = 0;  // the size of the last copy made
@@ -103,6 +104,9 @@ class ScaledPictures {
 
   // A frame with nothing to draw: whatever was changing size has stopped.
   void Still();
+  // Reads the picture now if it was let go, and holds it until ClearKept: one about to be shown.
+  void Keep(SdlTexture& picture);
+  void ClearKept();
   // Frees every copy: the scene they were made for went.
   void Clear();
   // 0 turns the copies off (and frees them).
