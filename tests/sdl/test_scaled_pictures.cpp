@@ -154,9 +154,13 @@ TEST_F(ScaledPicturesTest, CopiesStayWithinTheBudgetAndGoWithTheScene) {
 // time, and kept while a zoom changes their size from frame to frame.
 TEST_F(ScaledPicturesTest, FacesAreNotHeldAtFullSizeBesideTheirCopies) {
   constexpr size_t kFace = 240 * 276 * 4;
+  // The help card's picture is read at the first rest, to make its copy ahead, when at most a
+  // face or two is held beside it.
+  constexpr size_t kHelpCard = 960 * 1320 * 4;
   Run(240);  // dealt, landed, fogged
   EXPECT_LT(backend_->heldPictureBytes(), 8 * kFace);
-  EXPECT_LT(backend_->peakFilePictureBytes(), 8 * kFace) << "the first frames held every face at once";
+  EXPECT_LT(backend_->peakFilePictureBytes(), std::max(8 * kFace, kHelpCard + 2 * kFace))
+      << "the first frames held every face at once";
   const long dealt = backend_->pictureLoads();
   EXPECT_LE(dealt, 42 + 20) << "faces read more than once for the deal";
 

@@ -199,10 +199,8 @@ void SdlBackend::Prepare(const DrawList& list) {
     } else if (const Quad* q = std::get_if<Quad>(&item.what); q && q->sprite) {
       SdlTexture* picture = TextureOf(*q->sprite).picture;
       if (!picture) continue;
-      // Held at its own size: a copy ages out unused, and is made again from the picture then.
-      scaled_->Keep(*picture);
-      if (const auto want = CopyWanted(*q, *picture))
-        scaled_->Get(*picture, want->width, want->height, want->r, want->g, want->b);
+      const auto want = CopyWanted(*q, *picture);
+      scaled_->Keep(*picture, want ? &*want : nullptr);
     }
   }
 }

@@ -128,7 +128,8 @@ PictureParts FindParts(const Uint32* argb, int width, int height) {
   return parts;
 }
 
-const ScaledCopy* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b) {
+const ScaledCopy* ScaledPictures::Get(SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b,
+                                      bool ahead) {
   const bool tinted = (r & g & b) != 255;
   if (!enabled_ || (!picture.texture && picture.file.empty()) || width <= 0 || height <= 0 ||
       (width == picture.width && height == picture.height && !tinted))
@@ -141,10 +142,11 @@ const ScaledCopy* ScaledPictures::Get(SdlTexture& picture, int width, int height
     }
     if (c.width == width && c.height == height && (c.r & c.g & c.b) == 255) plain = c.texture;
   }
-  ScaledCopy copy{nullptr, width, height, r, g, b, frame_, false, {}};
+  ScaledCopy copy{nullptr, width, height, r, g, b, frame_, false, {}, false};
   // One copy may not take the most of the budget: a small picture stretched over the window
   // (a fade) is drawn as before.
-  if (copy.bytes() > budget_ / 4 || !MakeRoom(copy.bytes())) return nullptr;
+  if (!ahead && (copy.bytes() > budget_ / 4 || !MakeRoom(copy.bytes()))) return nullptr;
+  copy.kept = ahead;
   // The renderer scales a tinted picture into a picture of its own first and tints that, so a
   // tinted copy is the untinted one tinted: the picture itself need not be read again for it.
   SDL_Texture* source = plain ? plain : Source(picture);
@@ -214,7 +216,7 @@ void ScaledPictures::EndFrame() {
   for (const auto& weak : pictures_)
     if (auto p = weak.lock())
       std::erase_if(p->scaled, [this](ScaledCopy& c) {
-        if (frame_ - c.lastUsed <= kKeepFrames) return false;
+        if (c.kept || frame_ - c.lastUsed <= kKeepFrames) return false;
         SDL_DestroyTexture(c.texture);
         return true;
       });
@@ -225,14 +227,28 @@ void ScaledPictures::Still() {
     if (auto p = weak.lock()) Release(*p, true);
 }
 
-void ScaledPictures::Keep(SdlTexture& picture) {
+void ScaledPictures::Keep(SdlTexture& picture, const Want* copy) {
+  if (copy && budget_ > 0 && Get(picture, copy->width, copy->height, copy->r, copy->g, copy->b, true)) {
+    for (ScaledCopy& c : picture.scaled)
+      if (c.width == copy->width && c.height == copy->height && c.r == copy->r && c.g == copy->g && c.b == copy->b)
+        c.kept = true;
+    Release(picture, true);
+    return;
+  }
   Source(picture);
   picture.kept = true;
 }
 
 void ScaledPictures::ClearKept() {
   for (const auto& weak : pictures_)
-    if (auto p = weak.lock()) p->kept = false;
+    if (auto p = weak.lock()) {
+      p->kept = false;
+      for (ScaledCopy& c : p->scaled)
+        if (c.kept) {
+          c.kept = false;
+          c.lastUsed = std::max(c.lastUsed, frame_);  // its age starts now
+        }
+    }
 }
 
 void ScaledPictures::Clear() {
@@ -251,11 +267,12 @@ void ScaledPictures::SetBudget(size_t bytes) {
   MakeRoom(0);
 }
 
-size_t ScaledPictures::bytes() const {
+size_t ScaledPictures::bytes(bool kept) const {
   size_t total = 0;
   for (const auto& weak : pictures_)
     if (auto p = weak.lock())
-      for (const ScaledCopy& c : p->scaled) total += c.bytes();
+      for (const ScaledCopy& c : p->scaled)
+        if (c.kept == kept) total += c.bytes();
   return total;
 }
 
@@ -268,7 +285,7 @@ bool ScaledPictures::MakeRoom(size_t bytes) {
     for (const auto& weak : pictures_)
       if (auto p = weak.lock())
         for (size_t i = 0; i < p->scaled.size(); ++i)
-          if (p->scaled[i].lastUsed < oldest) {
+          if (!p->scaled[i].kept && p->scaled[i].lastUsed < oldest) {
             oldest = p->scaled[i].lastUsed;
             owner = p.get();
             index = i;

@@ -31,6 +31,9 @@ struct ScaledCopy {
   // Read from the copy once made, when it has an alpha channel; otherwise the copy is drawn whole.
   bool hasParts = false;
   PictureParts parts;
+  // Made ahead for a frame to come: apart from the budget (the help card's picture at its size on
+  // screen is too big for it), not aged out, until ClearKept.
+  bool kept = false;
   size_t bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(height) * 4; }
 };
 
@@ -82,7 +85,9 @@ class ScaledPictures {
   // The copy of `picture` at width x height, its colours multiplied by r, g, b, made now when
   // there is room; null when the picture is to be drawn as it is (its own size and no tint, no
   // room, or copies are off for this renderer).
-  const ScaledCopy* Get(SdlTexture& picture, int width, int height, Uint8 r = 255, Uint8 g = 255, Uint8 b = 255);
+  // `ahead`: made for a frame to come (Keep), apart from the budget and kept until ClearKept.
+  const ScaledCopy* Get(SdlTexture& picture, int width, int height, Uint8 r = 255, Uint8 g = 255, Uint8 b = 255,
+                        bool ahead = false);
   // Whether `picture` has that copy already.
   bool Has(const SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b) const;
   // The picture at its own size, read from its file again when it was let go; null when it
@@ -104,15 +109,18 @@ class ScaledPictures {
 
   // A frame with nothing to draw: whatever was changing size has stopped.
   void Still();
-  // Reads the picture now if it was let go, and holds it until ClearKept: one about to be shown.
-  void Keep(SdlTexture& picture);
+  // Makes ready what a frame to come will draw of `picture` (one about to be shown) and holds it
+  // until ClearKept, however long it goes unused: the copy `copy` asks for, the picture itself
+  // let go again at once; or, drawn as it is (`copy` null, or no room), the picture itself.
+  void Keep(SdlTexture& picture, const Want* copy);
   void ClearKept();
   // Frees every copy: the scene they were made for went.
   void Clear();
   // 0 turns the copies off (and frees them).
   void SetBudget(size_t bytes);
   size_t budget() const { return budget_; }
-  size_t bytes() const;
+  // Bytes of the copies within the budget; with `kept`, of those made ahead (Keep), which are apart.
+  size_t bytes(bool kept = false) const;
   bool enabled() const { return enabled_; }
   long made() const { return made_; }
   // Pictures read from their files so far, and the most bytes of pictures from files held at
