@@ -227,7 +227,51 @@ void ScaledPictures::Still() {
     if (auto p = weak.lock()) Release(*p, true);
 }
 
+bool ScaledPictures::CopyFromFile(SdlTexture& picture, int width, int height) {
+  // The renderer's scaled copy of a texture is the linear stretch of its surface, so the file's
+  // pixels stretched straight into the copy give the same; the picture is then held only as the
+  // decoded file, not also as a texture of its own.
+  if (!enabled_ || picture.texture || picture.file.empty() || width <= 0 || height <= 0) return false;
+  SDL_Surface* file = IMG_Load(picture.file.c_str());
+  if (!file) return false;
+  bool made = false;
+  const Uint32 format = file->format->format;
+  if (SDL_ISPIXELFORMAT_ALPHA(format) && SDL_BYTESPERPIXEL(format) == 4 && !SDL_ISPIXELFORMAT_FOURCC(format) &&
+      format != SDL_PIXELFORMAT_ARGB2101010) {
+    ScaledCopy copy{nullptr, width, height, 255, 255, 255, frame_, false, {}, true};
+    copy.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+    SDL_Surface* pixels = nullptr;
+    if (copy.texture && SDL_LockTextureToSurface(copy.texture, nullptr, &pixels) == 0) {
+      made = SDL_SoftStretchLinear(file, nullptr, pixels, nullptr) == 0;
+      if (made && height <= kMaxPartsHeight && pixels->pitch == width * 4) {
+        copy.parts = FindParts(static_cast<const Uint32*>(pixels->pixels), width, height);
+        copy.hasParts = true;
+      }
+      SDL_UnlockTexture(copy.texture);
+    }
+    if (made) {
+      SDL_SetTextureScaleMode(copy.texture, SDL_ScaleModeLinear);
+      ++loads_;
+      peakSourceBytes_ = std::max(peakSourceBytes_, static_cast<size_t>(file->w) * static_cast<size_t>(file->h) * 4);
+      picture.width = file->w;
+      picture.height = file->h;
+      picture.opaque = false;
+      picture.copyWidth = width;
+      picture.copyHeight = height;
+      picture.scaled.push_back(copy);
+      ++made_;
+    } else if (copy.texture) {
+      SDL_DestroyTexture(copy.texture);
+    }
+  }
+  SDL_FreeSurface(file);
+  return made;
+}
+
 void ScaledPictures::Keep(SdlTexture& picture, const Want* copy) {
+  if (copy && (copy->r & copy->g & copy->b) == 255 && !Has(picture, copy->width, copy->height, 255, 255, 255) &&
+      CopyFromFile(picture, copy->width, copy->height))
+    return;
   if (copy && budget_ > 0 && Get(picture, copy->width, copy->height, copy->r, copy->g, copy->b, true)) {
     for (ScaledCopy& c : picture.scaled)
       if (c.width == copy->width && c.height == copy->height && c.r == copy->r && c.g == copy->g && c.b == copy->b)

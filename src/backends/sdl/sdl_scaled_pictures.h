@@ -145,6 +145,9 @@ class ScaledPictures {
   static constexpr int kMaxPartsHeight = 720;
 
  private:
+  // A kept copy of a picture that is not held, stretched from its file's pixels without making
+  // the picture a texture; false when that cannot be (its layout, no file).
+  bool CopyFromFile(SdlTexture& picture, int width, int height);
   // Frees the least recently used copies not used in this frame until `bytes` more fit.
   bool MakeRoom(size_t bytes);
 
