@@ -173,6 +173,21 @@ TEST_F(ScaledPicturesTest, FacesAreNotHeldAtFullSizeBesideTheirCopies) {
   ExpectSame(DrawWithoutCopies(), Draw(), kTintedEdges, "zoomed in");
 }
 
+// The pause dims the board under a one-coloured picture stretched over the window: too big for a
+// copy of its own, it is copied as a band of rows and drawn band after band, down to a last,
+// shorter band in a window whose height is no multiple of the band's.
+TEST_F(ScaledPicturesTest, TheDimOverTheWindowIsDrawnInBandsWithTheSamePixels) {
+  SDL_SetWindowSize(backend_->window(), 1000, 650);
+  Run(240);
+  Game()->OnPause();
+  Run(30);
+  ASSERT_EQ(backend_->drawableHeight(), 650);
+  const Picture bands = Draw();
+  EXPECT_LE(backend_->scaledPictureBytes(), backend_->scaledPictureBudget());
+  // A band left out or misplaced leaves its rows undimmed, tens of levels off.
+  ExpectSame(DrawWithoutCopies(), bands, kTintedEdges, "paused");
+}
+
 // A bigger window draws bigger tiles: a budget that stayed at the small window's size would have
 // the faces scaled again in every frame.
 TEST_F(ScaledPicturesTest, BudgetFollowsTheWindowSize) {

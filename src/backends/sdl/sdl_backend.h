@@ -177,6 +177,8 @@ class SdlBackend : public Backend {
   // Draws a copy with an alpha channel, untinted, as its parts (ScaledCopy::parts) at the pixels
   // the whole would take.
   void CopyParts(const ScaledCopy& copy, const SDL_FRect& dst);
+  // Draws a one-coloured picture's band copy (ScaledCopy::bandRows) down the height it stands for.
+  void CopyBands(const ScaledCopy& copy, const SDL_FRect& dst, Tint tint, bool opaque);
   TextureRef TextureOf(const Sprite& sprite);
   // The scaled copy a quad of `picture` is drawn from, if any: on screen, neither turned nor
   // flipped; an opaque tint goes into the copy.

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -162,6 +163,19 @@ void SdlBackend::Copy(const TextureRef& texture, const SDL_FRect& dst, float clo
                       static_cast<SDL_RendererFlip>(flip));
 }
 
+void SdlBackend::CopyBands(const ScaledCopy& copy, const SDL_FRect& dst, Tint tint, bool opaque) {
+  const float x = std::trunc(dst.x), y = std::trunc(dst.y);
+  SDL_SetTextureColorMod(copy.texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(copy.texture, tint.a);
+  SDL_SetTextureBlendMode(copy.texture, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  for (int top = 0; top < copy.height; top += copy.bandRows) {
+    const int rows = std::min(copy.bandRows, copy.height - top);
+    const SDL_Rect from{0, 0, copy.width, rows};
+    const SDL_FRect to{x, y + static_cast<float>(top), static_cast<float>(copy.width), static_cast<float>(rows)};
+    SDL_RenderCopyF(renderer_, copy.texture, &from, &to);
+  }
+}
+
 void SdlBackend::CopyParts(const ScaledCopy& copy, const SDL_FRect& dst) {
   // At the whole pixels the renderer would put the whole copy at.
   const float x = std::trunc(dst.x), y = std::trunc(dst.y);
@@ -285,6 +299,11 @@ void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
             if (texture.picture)
               if (const auto want = CopyWanted(what, *texture.picture))
                 copy = scaled_->Get(*texture.picture, want->width, want->height, want->r, want->g, want->b);
+            if (copy && copy->bandRows) {
+              CopyBands(*copy, place(dst.x, dst.y, dst.w, dst.h), what.tint.a == 255 ? Tint{} : what.tint,
+                        texture.picture->opaque);
+              return;
+            }
             if (copy && copy->hasParts && what.tint.a == 255) {
               CopyParts(*copy, place(dst.x, dst.y, dst.w, dst.h));
               return;

@@ -142,7 +142,15 @@ const ScaledCopy* ScaledPictures::Get(SdlTexture& picture, int width, int height
     }
     if (c.width == width && c.height == height && (c.r & c.g & c.b) == 255) plain = c.texture;
   }
-  ScaledCopy copy{nullptr, width, height, r, g, b, frame_, false, {}, false};
+  ScaledCopy copy{nullptr, width, height, r, g, b, frame_, false, {}, false, 0};
+  // A small picture of one colour stretched over the window (a fade) is copied as a band: the
+  // renderer stretches it into a picture of the window's size, of that colour, on every copy.
+  if (!ahead && height > kBandRows && copy.bytes() > budget_ / 4 &&
+      picture.width * picture.height <= kMaxUniformPixels && picture.uniform != SdlTexture::Uniform::No &&
+      !tinted) {
+    SDL_Texture* small = Source(picture);
+    if (small && IsUniform(picture, small)) copy.bandRows = kBandRows;
+  }
   // One copy may not take the most of the budget: a small picture stretched over the window
   // (a fade) is drawn as before.
   if (!ahead && (copy.bytes() > budget_ / 4 || !MakeRoom(copy.bytes()))) return nullptr;
@@ -156,7 +164,8 @@ const ScaledCopy* ScaledPictures::Get(SdlTexture& picture, int width, int height
   // here and keep that path.
   if (SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_FOURCC(format) || format == SDL_PIXELFORMAT_ARGB2101010)
     return nullptr;
-  copy.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, height);
+  const int rows = copy.bandRows ? copy.bandRows : height;
+  copy.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, rows);
   if (!copy.texture) return nullptr;
   // A copy at another size than the last one: the picture is changing size (a zoom, a window
   // resized), and copies of more sizes will follow.
@@ -176,7 +185,7 @@ const ScaledCopy* ScaledPictures::Get(SdlTexture& picture, int width, int height
     SDL_SetTextureColorMod(source, r, g, b);
     SDL_SetTextureAlphaMod(source, 255);
     made = SDL_RenderCopy(renderer_, source, nullptr, nullptr) == 0;
-    if (made && SDL_ISPIXELFORMAT_ALPHA(format) && height <= kMaxPartsHeight) {
+    if (made && SDL_ISPIXELFORMAT_ALPHA(format) && height <= kMaxPartsHeight && !copy.bandRows) {
       std::vector<Uint32> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
       if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0) {
         copy.parts = FindParts(pixels.data(), width, height);
@@ -227,6 +236,34 @@ void ScaledPictures::Still() {
     if (auto p = weak.lock()) Release(*p, true);
 }
 
+bool ScaledPictures::IsUniform(SdlTexture& picture, SDL_Texture* source) {
+  if (picture.uniform != SdlTexture::Uniform::Unknown) return picture.uniform == SdlTexture::Uniform::Yes;
+  picture.uniform = SdlTexture::Uniform::No;
+  const int w = picture.width, h = picture.height;
+  if (w <= 0 || h <= 0) return false;
+  SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!probe) return false;
+  SDL_Rect clip{};
+  SDL_RenderGetClipRect(renderer_, &clip);
+  const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  std::vector<Uint32> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+  bool read = false;
+  if (SDL_SetRenderTarget(renderer_, probe) == 0) {
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureAlphaMod(source, 255);
+    read = SDL_RenderCopy(renderer_, source, nullptr, nullptr) == 0 &&
+           SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+  }
+  SDL_DestroyTexture(probe);
+  if (read && std::all_of(pixels.begin(), pixels.end(), [&](Uint32 p) { return p == pixels.front(); }))
+    picture.uniform = SdlTexture::Uniform::Yes;
+  return picture.uniform == SdlTexture::Uniform::Yes;
+}
+
 bool ScaledPictures::CopyFromFile(SdlTexture& picture, int width, int height) {
   // The renderer's scaled copy of a texture is the linear stretch of its surface, so the file's
   // pixels stretched straight into the copy give the same; the picture is then held only as the
@@ -238,7 +275,7 @@ bool ScaledPictures::CopyFromFile(SdlTexture& picture, int width, int height) {
   const Uint32 format = file->format->format;
   if (SDL_ISPIXELFORMAT_ALPHA(format) && SDL_BYTESPERPIXEL(format) == 4 && !SDL_ISPIXELFORMAT_FOURCC(format) &&
       format != SDL_PIXELFORMAT_ARGB2101010) {
-    ScaledCopy copy{nullptr, width, height, 255, 255, 255, frame_, false, {}, true};
+    ScaledCopy copy{nullptr, width, height, 255, 255, 255, frame_, false, {}, true, 0};
     copy.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     SDL_Surface* pixels = nullptr;
     if (copy.texture && SDL_LockTextureToSurface(copy.texture, nullptr, &pixels) == 0) {

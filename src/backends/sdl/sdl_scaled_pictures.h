@@ -34,7 +34,10 @@ struct ScaledCopy {
   // Made ahead for a frame to come: apart from the budget (the help card's picture at its size on
   // screen is too big for it), not aged out, until ClearKept.
   bool kept = false;
-  size_t bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(height) * 4; }
+  // A picture of one colour stretched over much of the window (a fade) is copied as a band this
+  // many rows high and drawn as that band again and again down the height; 0: the whole copy.
+  int bandRows = 0;
+  size_t bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(bandRows ? bandRows : height) * 4; }
 };
 
 // What a Sprite's backendData holds. The backend keeps a weak list of them so it can free every
@@ -52,6 +55,7 @@ struct SdlTexture {
   long resized = -(1L << 30);  // the drawn frame that made a copy at a new size (a zoom, a flight)
   long drawnAsIs = -(1L << 30);  // the drawn frame that last drew `texture` itself
   int copyWidth = 0, copyHeight = 0;  // the size of the last copy made
+  enum class Uniform { Unknown, Yes, No } uniform = Uniform::Unknown;  // every pixel the same
   std::vector<ScaledCopy> scaled;
   SdlTexture() = default;
   SdlTexture(const SdlTexture&) = delete;
@@ -143,11 +147,17 @@ class ScaledPictures {
   static constexpr long kResizingFrames = 4;
   // Copies taller than this are drawn whole: finding their parts would take longer than it spares.
   static constexpr int kMaxPartsHeight = 720;
+  // The rows of a one-coloured picture's band (ScaledCopy::bandRows), and the most pixels a
+  // picture may have to be looked at for being of one colour.
+  static constexpr int kBandRows = 32;
+  static constexpr int kMaxUniformPixels = 64 * 64;
 
  private:
   // A kept copy of a picture that is not held, stretched from its file's pixels without making
   // the picture a texture; false when that cannot be (its layout, no file).
   bool CopyFromFile(SdlTexture& picture, int width, int height);
+  // Whether every pixel of `source` (a small picture) is the same.
+  bool IsUniform(SdlTexture& picture, SDL_Texture* source);
   // Frees the least recently used copies not used in this frame until `bytes` more fit.
   bool MakeRoom(size_t bytes);
 
