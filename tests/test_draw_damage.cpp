@@ -125,3 +125,29 @@ TEST(DrawDamage, AnItemUnderAnotherClipIsRedrawnWithinBothClips) {
 
 }  // namespace
 }  // namespace jade
+
+namespace jade {
+namespace {
+
+TEST(DrawDamage, RectsCoverFindsAnyUncoveredPixel) {
+  const PixelRect area{0, 0, 100, 60};
+  struct Case {
+    const char* what;
+    std::vector<PixelRect> rects;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"nothing", {}, false},
+      {"one larger rectangle", {{-5, -5, 200, 200}}, true},
+      {"a grid of tiles running past the edges", {{-10, -10, 64, 64}, {54, -10, 64, 64}, {-10, 54, 64, 64}, {54, 54, 64, 64}}, true},
+      {"a one-pixel gap between columns", {{0, 0, 50, 60}, {51, 0, 49, 60}}, false},
+      {"a one-pixel gap between rows", {{0, 0, 100, 30}, {0, 31, 100, 29}}, false},
+      {"short of the right edge", {{0, 0, 99, 60}}, false},
+      {"overlapping in any order", {{40, 20, 60, 40}, {0, 0, 100, 20}, {0, 20, 50, 40}}, true},
+      {"a hole in the middle", {{0, 0, 100, 20}, {0, 40, 100, 20}, {0, 20, 40, 20}, {60, 20, 40, 20}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RectsCover(c.rects, area), c.covers) << c.what;
+}
+
+}  // namespace
+}  // namespace jade

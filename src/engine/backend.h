@@ -46,6 +46,9 @@ class Backend {
   virtual bool WantsButtons() const { return false; }
   // Shows the frame's draw list (called in the draw phase of every frame).
   virtual void Draw(const DrawList&, const DrawnScene&) {}
+  // The pictures and texts of the list are made ready now, ahead of the frame that first draws
+  // them (a card not shown yet), and kept ready until the next call.
+  virtual void Prepare(const DrawList&) {}
   // Called at the end of every frame with the real seconds, counted from the frame's start, in
   // which no frame can change anything unless input arrives (0 when the next frame is needed;
   // infinite when only input can). A backend may wait that long for input instead of running

@@ -121,6 +121,36 @@ PixelRect TextBox(const TextRun& text, int w, int h) {
   return TurnedBox(x + fw * 0.5f, y + fh * 0.5f, fw, fh, text.angle, text.angle != 0 ? 2 : 1);
 }
 
+bool RectsCover(const std::vector<PixelRect>& rects, const PixelRect& area) {
+  if (area.empty()) return true;
+  std::vector<PixelRect> cut;
+  std::vector<int> rows{area.y, area.y + area.h};
+  for (const PixelRect& r : rects)
+    if (const PixelRect c = CutRect(r, area); !c.empty()) {
+      cut.push_back(c);
+      rows.push_back(c.y);
+      rows.push_back(c.y + c.h);
+    }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  // Band by band between the rectangles' top and bottom edges, the spans across each band must
+  // close every gap from the left edge to the right.
+  std::vector<std::pair<int, int>> spans;
+  for (size_t i = 0; i + 1 < rows.size(); ++i) {
+    spans.clear();
+    for (const PixelRect& c : cut)
+      if (c.y <= rows[i] && c.y + c.h >= rows[i + 1]) spans.emplace_back(c.x, c.x + c.w);
+    std::sort(spans.begin(), spans.end());
+    int reached = area.x;
+    for (const auto& [from, to] : spans) {
+      if (from > reached) break;
+      reached = std::max(reached, to);
+    }
+    if (reached < area.x + area.w) return false;
+  }
+  return true;
+}
+
 Damage ChangedRegion(const DrawList& shown, const DrawList& next, int width, int height, const TextSizeFn& textSize) {
   if (!(shown.background() == next.background())) return Damage::Full();
   const std::vector<DrawItem>& a = shown.items();

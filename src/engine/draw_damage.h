@@ -18,6 +18,9 @@ std::pair<float, float> TextTopLeft(const TextRun& text, float w, float h);
 PixelRect QuadBox(const Quad& quad);
 PixelRect TextBox(const TextRun& text, int w, int h);
 
+// Whether the rectangles together leave no pixel of `area` uncovered.
+bool RectsCover(const std::vector<PixelRect>& rects, const PixelRect& area);
+
 // The part of the window whose pixels may differ between two frames.
 struct Damage {
   bool full = false;              // redraw everything

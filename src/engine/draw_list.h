@@ -105,5 +105,8 @@ class DrawList {
 // world particles by sorting order (ties in scene order) through the main camera, then the other
 // canvases by sort order, each depth first.
 void BuildDrawList(Engine& engine, DrawList& out);
+// The pictures and texts `root` and its subtree would add to the list were `root` shown (it may
+// be hidden now; a descendant hidden itself is left out), as BuildDrawList makes them.
+void CollectHidden(Engine& engine, Node& root, DrawList& out);
 
 }  // namespace jade

@@ -63,6 +63,13 @@ class SceneDrawer {
         for (size_t i = g.begin; i < g.end; ++i) UiNode(*ui[i]);
   }
 
+  void Hidden(Node& node, bool root) {
+    if (!root && !node.activeSelf()) return;
+    if (auto* image = node.GetComponent<Image>(); image && image->enabled()) DrawImage(*image);
+    if (auto* label = node.GetComponent<TextLabel>(); label && label->enabled()) DrawLabel(*label);
+    for (const NodePtr& child : node.children()) Hidden(*child, false);
+  }
+
  private:
   // A quad centred at (cx, cy) in window pixels; the angle turns clockwise; a negative size
   // flips. Invisible ones are left out.
@@ -249,5 +256,7 @@ class SceneDrawer {
 }  // namespace
 
 void BuildDrawList(Engine& engine, DrawList& out) { SceneDrawer(engine, out).Run(); }
+
+void CollectHidden(Engine& engine, Node& root, DrawList& out) { SceneDrawer(engine, out).Hidden(root, true); }
 
 }  // namespace jade

@@ -241,6 +241,12 @@ void Engine::Draw() {
   backend_->Draw(drawList_, scene);
 }
 
+void Engine::PrepareAtRest(std::vector<Node*> nodes) {
+  toPrepare_.clear();
+  for (Node* n : nodes)
+    if (n) toPrepare_.push_back(n->weak_from_this());
+}
+
 void Engine::Frame(float deltaSeconds) {
   inFrame_ = true;
   Time::Advance(deltaSeconds);
@@ -289,6 +295,13 @@ void Engine::Frame(float deltaSeconds) {
     const double until = QuietUntil(), now = Time::timeExact();
     double seconds = 0;
     if (until > now) seconds = Time::timeScale() > 0 ? (until - now) / Time::timeScale() : Component::kNever;
+    if (seconds > 0 && !toPrepare_.empty()) {
+      DrawList hidden;
+      for (const NodeWeak& weak : toPrepare_)
+        if (NodePtr n = weak.lock()) CollectHidden(*this, *n, hidden);
+      toPrepare_.clear();
+      backend_->Prepare(hidden);
+    }
     backend_->Rest(seconds);
   }
 }

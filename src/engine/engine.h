@@ -89,6 +89,11 @@ class Engine {
   // component and every task waits for a known time or for input. At most the current time
   // when the next frame is needed.
   double QuietUntil() const;
+  // What `node` would draw once shown is handed to the backend to be made ready (Backend::Prepare)
+  // after the first frame from which the engine goes to rest: showing it then reads and renders
+  // nothing on the way to the frame that answers the key. The last call's nodes replace the
+  // earlier ones'.
+  void PrepareAtRest(std::vector<Node*> nodes);
   // What the last draw phase drew (kept until the next one).
   const DrawList& drawList() const { return drawList_; }
 
@@ -133,6 +138,7 @@ class Engine {
   int sceneLoads_ = 0;
   NodeWeak selected_;
   DrawList drawList_;
+  std::vector<NodeWeak> toPrepare_;
   bool inFrame_ = false;
 };
 

@@ -52,6 +52,24 @@ void SetText(Node* root, std::string_view name, const char* id) {
 }
 }  // namespace
 
+void GameScene::SetHelpTexts() {
+  SetText(helpOverlay, "HelpTitle", "help_title");
+  SetText(helpOverlay, "HelpRules", "help_rules");
+  SetText(helpOverlay, "HelpKeys", "help_keys");
+  SetText(helpOverlay, "HelpActions", "help_actions");
+  SetText(helpOverlay, "HelpClose", "help_close");
+}
+
+// Reading the card's picture and rendering its long texts took most of the frame that answered
+// the first F1: they are made ready once the screen is at rest, at the size the card will have in
+// this window.
+void GameScene::PrepareHelp() {
+  if (!helpOverlay || helpOpen) return;
+  SetHelpTexts();
+  FitHelp();
+  node().engine().PrepareAtRest({helpOverlay});
+}
+
 void GameScene::OnHelp() {
   if (helpOpen) {
     CloseHelp();
@@ -60,11 +78,7 @@ void GameScene::OnHelp() {
   if (Time::timeScale() == 0 || !helpOverlay) return;
   EventManager::Sound("touch");
   helpOpen = true;
-  SetText(helpOverlay, "HelpTitle", "help_title");
-  SetText(helpOverlay, "HelpRules", "help_rules");
-  SetText(helpOverlay, "HelpKeys", "help_keys");
-  SetText(helpOverlay, "HelpActions", "help_actions");
-  SetText(helpOverlay, "HelpClose", "help_close");
+  SetHelpTexts();
   if (fade) {
     fade->raycastTarget = true;
     if (!pause) StartTask(UIHelpers::FadeTo(fade, fade->color.a, kDim, kHelpFade));

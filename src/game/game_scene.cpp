@@ -79,6 +79,7 @@ void GameScene::Start() {
     if (auto* l = n->GetComponent<TextLabel>()) l->text = Strings::Get("music_volume");
 
   if (fade) StartTask(UIHelpers::FadeTo(fade, 1, 0, 0.2f));
+  PrepareHelp();
 
   if (!attractMode) {
     if (ADSManager* ads = ADSManager::GetInstance()) ads->Show();
@@ -93,6 +94,7 @@ void GameScene::Update() {
     CameraAutoSize();
     screenWidth = static_cast<float>(e.screenWidth());
     screenHeight = static_cast<float>(e.screenHeight());
+    PrepareHelp();  // the card fits the new window at another size
   }
   ClampPan();
   TrackDrag();

@@ -213,6 +213,9 @@ class GameScene : public Component {
   void HandleKeys();
   void CloseHelp();
   void FitHelp();
+  void SetHelpTexts();
+  // Has the card's picture and texts made ready ahead, at rest (Engine::PrepareAtRest).
+  void PrepareHelp();
   bool ZoomedIn() const;
   float ZoomOutLimit() const;
   // The size a zoom press by `step` heads for (negative: in).

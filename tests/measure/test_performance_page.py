@@ -58,7 +58,8 @@ class Writer(unittest.TestCase):
         ])
         self.write("app-none.txt", "menu 1 61 24900 26000 0 2 0.0\nmenu 2 42 25600 26000 10 3 0.2\n"
                    "menu 3 86 24100 26000 0 1 0.1\n")
-        self.write("app-dummy.txt", "trip 1 66560\n")
+        self.write("app-dummy.txt", "trip 1 66560\nthreads menu 1 0.00 0.0 4.61 21.7 0.20 0.1\n"
+                   "threads menu 2 0.00 0.0 5.20 21.8 0.00 0.0\nthreads menu 3 0.00 0.0 4.90 21.7 0.10 0.0\n")
         self.write("keys.txt", "key h: 7 ms to the first changed picture\nkey h: 10 ms to the first changed picture\n"
                    "key h: 6 ms to the first changed picture\nkey F1: 26 ms to the first changed picture\n")
         self.write("meta.txt", "date=2027-01-03\nload_before=1.00 2.00 3.00\nload_after=4.00 5.00 6.00\n")
@@ -99,6 +100,9 @@ class Writer(unittest.TestCase):
             ("{{app menu rss none}}", "24 MB (23–25)"),  # kB to whole MB rounded down: 24.3, 25.0, 23.5
             ("{{app menu wake none}}", "0.1 wakeups/s (0.0–0.2)"),
             ("{{app trip peak dummy}}", "65 MB"),
+            ("{{threads menu audio cpu dummy}}", "4.9 ms (4.61–5.2)"),
+            ("{{threads menu audio wake dummy}}", "21.7 wakeups/s"),
+            ("{{threads menu main cpu dummy}}", "0 ms"),
             ("{{keys h}}", "7 ms (6–10)"),
             ("{{meta load_before}}", "1.00 2.00 3.00"),
         ]

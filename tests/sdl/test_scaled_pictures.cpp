@@ -154,9 +154,13 @@ TEST_F(ScaledPicturesTest, CopiesStayWithinTheBudgetAndGoWithTheScene) {
 // time, and kept while a zoom changes their size from frame to frame.
 TEST_F(ScaledPicturesTest, FacesAreNotHeldAtFullSizeBesideTheirCopies) {
   constexpr size_t kFace = 240 * 276 * 4;
+  // The help card's picture is read at the first rest, to make its copy ahead, when at most a
+  // face or two is held beside it.
+  constexpr size_t kHelpCard = 960 * 1480 * 4;
   Run(240);  // dealt, landed, fogged
   EXPECT_LT(backend_->heldPictureBytes(), 8 * kFace);
-  EXPECT_LT(backend_->peakFilePictureBytes(), 8 * kFace) << "the first frames held every face at once";
+  EXPECT_LT(backend_->peakFilePictureBytes(), std::max(8 * kFace, kHelpCard + 2 * kFace))
+      << "the first frames held every face at once";
   const long dealt = backend_->pictureLoads();
   EXPECT_LE(dealt, 42 + 20) << "faces read more than once for the deal";
 
@@ -179,6 +183,21 @@ TEST_F(ScaledPicturesTest, TheClocksTicksReadNoPictureHoweverLongTheScreenRests)
   EXPECT_GE(backend_->regionFrames() - ticks, 200) << "the clock's ticks were not drawn alone";
   EXPECT_EQ(backend_->pictureLoads(), settled);
   ExpectSame(DrawWithoutCopies(), Draw(), kTintedEdges, "after the rest");
+}
+
+// The pause dims the board under a one-coloured picture stretched over the window: too big for a
+// copy of its own, it is copied as a band of rows and drawn band after band, down to a last,
+// shorter band in a window whose height is no multiple of the band's.
+TEST_F(ScaledPicturesTest, TheDimOverTheWindowIsDrawnInBandsWithTheSamePixels) {
+  SDL_SetWindowSize(backend_->window(), 1000, 650);
+  Run(240);
+  Game()->OnPause();
+  Run(30);
+  ASSERT_EQ(backend_->drawableHeight(), 650);
+  const Picture bands = Draw();
+  EXPECT_LE(backend_->scaledPictureBytes(), backend_->scaledPictureBudget());
+  // A band left out or misplaced leaves its rows undimmed, tens of levels off.
+  ExpectSame(DrawWithoutCopies(), bands, kTintedEdges, "paused");
 }
 
 // A bigger window draws bigger tiles: a budget that stayed at the small window's size would have
@@ -204,6 +223,54 @@ TEST_F(ScaledPicturesTest, BudgetFollowsTheWindowSize) {
   Draw();
   EXPECT_EQ(backend_->scaledPictureBudget(), ScaledPictures::kDefaultBudget);
   EXPECT_LE(backend_->scaledPictureBytes(), ScaledPictures::kDefaultBudget);
+}
+
+}  // namespace
+}  // namespace jade
+
+namespace jade {
+namespace {
+
+// A picture of w x h pixels: alpha 0 outside `shown`, 128 on its one-pixel rim, 255 inside;
+// `hole` (if any) is transparent again.
+std::vector<Uint32> Card(int w, int h, SDL_Rect shown, SDL_Rect hole = {0, 0, 0, 0}) {
+  std::vector<Uint32> px(static_cast<size_t>(w) * static_cast<size_t>(h), 0x00123456u);
+  auto in = [](const SDL_Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!in(shown, x, y) || in(hole, x, y)) continue;
+      const bool rim = x == shown.x || y == shown.y || x == shown.x + shown.w - 1 || y == shown.y + shown.h - 1;
+      px[static_cast<size_t>(y) * static_cast<size_t>(w) + x] = (rim ? 0x80000000u : 0xFF000000u) | 0x123456u;
+    }
+  return px;
+}
+
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+TEST(PictureParts, VisibleBoundsAndOpaqueInside) {
+  struct Case {
+    const char* what;
+    std::vector<Uint32> pixels;
+    int w, h;
+    SDL_Rect visible, solid;
+  };
+  const Case cases[] = {
+      {"wholly transparent", Card(8, 6, {0, 0, 0, 0}), 8, 6, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"a card in a margin", Card(20, 16, {3, 2, 12, 10}), 20, 16, {3, 2, 12, 10}, {4, 3, 10, 8}},
+      {"edge to edge", Card(10, 10, {0, 0, 10, 10}), 10, 10, {0, 0, 10, 10}, {1, 1, 8, 8}},
+      // A hole through the middle column leaves the larger half of the inside.
+      {"a hole", Card(20, 20, {0, 0, 20, 20}, {8, 12, 4, 4}), 20, 20, {0, 0, 20, 20}, {1, 1, 18, 11}},
+      // Nothing but rim: no opaque inside worth four more blits.
+      {"all soft", Card(12, 2, {0, 0, 12, 2}), 12, 2, {0, 0, 12, 2}, {0, 0, 0, 0}},
+      {"a thin inside", Card(12, 5, {0, 0, 12, 5}, {0, 1, 12, 2}), 12, 5, {0, 0, 12, 5}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PictureParts p = FindParts(c.pixels.data(), c.w, c.h);
+    EXPECT_TRUE(SameRect(p.visible, c.visible))
+        << c.what << ": visible " << p.visible.x << "," << p.visible.y << " " << p.visible.w << "x" << p.visible.h;
+    EXPECT_TRUE(SameRect(p.solid, c.solid))
+        << c.what << ": solid " << p.solid.x << "," << p.solid.y << " " << p.solid.w << "x" << p.solid.h;
+  }
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 # 10 s; whole seconds; CPU is still given per 10 s), which screens run (JADE_FIGURES_SCREENS,
 # "menu play") and how many round trips (JADE_FIGURES_ROUND_TRIPS, as many as runs);
 # JADE_FIGURES_RAW names a file that gets one line per run: "<screen> <run> <first frame ms>
-# <RSS kB> <peak RSS kB then> <CPU ms per 10 s by ticks> <by schedstat> <wakeups/s>", and
-# "trip <run> <peak kB>" per round trip.
+# <RSS kB> <peak RSS kB then> <CPU ms per 10 s by ticks> <by schedstat> <wakeups/s>", the same
+# still screen split by thread, "threads <screen> <run> <main ms> <main wakeups/s> <audio ms>
+# <audio wakeups/s> <other ms> <other wakeups/s>" (main: the frame loop's thread; audio: SDL's
+# audio thread; other: the workers and SDL's own), and "trip <run> <peak kB>" per round trip.
 #
 # The game picks its renderer as it does for a player. (a), (b) and (d) run with the audio
 # driver the environment gives (none set: SDL's choice; here without a sound card that means no
@@ -58,6 +60,25 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "?"; else if (
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ s += $1 } END { print s }'; }
 wakeups() { cat /proc/"$1"/task/*/status 2> /dev/null | awk '$1 == "voluntary_ctxt_switches:" { s += $2 } END { print s }'; }
+# One line per thread: its group (main: the process's first thread; audio: SDL's audio thread;
+# other), run time in ns, voluntary context switches.
+threads() {
+  for t in /proc/"$1"/task/*; do
+    tid=$(basename "$t")
+    group=other
+    [ "$tid" = "$1" ] && group=main
+    case $(cat "$t/comm" 2> /dev/null) in SDLAudio*) group=audio ;; esac
+    echo "$tid $group $(awk '{ print $1 }' "$t/schedstat" 2> /dev/null)" \
+      "$(awk '$1 == "voluntary_ctxt_switches:" { print $2 }' "$t/status" 2> /dev/null)"
+  done | sort
+}
+# The groups' CPU per 10 s and wakeups a second between two readings of threads() over $2 s:
+# "main_ms main_wake audio_ms audio_wake other_ms other_wake".
+thread_split() {
+  join "$1" "$2" | awk -v s="$3" '
+    NF == 7 { cpu[$2] += ($6 - $3) / 1e6 * 10 / s; wake[$2] += ($7 - $4) / s }
+    END { printf "%.2f %.1f %.2f %.1f %.2f %.1f", cpu["main"], wake["main"], cpu["audio"], wake["audio"], cpu["other"], wake["other"] }'
+}
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
 : > "$work/a"; : > "$work/b"; : > "$work/d_ticks"; : > "$work/d_ns"; : > "$work/d_wake"
@@ -75,9 +96,12 @@ for screen in $screens; do
   rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$jade_pid/status")
   hwm=$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$jade_pid/status")
   while [ "$(ms_since "$started")" -lt $((idle_from * 1000)) ]; do sleep 0.05; done
+  threads "$jade_pid" > "$work/threads0"
   t0=$(cpu_ticks "$jade_pid"); n0=$(cpu_ns "$jade_pid"); w0=$(wakeups "$jade_pid")
   sleep "$idle_secs"
   t1=$(cpu_ticks "$jade_pid"); n1=$(cpu_ns "$jade_pid"); w1=$(wakeups "$jade_pid")
+  threads "$jade_pid" > "$work/threads1"
+  split=$(thread_split "$work/threads0" "$work/threads1" "$idle_secs")
   kill "$jade_pid"
   wait "$jade_pid" 2> /dev/null
   jade_pid=""
@@ -98,6 +122,7 @@ for screen in $screens; do
   echo "$ns_ms" >> "$work/${x}_ns"
   echo "$wake" >> "$work/${x}_wake"
   echo "$screen $run $first $rss $hwm $ticks_ms $ns_ms $wake" >> "$raw"
+  echo "threads $screen $run $split" >> "$raw"
   echo "$screen run $run: first frame ${first} ms, RSS at ${rss_at} s $((rss / 1024)) MB, idle CPU $ticks_ms ms" \
     "(schedstat $ns_ms ms) per 10 s, $wake wakeups/s; $renderer"
 done

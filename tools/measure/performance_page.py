@@ -11,6 +11,9 @@ order of their names, so a new section is a new file). A template is Markdown wi
   {{app SCREEN FIELD AUDIO}}   app_figures.sh: SCREEN menu, play or trip (the round trip), FIELD
                                first, rss, hwm, ticks, cpu, wake or peak, AUDIO none or dummy;
                                the median with the range of the runs
+  {{threads SCREEN GROUP FIELD AUDIO}}  app_figures.sh's still screen split by thread: SCREEN menu
+                               or play, GROUP main (the frame loop), audio (SDL's audio thread)
+                               or other, FIELD cpu (ms per 10 s) or wake (wakeups/s)
   {{keys KEY}}                 the time from KEY to the first changed picture (tests/e2e/keys.sh)
   {{meta FIELD}}               date, machine, cpu, cores, memory, system, sdl, load_before,
                                load_after, command, bench_repetitions, app_runs, keys_runs
@@ -89,6 +92,9 @@ def read_bench(path):
     return runs
 
 
+THREAD_GROUPS = ("main", "audio", "other")
+
+
 def read_app(path):
     """app_figures.sh's raw lines: (screen, field) -> values."""
     fields = ["first", "rss", "hwm", "ticks", "cpu", "wake"]
@@ -102,6 +108,10 @@ def read_app(path):
                 continue
             if parts[0] == "trip" and len(parts) == 3:
                 out.setdefault(("trip", "peak"), []).append(float(parts[2]))
+            elif parts[0] == "threads" and len(parts) == 9:
+                for i, group in enumerate(THREAD_GROUPS):
+                    out.setdefault(("threads", parts[1], group, "cpu"), []).append(float(parts[3 + 2 * i]))
+                    out.setdefault(("threads", parts[1], group, "wake"), []).append(float(parts[4 + 2 * i]))
             elif len(parts) == 2 + len(fields):
                 for name, value in zip(fields, parts[2:]):
                     out.setdefault((parts[0], name), []).append(float(value))
@@ -223,6 +233,18 @@ def app_figure(run, args):
     if field == "wake":
         return spread(values, APP_UNITS[field], lambda x: f"{x:.1f}")
     return spread(values, APP_UNITS[field], lambda x: f"{x:.0f}")
+
+
+def threads_figure(run, args):
+    if len(args) != 4 or args[0] not in ("menu", "play") or args[1] not in THREAD_GROUPS or args[2] not in ("cpu", "wake") or args[3] not in run.app:
+        raise ValueError("threads menu|play main|audio|other cpu|wake none|dummy")
+    screen, group, field, audio = args
+    values = run.app[audio].get(("threads", screen, group, field))
+    if not values:
+        raise Missing(f"thread figure {screen} {group} {field} ({audio})")
+    if field == "wake":
+        return spread(values, "wakeups/s", lambda x: f"{x:.1f}")
+    return spread(values, "ms", number)
 
 
 def keys_figure(run, args):
@@ -369,7 +391,7 @@ def peers(run, _args):
     return "\n".join(out)
 
 
-FIGURES = {"bench": bench_figure, "app": app_figure, "keys": keys_figure}
+FIGURES = {"bench": bench_figure, "app": app_figure, "threads": threads_figure, "keys": keys_figure}
 BLOCKS = {"meta": meta_text, "verdict_layouts": verdict_layouts, "peers": peers}
 
 

@@ -297,6 +297,8 @@ bool SdlBackend::audioAvailable() const { return audio_ && audio_->available(); 
 
 size_t SdlBackend::cachedTextCount() const { return text_ ? text_->size() : 0; }
 
+long SdlBackend::textsMade() const { return text_ ? text_->made() : 0; }
+
 bool SdlBackend::WantsButtons() const { return watch_ != nullptr; }
 
 Vec2 SdlBackend::WindowScale() const {

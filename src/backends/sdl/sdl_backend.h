@@ -74,6 +74,9 @@ class SdlBackend : public Backend {
   // Draws and presents the list unless it equals the frame on screen (a still scene), so an
   // idle game costs next to nothing; then paces the frame.
   void Draw(const DrawList& list, const DrawnScene& scene) override;
+  // Renders the list's texts into the text cache and reads its pictures (and their copies at
+  // the sizes the list draws them), and keeps them until the next call.
+  void Prepare(const DrawList& list) override;
   // With a frame cap, waits for input or a worker's wake (engine/loop_wake.h) until the engine's
   // next change, when that is more than a frame away: a screen whose clock ticks once a second
   // draws once a second, and one that only input can change waits for it.
@@ -120,6 +123,8 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer() const { return renderer_; }
   // Texture cache entries alive (text); for tests of the eviction.
   size_t cachedTextCount() const;
+  // Texts rendered so far (each new one a texture made).
+  long textsMade() const;
   // Pictures drawn scaled are kept at their size on screen (software renderer only): at most
   // this many bytes of such copies; 0 draws every picture scaled anew; none, as the window's
   // size asks (ScaledPictures::BudgetFor).
@@ -173,10 +178,18 @@ class SdlBackend : public Backend {
   };
   // The 1x1 white texture and the text cache.
   void CreateDrawingResources();
+  // Whether the list begins with opaque pictures, unclipped and unturned, that cover `area`
+  // (window pixels) wholly: the background under them is never seen.
+  bool OpaqueFromTheStart(const DrawList& list, const PixelRect& area);
   // Clears to the list's background and draws its items; with a region, only inside it.
   void Execute(const DrawList& list, const PixelRect* region = nullptr);
   void Copy(const TextureRef& texture, const SDL_FRect& dst, float clockwiseDegrees, bool flipX, bool flipY,
             Tint tint);
+  // Draws a copy with an alpha channel, untinted, as its parts (ScaledCopy::parts) at the pixels
+  // the whole would take.
+  void CopyParts(const ScaledCopy& copy, const SDL_FRect& dst);
+  // Draws a one-coloured picture's band copy (ScaledCopy::bandRows) down the height it stands for.
+  void CopyBands(const ScaledCopy& copy, const SDL_FRect& dst, Tint tint, bool opaque);
   TextureRef TextureOf(const Sprite& sprite);
   // The scaled copy a quad of `picture` is drawn from, if any: on screen, neither turned nor
   // flipped; an opaque tint goes into the copy.

@@ -171,10 +171,90 @@ void SdlBackend::Copy(const TextureRef& texture, const SDL_FRect& dst, float clo
                       static_cast<SDL_RendererFlip>(flip));
 }
 
+void SdlBackend::CopyBands(const ScaledCopy& copy, const SDL_FRect& dst, Tint tint, bool opaque) {
+  const float x = std::trunc(dst.x), y = std::trunc(dst.y);
+  SDL_SetTextureColorMod(copy.texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(copy.texture, tint.a);
+  SDL_SetTextureBlendMode(copy.texture, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  for (int top = 0; top < copy.height; top += copy.bandRows) {
+    const int rows = std::min(copy.bandRows, copy.height - top);
+    const SDL_Rect from{0, 0, copy.width, rows};
+    const SDL_FRect to{x, y + static_cast<float>(top), static_cast<float>(copy.width), static_cast<float>(rows)};
+    SDL_RenderCopyF(renderer_, copy.texture, &from, &to);
+  }
+}
+
+void SdlBackend::CopyParts(const ScaledCopy& copy, const SDL_FRect& dst) {
+  // At the whole pixels the renderer would put the whole copy at.
+  const float x = std::trunc(dst.x), y = std::trunc(dst.y);
+  SDL_SetTextureColorMod(copy.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(copy.texture, 255);
+  auto part = [&](const SDL_Rect& r, SDL_BlendMode mode) {
+    if (r.w <= 0 || r.h <= 0) return;
+    SDL_SetTextureBlendMode(copy.texture, mode);
+    const SDL_FRect to{x + static_cast<float>(r.x), y + static_cast<float>(r.y), static_cast<float>(r.w),
+                       static_cast<float>(r.h)};
+    SDL_RenderCopyF(renderer_, copy.texture, &r, &to);
+  };
+  const SDL_Rect& v = copy.parts.visible;
+  const SDL_Rect& s = copy.parts.solid;
+  if (s.w <= 0 || s.h <= 0) {
+    part(v, SDL_BLENDMODE_BLEND);
+    return;
+  }
+  // Opaque pixels blend to themselves, so the inside copies straight; around it, bands above and
+  // below and the sides between them.
+  part(s, SDL_BLENDMODE_NONE);
+  part({v.x, v.y, v.w, s.y - v.y}, SDL_BLENDMODE_BLEND);
+  part({v.x, s.y + s.h, v.w, v.y + v.h - s.y - s.h}, SDL_BLENDMODE_BLEND);
+  part({v.x, s.y, s.x - v.x, s.h}, SDL_BLENDMODE_BLEND);
+  part({s.x + s.w, s.y, v.x + v.w - s.x - s.w, s.h}, SDL_BLENDMODE_BLEND);
+}
+
+void SdlBackend::Prepare(const DrawList& list) {
+  if (!text_ || !scaled_) return;
+  text_->ClearKept();
+  scaled_->ClearKept();
+  for (const DrawItem& item : list.items()) {
+    if (const TextRun* t = std::get_if<TextRun>(&item.what)) {
+      text_->Keep(t->text, t->pixelSize, t->bold, TtfAlign(t->align), t->wrapWidth);
+    } else if (const Quad* q = std::get_if<Quad>(&item.what); q && q->sprite) {
+      SdlTexture* picture = TextureOf(*q->sprite).picture;
+      if (!picture) continue;
+      const auto want = CopyWanted(*q, *picture);
+      scaled_->Keep(*picture, want ? &*want : nullptr);
+    }
+  }
+}
+
 std::pair<int, int> SdlBackend::TextSize(const TextRun& t) {
   if (!text_) return {0, 0};
   const TextCache::Rendered r = text_->Get(t.text, t.pixelSize, t.bold, TtfAlign(t.align), t.wrapWidth);
   return r.texture ? std::pair{r.width, r.height} : std::pair{0, 0};
+}
+
+bool SdlBackend::OpaqueFromTheStart(const DrawList& list, const PixelRect& area) {
+  std::vector<PixelRect> cover;
+  std::optional<PixelRect> clip;  // what is drawn is cut to it
+  for (const DrawItem& item : list.items()) {
+    if (const Clip* c = std::get_if<Clip>(&item.what)) {
+      clip = c->active;
+      continue;
+    }
+    const Quad* q = std::get_if<Quad>(&item.what);
+    if (!q || q->angle != 0 || q->tint.a != 255 || cover.size() >= 256) break;
+    const TextureRef texture = q->sprite ? TextureOf(*q->sprite) : White();
+    SdlTexture* picture = texture.picture;
+    // Only a picture that is there to draw: one let go might not be read again.
+    const bool there = picture ? picture->opaque && (picture->texture ||
+                                                      scaled_->Has(*picture, static_cast<int>(q->w), static_cast<int>(q->h), q->tint.r, q->tint.g, q->tint.b))
+                               : texture.texture && texture.opaque;
+    if (!there) break;
+    // The whole pixels the renderer fills: position and size with their fractions cut off.
+    const PixelRect filled{static_cast<int>(q->x), static_cast<int>(q->y), static_cast<int>(q->w), static_cast<int>(q->h)};
+    cover.push_back(clip ? CutRect(filled, *clip) : filled);
+  }
+  return !cover.empty() && RectsCover(cover, area);
 }
 
 void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
@@ -189,11 +269,14 @@ void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
   }
   const int ox = region ? region->x : 0, oy = region ? region->y : 0;
   const Tint bg = list.background();
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(renderer_);
   // An item wholly outside the region (or the drawable) is not even looked at: a picture of it
   // let go is not read again for nothing.
   const PixelRect drawn = region ? *region : PixelRect{0, 0, drawW_, drawH_};
+  // Clearing a big window costs as much as copying its background picture over it.
+  if (!OpaqueFromTheStart(list, drawn)) {
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer_);
+  }
   auto outside = [&](const PixelRect& box) { return CutRect(box, drawn).empty(); };
   // The renderer truncates positions to whole pixels; shifted after that, they land as before.
   auto place = [&](float x, float y, float w, float h) {
@@ -220,12 +303,21 @@ void SdlBackend::Execute(const DrawList& list, const PixelRect* region) {
             TextureRef texture = what.sprite ? TextureOf(*what.sprite) : White();
             SDL_FRect dst{what.x, what.y, what.w, what.h};
             Tint tint = what.tint;
-            SDL_Texture* copy = nullptr;
+            const ScaledCopy* copy = nullptr;
             if (texture.picture)
               if (const auto want = CopyWanted(what, *texture.picture))
                 copy = scaled_->Get(*texture.picture, want->width, want->height, want->r, want->g, want->b);
+            if (copy && copy->bandRows) {
+              CopyBands(*copy, place(dst.x, dst.y, dst.w, dst.h), what.tint.a == 255 ? Tint{} : what.tint,
+                        texture.picture->opaque);
+              return;
+            }
+            if (copy && copy->hasParts && what.tint.a == 255) {
+              CopyParts(*copy, place(dst.x, dst.y, dst.w, dst.h));
+              return;
+            }
             if (copy) {
-              texture.texture = copy;
+              texture.texture = copy->texture;
               dst.w = std::trunc(dst.w);
               dst.h = std::trunc(dst.h);
               if (what.tint.a == 255) tint = Tint{};

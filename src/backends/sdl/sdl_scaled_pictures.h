@@ -10,13 +10,34 @@ namespace jade {
 
 class SdlBackend;
 
+// Where a picture with an alpha channel shows: `visible` bounds every pixel that is not wholly
+// transparent, `solid` is a rectangle of wholly opaque ones inside it (empty when there is none
+// worth drawing apart). A tile's face is a rounded, shadowed card with a wide transparent margin
+// and a large opaque inside: drawn as its opaque inside copied straight and the rest blended,
+// it costs half of the blend of the whole, with the same pixels.
+struct PictureParts {
+  SDL_Rect visible{0, 0, 0, 0};
+  SDL_Rect solid{0, 0, 0, 0};
+};
+// `argb`: width x height pixels, rows top-down, alpha in the top byte.
+PictureParts FindParts(const Uint32* argb, int width, int height);
+
 // A picture kept at a size it is drawn at, its colours multiplied by a tint.
 struct ScaledCopy {
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0;
   Uint8 r = 255, g = 255, b = 255;
   long lastUsed = 0;  // the drawn frame that last used it
-  size_t bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(height) * 4; }
+  // Read from the copy once made, when it has an alpha channel; otherwise the copy is drawn whole.
+  bool hasParts = false;
+  PictureParts parts;
+  // Made ahead for a frame to come: apart from the budget (the help card's picture at its size on
+  // screen is too big for it), not aged out, until ClearKept.
+  bool kept = false;
+  // A picture of one colour stretched over much of the window (a fade) is copied as a band this
+  // many rows high and drawn as that band again and again down the height; 0: the whole copy.
+  int bandRows = 0;
+  size_t bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(bandRows ? bandRows : height) * 4; }
 };
 
 // What a Sprite's backendData holds. The backend keeps a weak list of them so it can free every
@@ -30,9 +51,11 @@ struct SdlTexture {
   // read again when next needed. Empty for pictures from memory, and for one that failed to load.
   std::filesystem::path file;
   long sourceUsed = 0;  // the drawn frame that last used `texture` itself
+  bool kept = false;  // held at its own size, though unused, until ScaledPictures::ClearKept
   long resized = -(1L << 30);  // the drawn frame that made a copy at a new size (a zoom, a flight)
   long drawnAsIs = -(1L << 30);  // the drawn frame that last drew `texture` itself
   int copyWidth = 0, copyHeight = 0;  // the size of the last copy made
+  enum class Uniform { Unknown, Yes, No } uniform = Uniform::Unknown;  // every pixel the same
   std::vector<ScaledCopy> scaled;
   SdlTexture() = default;
   SdlTexture(const SdlTexture&) = delete;
@@ -66,7 +89,9 @@ class ScaledPictures {
   // The copy of `picture` at width x height, its colours multiplied by r, g, b, made now when
   // there is room; null when the picture is to be drawn as it is (its own size and no tint, no
   // room, or copies are off for this renderer).
-  SDL_Texture* Get(SdlTexture& picture, int width, int height, Uint8 r = 255, Uint8 g = 255, Uint8 b = 255);
+  // `ahead`: made for a frame to come (Keep), apart from the budget and kept until ClearKept.
+  const ScaledCopy* Get(SdlTexture& picture, int width, int height, Uint8 r = 255, Uint8 g = 255, Uint8 b = 255,
+                        bool ahead = false);
   // Whether `picture` has that copy already.
   bool Has(const SdlTexture& picture, int width, int height, Uint8 r, Uint8 g, Uint8 b) const;
   // The picture at its own size, read from its file again when it was let go; null when it
@@ -88,12 +113,18 @@ class ScaledPictures {
 
   // A frame with nothing to draw: whatever was changing size has stopped.
   void Still();
+  // Makes ready what a frame to come will draw of `picture` (one about to be shown) and holds it
+  // until ClearKept, however long it goes unused: the copy `copy` asks for, the picture itself
+  // let go again at once; or, drawn as it is (`copy` null, or no room), the picture itself.
+  void Keep(SdlTexture& picture, const Want* copy);
+  void ClearKept();
   // Frees every copy: the scene they were made for went.
   void Clear();
   // 0 turns the copies off (and frees them).
   void SetBudget(size_t bytes);
   size_t budget() const { return budget_; }
-  size_t bytes() const;
+  // Bytes of the copies within the budget; with `kept`, of those made ahead (Keep), which are apart.
+  size_t bytes(bool kept = false) const;
   bool enabled() const { return enabled_; }
   long made() const { return made_; }
   // Pictures read from their files so far, and the most bytes of pictures from files held at
@@ -114,8 +145,19 @@ class ScaledPictures {
   // A picture whose copies changed size this many drawn frames ago is still held: a zoom's
   // sizes, cut to whole pixels, stay the same for a frame or two on the way.
   static constexpr long kResizingFrames = 4;
+  // Copies taller than this are drawn whole: finding their parts would take longer than it spares.
+  static constexpr int kMaxPartsHeight = 720;
+  // The rows of a one-coloured picture's band (ScaledCopy::bandRows), and the most pixels a
+  // picture may have to be looked at for being of one colour.
+  static constexpr int kBandRows = 32;
+  static constexpr int kMaxUniformPixels = 64 * 64;
 
  private:
+  // A kept copy of a picture that is not held, stretched from its file's pixels without making
+  // the picture a texture; false when that cannot be (its layout, no file).
+  bool CopyFromFile(SdlTexture& picture, int width, int height);
+  // Whether every pixel of `source` (a small picture) is the same.
+  bool IsUniform(SdlTexture& picture, SDL_Texture* source);
   // Frees the least recently used copies not used in this frame until `bytes` more fit.
   bool MakeRoom(size_t bytes);
 

@@ -90,6 +90,7 @@ TextCache::Rendered TextCache::Get(const std::string& text, int pixelSize, bool 
     return it->second.rendered;
   }
   Rendered r;
+  ++made_;
   if (TTF_Font* font = Font(pixelSize, bold)) {
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* surface = nullptr;
@@ -115,12 +116,24 @@ TextCache::Rendered TextCache::Get(const std::string& text, int pixelSize, bool 
   return r;
 }
 
+void TextCache::Keep(const std::string& text, int pixelSize, bool bold, int align, int wrapWidth) {
+  Get(text, pixelSize, bold, align, wrapWidth);
+  if (auto it = entries_.find(Key{text, pixelSize, bold, align, wrapWidth}); it != entries_.end()) it->second.kept = true;
+}
+
+void TextCache::ClearKept() {
+  for (auto& [key, e] : entries_) {
+    if (e.kept) e.lastUsed = std::max(e.lastUsed, frame_);  // its age starts now
+    e.kept = false;
+  }
+}
+
 void TextCache::EndFrame() {
   ++frame_;
   if (entries_.size() <= 32 && frame_ % 60 != 0) return;
   std::vector<std::pair<long, Key>> byAge;
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (frame_ - it->second.lastUsed > kKeepFrames) {
+    if (!it->second.kept && frame_ - it->second.lastUsed > kKeepFrames) {
       if (it->second.rendered.texture) SDL_DestroyTexture(it->second.rendered.texture);
       it = entries_.erase(it);
     } else {
@@ -128,7 +141,8 @@ void TextCache::EndFrame() {
     }
   }
   if (entries_.size() <= kMaxEntries) return;
-  for (auto& [key, e] : entries_) byAge.emplace_back(e.lastUsed, key);
+  for (auto& [key, e] : entries_)
+    if (!e.kept) byAge.emplace_back(e.lastUsed, key);
   std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t i = 0; entries_.size() > kMaxEntries && i < byAge.size(); ++i) {
     auto it = entries_.find(byAge[i].second);

@@ -27,9 +27,16 @@ class TextCache {
   };
   // `align` is a TTF_WRAPPED_ALIGN_* value; `wrapWidth` 0 wraps at line breaks only.
   Rendered Get(const std::string& text, int pixelSize, bool bold, int align, int wrapWidth);
+  // Makes the text now (as Get) and keeps it however long it goes unused, until ClearKept: a
+  // text made ahead of the frame that first shows it.
+  void Keep(const std::string& text, int pixelSize, bool bold, int align, int wrapWidth);
+  // The kept texts age again as any other.
+  void ClearKept();
   // Ends a frame: drops what was not used recently.
   void EndFrame();
   size_t size() const { return entries_.size(); }
+  // Texts rendered so far.
+  long made() const { return made_; }
 
   static constexpr long kKeepFrames = 120;
   static constexpr size_t kMaxEntries = 256;
@@ -45,6 +52,7 @@ class TextCache {
   struct Entry {
     Rendered rendered;
     long lastUsed = 0;
+    bool kept = false;
   };
   struct FontEntry {
     TTF_Font* font = nullptr;
@@ -58,6 +66,7 @@ class TextCache {
   std::shared_ptr<FontFile> files_[2];
   bool warned_[2] = {false, false};
   long frame_ = 0;
+  long made_ = 0;
 };
 
 }  // namespace jade
