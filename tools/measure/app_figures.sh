@@ -58,7 +58,6 @@ start_xvfb "$work"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "?"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ s += $1 } END { print s }'; }
 wakeups() { cat /proc/"$1"/task/*/status 2> /dev/null | awk '$1 == "voluntary_ctxt_switches:" { s += $2 } END { print s }'; }
 # One line per thread: its group (main: the process's first thread; audio: SDL's audio thread;
 # other), run time in ns, voluntary context switches.
@@ -97,9 +96,9 @@ for screen in $screens; do
   hwm=$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$jade_pid/status")
   while [ "$(ms_since "$started")" -lt $((idle_from * 1000)) ]; do sleep 0.05; done
   threads "$jade_pid" > "$work/threads0"
-  t0=$(cpu_ticks "$jade_pid"); n0=$(cpu_ns "$jade_pid"); w0=$(wakeups "$jade_pid")
+  t0=$(cpu_ticks "$jade_pid"); w0=$(wakeups "$jade_pid")
   sleep "$idle_secs"
-  t1=$(cpu_ticks "$jade_pid"); n1=$(cpu_ns "$jade_pid"); w1=$(wakeups "$jade_pid")
+  t1=$(cpu_ticks "$jade_pid"); w1=$(wakeups "$jade_pid")
   threads "$jade_pid" > "$work/threads1"
   split=$(thread_split "$work/threads0" "$work/threads1" "$idle_secs")
   kill "$jade_pid"
@@ -117,7 +116,10 @@ for screen in $screens; do
     x=e
   fi
   ticks_ms=$(((t1 - t0) * 100 / idle_secs))
-  ns_ms=$(((n1 - n0) * 10 / idle_secs / 1000000))
+  # All threads' run time: the sum of the split's groups (each thread's own difference), so a
+  # thread that ended in the window takes its earlier run time with it, and nothing is cut to a
+  # whole millisecond.
+  ns_ms=$(echo "$split" | awk '{ printf "%.2f", $1 + $3 + $5 }')
   echo "$ticks_ms" >> "$work/${x}_ticks"
   echo "$ns_ms" >> "$work/${x}_ns"
   echo "$wake" >> "$work/${x}_wake"

@@ -232,6 +232,8 @@ def app_figure(run, args):
         return spread([v // 1024 for v in values], "MB", lambda x: f"{x:.0f}")
     if field == "wake":
         return spread(values, APP_UNITS[field], lambda x: f"{x:.1f}")
+    if field == "cpu":
+        return spread(values, APP_UNITS[field], number)
     return spread(values, APP_UNITS[field], lambda x: f"{x:.0f}")
 
 
