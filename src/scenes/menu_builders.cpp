@@ -176,6 +176,31 @@ NodePtr BuildShapeThumb(Engine& e) {
   return n;
 }
 
+// A scrolling list of cells in `view`: the view masks and scrolls `content`, which lays its
+// children out in a grid, with a thin scrollbar on the right. `view`'s panel also catches drags
+// that start between two cells.
+std::pair<ScrollView*, Node*> ScrollingGrid(Engine& e, Node* view, Node* content, Vec2 cell, Vec2 spacing,
+                                            float padding) {
+  AddImage(view, "", true)->color = kShade;
+  view->AddComponent<RectMask>();
+  auto* scroll = view->AddComponent<ScrollView>();
+  auto* grid = content->AddComponent<GridLayout>();
+  grid->cellSize = cell;
+  grid->spacing = spacing;
+  grid->paddingLeft = grid->paddingRight = 8;
+  grid->paddingTop = grid->paddingBottom = padding;
+  scroll->content = content->GetComponent<RectTransform>();
+
+  Node* bar = Widget(e, "Scrollbar", view, {1, 0}, {1, 1}, {1, 0.5f}, {12, -28}, {-5, 0});
+  AddImage(bar, "", true)->color = {0, 0, 0, 0.25f};
+  auto* scrollbar = bar->AddComponent<Scrollbar>();
+  Node* handle = Widget(e, "Handle", bar, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  AddImage(handle, "", true)->color = {kCream.r, kCream.g, kCream.b, 0.85f};
+  scrollbar->handleRect = handle->GetComponent<RectTransform>();
+  scroll->verticalScrollbar = scrollbar;
+  return {scroll, content};
+}
+
 // The name panel over the whole screen: a shade that catches every tap, a plate with the
 // question, the name as typed, OK and Cancel.
 NameEntry* BuildNameEntry(Engine& e, Node* controller, Node* canvas) {
@@ -302,24 +327,8 @@ void BuildShapesScene(Engine& e) {
   // The list fills the screen above the back button; its panel also catches drags that start
   // between two thumbnails.
   Node* view = Stretched(e, "ScrollView", canvas, 16, kBackButton.y + 10, 16, 16);
-  AddImage(view, "", true)->color = kShade;
-  view->AddComponent<RectMask>();
-  auto* scroll = view->AddComponent<ScrollView>();
-  Node* content = Widget(e, "Content", view, {0, 1}, {0.5f, 1}, {0, 0});
-  auto* grid = content->AddComponent<GridLayout>();
-  grid->cellSize = kShapeCell;
-  grid->spacing = {16, 16};
-  grid->paddingLeft = grid->paddingRight = 8;
-  grid->paddingTop = grid->paddingBottom = 14;
-  scroll->content = content->GetComponent<RectTransform>();
-
-  Node* bar = Widget(e, "Scrollbar", view, {1, 0}, {1, 1}, {1, 0.5f}, {12, -28}, {-5, 0});
-  AddImage(bar, "", true)->color = {0, 0, 0, 0.25f};
-  auto* scrollbar = bar->AddComponent<Scrollbar>();
-  Node* handle = Widget(e, "Handle", bar, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  AddImage(handle, "", true)->color = {kCream.r, kCream.g, kCream.b, 0.85f};
-  scrollbar->handleRect = handle->GetComponent<RectTransform>();
-  scroll->verticalScrollbar = scrollbar;
+  auto [scroll, content] = ScrollingGrid(e, view, Widget(e, "Content", view, {0, 1}, {0.5f, 1}, {0, 0}), kShapeCell,
+                                         {16, 16}, 14);
 
   // Beside the back button: the kind of deal new games get, and a deal number to play.
   auto plate = [&](const char* name, Vec2 anchor, Vec2 at, std::function<void()> onClick) {
@@ -359,24 +368,8 @@ void BuildStatsScene(Engine& e) {
   }
 
   Node* view = Stretched(e, "ScrollView", canvas, 16, kBackButton.y + 10, 16, fromTop + 8);
-  AddImage(view, "", true)->color = kShade;
-  view->AddComponent<RectMask>();
-  auto* scroll = view->AddComponent<ScrollView>();
-  Node* content = Widget(e, "Content", view, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0});
-  auto* grid = content->AddComponent<GridLayout>();
-  grid->cellSize = kStatsRow;
-  grid->spacing = {16, 12};
-  grid->paddingLeft = grid->paddingRight = 8;
-  grid->paddingTop = grid->paddingBottom = 12;
-  scroll->content = content->GetComponent<RectTransform>();
-
-  Node* bar = Widget(e, "Scrollbar", view, {1, 0}, {1, 1}, {1, 0.5f}, {12, -28}, {-5, 0});
-  AddImage(bar, "", true)->color = {0, 0, 0, 0.25f};
-  auto* scrollbar = bar->AddComponent<Scrollbar>();
-  Node* handle = Widget(e, "Handle", bar, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  AddImage(handle, "", true)->color = {kCream.r, kCream.g, kCream.b, 0.85f};
-  scrollbar->handleRect = handle->GetComponent<RectTransform>();
-  scroll->verticalScrollbar = scrollbar;
+  auto [scroll, content] = ScrollingGrid(
+      e, view, Widget(e, "Content", view, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0}), kStatsRow, {16, 12}, 12);
 
   screen->scrollRect = scroll;
   screen->content = content;
