@@ -6,12 +6,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
+#include "engine/engine.h"
+#include "game/game_scene.h"
 #include "game/tile.h"
 #include "services/preferences.h"
 #include "engine/resources.h"
 #include "backends/sdl/sdl_backend.h"
+#include "scenes/scenes.h"
 #include "support/fresh_dir.h"
 
 namespace jade::testing {
@@ -28,6 +32,8 @@ class SoftwarePlayScreenTest : public ::testing::Test {
     FixShuffleSeeds(7);
   }
   void TearDown() override {
+    engine_.reset();
+    backend_.reset();
     FixShuffleSeeds(std::nullopt);
     Preferences::Close();
     std::filesystem::remove_all(prefs_);
@@ -43,7 +49,23 @@ class SoftwarePlayScreenTest : public ::testing::Test {
     return options;
   }
 
+  // The real backend in a window of `options` with the engine on the play screen, for the tests
+  // that keep both (backend_, engine_).
+  void OpenPlayScreen(const SdlOptions& options) {
+    backend_ = std::make_unique<SdlBackend>(options);
+    ASSERT_TRUE(backend_->ok()) << backend_->error();
+    engine_ = std::make_unique<Engine>(backend_.get());
+    RegisterScenes(*engine_);
+    engine_->LoadSceneNow("GameScene");
+  }
+  void Run(int frames) {
+    for (int i = 0; i < frames; ++i) engine_->Frame(1.0f / 64);
+  }
+  GameScene* Game() { return engine_->Find("GameScene")->GetComponent<GameScene>(); }
+
   std::filesystem::path prefs_ = FreshTempDir("jade-software-play");
+  std::unique_ptr<SdlBackend> backend_;
+  std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace jade::testing

@@ -20,21 +20,8 @@ class HelpCardAtRest : public testing::SoftwarePlayScreenTest {
     SdlOptions options = WindowOptions();
     options.width = w;
     options.height = h;
-    backend_ = std::make_unique<SdlBackend>(options);
-    ASSERT_TRUE(backend_->ok()) << backend_->error();
-    engine_ = std::make_unique<Engine>(backend_.get());
-    RegisterScenes(*engine_);
-    engine_->LoadSceneNow("GameScene");
+    OpenPlayScreen(options);
   }
-  void TearDown() override {
-    engine_.reset();
-    backend_.reset();
-    SoftwarePlayScreenTest::TearDown();
-  }
-  void Run(int frames) {
-    for (int i = 0; i < frames; ++i) engine_->Frame(1.0f / 64);
-  }
-  GameScene* Game() { return engine_->Find("GameScene")->GetComponent<GameScene>(); }
   // What the frame that shows the card made: texts rendered and pictures read from their files;
   // and the texts the frame that closes it again made.
   struct Made {
@@ -52,8 +39,6 @@ class HelpCardAtRest : public testing::SoftwarePlayScreenTest {
     made.textsOnClose = backend_->textsMade() - shown;
     return made;
   }
-  std::unique_ptr<SdlBackend> backend_;
-  std::unique_ptr<Engine> engine_;
 };
 
 TEST_F(HelpCardAtRest, TheFirstF1ReadsAndRendersNothing) {

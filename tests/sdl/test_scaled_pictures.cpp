@@ -34,22 +34,8 @@ class ScaledPicturesTest : public testing::SoftwarePlayScreenTest {
  protected:
   void SetUp() override {
     SoftwarePlayScreenTest::SetUp();
-    backend_ = std::make_unique<SdlBackend>(WindowOptions());
-    ASSERT_TRUE(backend_->ok()) << backend_->error();
-    engine_ = std::make_unique<Engine>(backend_.get());
-    RegisterScenes(*engine_);
-    engine_->LoadSceneNow("GameScene");
+    OpenPlayScreen(WindowOptions());
   }
-  void TearDown() override {
-    engine_.reset();
-    backend_.reset();
-    SoftwarePlayScreenTest::TearDown();
-  }
-
-  void Run(int frames) {
-    for (int i = 0; i < frames; ++i) engine_->Frame(1.0f / 64);
-  }
-  GameScene* Game() { return engine_->Find("GameScene")->GetComponent<GameScene>(); }
 
   // The last frame's list drawn again and read back.
   Picture Draw() {
@@ -89,8 +75,6 @@ class ScaledPicturesTest : public testing::SoftwarePlayScreenTest {
   }
 
   static constexpr int kTintedEdges = 6;
-  std::unique_ptr<SdlBackend> backend_;
-  std::unique_ptr<Engine> engine_;
 };
 
 TEST_F(ScaledPicturesTest, PlayScreenLooksTheSameThroughFlightsZoomAndResize) {
