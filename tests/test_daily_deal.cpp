@@ -10,6 +10,7 @@
 #include "board/free_rule.h"
 #include "board/layout_solver.h"
 #include "board/board_verdict.h"
+#include "support/deal_pairing.h"
 
 namespace jade {
 namespace {
@@ -29,20 +30,8 @@ DailyDeal DealOn(DailyDate date) {
   return r ? *r.deal : DailyDeal{};
 }
 
-// Which places share a face: each place with the lowest place of its face, the deal's pairing.
-std::vector<std::uint16_t> Pairing(const std::vector<std::string>& faces) {
-  std::map<std::string, std::uint16_t> first;
-  std::vector<std::uint16_t> out;
-  for (size_t t = 0; t < faces.size(); ++t) out.push_back(first.try_emplace(faces[t], static_cast<std::uint16_t>(t)).first->second);
-  return out;
-}
-
-std::vector<std::string> WrittenFaces(const LayoutData& layout) {
-  std::vector<std::string> faces;
-  for (const LayoutLayerRecord& layer : layout.layerElements)
-    for (const LayoutTileRecord& rec : layer.tiles) faces.push_back(rec.type);
-  return faces;
-}
+using testing::Pairing;
+using testing::WrittenFaces;
 
 TEST(DailyDate, ParsesFormatsAndCountsDays) {
   struct Case {

@@ -9,6 +9,7 @@
 #include "board/board_verdict.h"
 #include "board/fresh_deal.h"
 #include "board/layout_solver.h"
+#include "support/deal_pairing.h"
 
 namespace jade {
 namespace {
@@ -22,21 +23,8 @@ const std::vector<LayoutData>& Layouts() {
   return layouts;
 }
 
-// Each place with the lowest place of its face: which places pair with which.
-std::vector<std::uint16_t> Pairing(const std::vector<std::string>& faces) {
-  std::map<std::string, std::uint16_t> first;
-  std::vector<std::uint16_t> out;
-  for (size_t t = 0; t < faces.size(); ++t)
-    out.push_back(first.try_emplace(faces[t], static_cast<std::uint16_t>(t)).first->second);
-  return out;
-}
-
-std::vector<std::string> WrittenFaces(const LayoutData& layout) {
-  std::vector<std::string> faces;
-  for (const LayoutLayerRecord& layer : layout.layerElements)
-    for (const LayoutTileRecord& rec : layer.tiles) faces.push_back(rec.type);
-  return faces;
-}
+using testing::Pairing;
+using testing::WrittenFaces;
 
 TEST(FreshDeal, EachLayoutDealsTheSameNewClearablePairingFromANumber) {
   ASSERT_EQ(Layouts().size(), static_cast<size_t>(kDailyLayoutCount));
