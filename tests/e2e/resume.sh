@@ -94,31 +94,9 @@ wait_saved() {
   done
 }
 
-# Waits until the picture holds still for 0.7 s save for the ticking clock (deal-in, flights
-# and fades are over).
-settle() {
-  local deadline=$(($(date +%s) + step_timeout)) least
-  least=$((800 * 600 * 3 / 1000))
-  while [ "$(date +%s)" -lt "$deadline" ]; do
-    "$watch" "$window" "$least" 700 > /dev/null || return 0
-    sleep 0.05
-  done
-  fail "run $run: the picture never held still"
-}
-# Saves the settled picture as $1 once two pictures half a second apart agree outside the clock
-# (a last particle or fade step would otherwise be caught in one of them).
-shoot() {
-  local shot=$1 deadline=$(($(date +%s) + step_timeout))
-  settle
-  "$tool" save "$window" "$shot" || fail "run $run: cannot save the window's picture"
-  while :; do
-    sleep 0.5
-    "$tool" save "$window" "$work/again.png" || fail "run $run: cannot save the window's picture"
-    "$tool" compare "$shot" "$work/again.png" "$clock" > /dev/null && return 0
-    [ "$(date +%s)" -lt "$deadline" ] || fail "run $run: the picture keeps changing"
-    mv "$work/again.png" "$shot"
-  done
-}
+# Waits until the picture holds still save for the ticking clock; saves it once it does.
+settle() { settle_picture $((800 * 600)); }
+shoot() { shoot_picture $((800 * 600)) "$1" "$clock"; }
 
 click() {
   xdotool mousemove --window "$window" "${1%,*}" "${1#*,}" click 1

@@ -116,27 +116,9 @@ click() {
   xdotool mouseup 1
 }
 
-settle() {
-  local deadline=$(($(date +%s) + step_timeout)) least=$((width * height * 3 / 1000))
-  while [ "$(date +%s)" -lt "$deadline" ]; do
-    "$watch" "$window" "$least" 700 > /dev/null || return 0
-    sleep 0.05
-  done
-  fail "run $run: the picture never held still"
-}
-shoot() {
-  local shot=$1 deadline=$(($(date +%s) + step_timeout))
-  settle
-  "$tool" save "$window" "$shot" || fail "run $run: cannot save the window's picture"
-  while :; do
-    sleep 0.5
-    "$tool" save "$window" "$work/again.png" || fail "run $run: cannot save the window's picture"
-    # shellcheck disable=SC2046
-    "$tool" compare "$shot" "$work/again.png" $(ignored) > /dev/null && return 0
-    [ "$(date +%s)" -lt "$deadline" ] || fail "run $run: the picture keeps changing"
-    mv "$work/again.png" "$shot"
-  done
-}
+settle() { settle_picture $((width * height)); }
+# shellcheck disable=SC2046
+shoot() { shoot_picture $((width * height)) "$1" $(ignored); }
 
 # The fatal pair by clicks, A first: the board dies and the notice offers the way back. The deal
 # renames the faces; when it made a and b two flowers (or two seasons), which match, the board

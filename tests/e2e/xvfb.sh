@@ -115,6 +115,34 @@ cleanup_e2e() {
   rm -rf "$work"
 }
 
+# Waits until the window's picture holds still for 0.7 s (deal-in, flights and fades over), at
+# most $step_timeout seconds; $1: the window's pixels. Uses $watch (jade_frame_change), $window
+# and $run.
+settle_picture() {
+  local deadline=$(($(date +%s) + step_timeout)) least=$(($1 * 3 / 1000))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    "$watch" "$window" "$least" 700 > /dev/null || return 0
+    sleep 0.05
+  done
+  fail "run $run: the picture never held still"
+}
+# Saves the settled picture as $2 ($1: the window's pixels) once two pictures half a second apart
+# agree outside the rectangles after it (a last particle or fade step would otherwise be caught in
+# one of them). Uses $tool (jade_window) and $work.
+shoot_picture() {
+  local pixels=$1 shot=$2 deadline=$(($(date +%s) + step_timeout))
+  shift 2
+  settle_picture "$pixels"
+  "$tool" save "$window" "$shot" || fail "run $run: cannot save the window's picture"
+  while :; do
+    sleep 0.5
+    "$tool" save "$window" "$work/again.png" || fail "run $run: cannot save the window's picture"
+    "$tool" compare "$shot" "$work/again.png" "$@" > /dev/null && return 0
+    [ "$(date +%s)" -lt "$deadline" ] || fail "run $run: the picture keeps changing"
+    mv "$work/again.png" "$shot"
+  done
+}
+
 fewest_tile_layout() {
   local file name count
   best=""
